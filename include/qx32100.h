@@ -1,0 +1,279 @@
+/*
+ * qx32100.h - the public C interface of libqx32100, a procedural-texture library.
+ *
+ * A host creates and edits textures (colour layers with noise shaders and colour
+ * maps of pins, a bump layer, three lights, bevelled surfaces), renders them into
+ * pixel maps, samples single colours, and stores them (object-stream files, data
+ * blocks, cookies, textures inside TIFF files).
+ *
+ * Conventions shared by every export:
+ *   - 16-bit results are signed status codes: 0 success, otherwise an error number
+ *     (QX_ERR_...). Yes/no operations answer 1 or 0; attribute operations answer
+ *     -1 (done) or 0 (refused); layer-making operations answer an index or -999.
+ *   - 16-bit arguments (indices, kinds, scopes, attribute ids) are signed.
+ *   - The host owns what it allocates through the interface and frees it through
+ *     the matching export: QX_AllocTexture / loaders -> QX_FreeTexture,
+ *     QX_AllocPixMap -> QX_FreePixMap, QX_Texture2Cookie -> QX_FreeTextureCookie.
+ *   - The library runs on the caller's thread; one call at a time per texture.
+ *
+ * This header is C99 and includes only <stdint.h> and <stddef.h>.
+ */
+#ifndef QX32100_H
+#define QX32100_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(QX_STATIC_DEFINE)
+#define QX_API
+#elif defined(__GNUC__)
+#define QX_API __attribute__((visibility("default")))
+#else
+#define QX_API
+#endif
+
+#define QX_VERSION_MAJOR 1
+#define QX_VERSION_MINOR 0
+#define QX_VERSION_PATCH 0
+#define QX_VERSION_NUMBER                                                      \
+  (QX_VERSION_MAJOR * 10000 + QX_VERSION_MINOR * 100 + QX_VERSION_PATCH)
+
+/* ====================================================================== */
+/* Result codes shared by the exports                                      */
+/* ====================================================================== */
+
+#define QX_OK 0
+#define QX_ERR_SHORT_READ 5      /* a stream or record delivered fewer bytes */
+#define QX_ERR_NO_TEXTURE 7      /* no texture or pixel map given */
+#define QX_ERR_NO_MEMORY 8       /* out of memory */
+#define QX_ERR_BAD_RANGE 10      /* bad table range */
+#define QX_ERR_SCOPE_MISMATCH 19 /* element scopes differ */
+#define QX_ERR_INCOMPLETE 21     /* incomplete write */
+#define QX_LAYER_NONE (-999)     /* no layer was made */
+
+/* ====================================================================== */
+/* Types                                                                   */
+/* ====================================================================== */
+
+typedef struct QX_Texture QX_Texture;             /* opaque */
+typedef struct QX_PixMap QX_PixMap;               /* opaque */
+typedef struct QX_TextureCookie QX_TextureCookie; /* opaque */
+
+/* A colour: four doubles, nominally 0..1; a is opacity (a pin's transparency). */
+typedef struct QX_Rgba {
+  double r, g, b, a;
+} QX_Rgba;
+
+/* A rectangle with inclusive edges. */
+typedef struct QX_Rect {
+  int32_t left, top, right, bottom;
+} QX_Rect;
+
+/* A value stored after a texture in a file or data block. */
+typedef struct QX_TrailingElement {
+  int16_t kind; /* 1 bytes, 2 16-bit, 3 32-bit, 4 64-bit values; others skipped */
+  int32_t size; /* bytes */
+  void *data;
+} QX_TrailingElement;
+
+/* Progress of QX_DrawTexture: a non-zero answer stops the drawing. */
+typedef int16_t (*QX_ProgressProc)(int16_t height, int16_t rowsDone,
+                                   QX_PixMap *map);
+
+/* The device context of QX_DrawPixMap: a software surface that the host owns.
+   Pixels are 32 bits, bytes B, G, R, X in memory (the layout of cairo's RGB24
+   and ARGB32 image surfaces on little-endian machines), rows top-down, stride
+   in bytes. */
+typedef struct QX_Surface {
+  int32_t width, height, stride;
+  unsigned char *data;
+} QX_Surface;
+typedef QX_Surface *QX_DeviceContext;
+
+/* ====================================================================== */
+/* Library start and end                                                   */
+/* ====================================================================== */
+
+/* Builds the process-wide noise tables. Call once before anything is rendered.
+   Answers 0, or 8 when memory runs out. A second call builds new tables that
+   continue the stored random sequence (a different noise space). */
+QX_API int16_t QX_InitLibrary(void);
+
+/* Does nothing: the tables live until the process ends. */
+QX_API void QX_FiniLibrary(void);
+
+/* ====================================================================== */
+/* Pixel maps                                                              */
+/* ====================================================================== */
+
+/* A new pixel map of width x height pixels (24-bit colour and an alpha plane),
+   or NULL when out of memory or a side is below 1. Free with QX_FreePixMap. */
+QX_API QX_PixMap *QX_AllocPixMap(int16_t width, int16_t height);
+/* Frees the map and its layer caches. */
+QX_API int16_t QX_FreePixMap(QX_PixMap *map);
+QX_API int16_t QX_LockPixMap(QX_PixMap *map);
+QX_API int16_t QX_UnlockPixMap(QX_PixMap *map);
+/* Writes one pixel from three channel values 0..1; outside the map nothing. */
+QX_API int16_t QX_SetPixel(QX_PixMap *map, int16_t x, int16_t y,
+                           const double *r, const double *g, const double *b);
+/* Reads one pixel as channel values 0..1; outside the map it reads black. */
+QX_API int16_t QX_GetPixel(QX_PixMap *map, int16_t x, int16_t y, double *r,
+                           double *g, double *b);
+/* Stretches the source rectangle of the map onto the destination rectangle of
+   the host's surface (nearest neighbour, clipped); a NULL dc draws nothing. */
+QX_API int16_t QX_DrawPixMap(QX_PixMap *map, const QX_Rect *source,
+                             QX_DeviceContext *dc, const QX_Rect *destination);
+QX_API int16_t QX_ClearPixMap(QX_PixMap *map);
+/* Stores the address of the map's DIB block (40-byte header, bottom-up rows of
+   blue-green-red, rows padded to 4 bytes) in *dib. The map keeps ownership. */
+QX_API void QX_GetPlatformBuffer(QX_PixMap *map, void **dib);
+
+/* ====================================================================== */
+/* Layer caches of a pixel map                                             */
+/* ====================================================================== */
+
+QX_API int16_t QX_AllocCaches(QX_PixMap *map, int16_t layers);
+/* Frees the caches; answers the bytes they held. */
+QX_API int32_t QX_FreeCaches(QX_PixMap *map);
+QX_API int16_t QX_SetCacheDirty(QX_PixMap *map, int16_t slot, int16_t flag);
+QX_API int16_t QX_IsCacheDirty(QX_PixMap *map, int16_t slot);
+QX_API QX_PixMap *QX_GetLayerCache(QX_PixMap *map, int16_t slot);
+QX_API int16_t QX_AddCacheLayer(QX_PixMap *map, int16_t index);
+QX_API int16_t QX_DeleteCacheLayer(QX_PixMap *map, int16_t index);
+QX_API int16_t QX_MoveCacheLayer(QX_PixMap *map, int16_t from, int16_t to);
+
+/* ====================================================================== */
+/* Textures and colour layers                                              */
+/* ====================================================================== */
+
+/* A new texture with every default and one colour layer; NULL when out of
+   memory (a texture without layers when only the layer could not be made). */
+QX_API QX_Texture *QX_AllocTexture(void);
+/* Frees the texture and its layers; answers the pointer blocks still
+   allocated in the library afterwards (0 for NULL). */
+QX_API int32_t QX_FreeTexture(QX_Texture *texture);
+/* kind 1: address of the layer's auto-colour flag; 2: the layer's host handle;
+   3: address of the current layer index; 4: address of the layer view mode.
+   Answers 1 when answered, 0 otherwise (out untouched). */
+QX_API int16_t QX_GetTextureInfo(QX_Texture *texture, int16_t kind,
+                                 int16_t index, intptr_t *out);
+QX_API int16_t QX_CountColorLayers(QX_Texture *texture);
+QX_API int16_t QX_InitColorLayer(QX_Texture *texture, int16_t index);
+/* Answers the new layer's index, or -999. */
+QX_API int32_t QX_AddColorLayer(QX_Texture *texture);
+/* Answers the index as passed, or -999. */
+QX_API int32_t QX_InsertColorLayer(QX_Texture *texture, int16_t index);
+QX_API int16_t QX_DeleteColorLayer(QX_Texture *texture, int16_t index);
+QX_API int16_t QX_MoveColorLayer(QX_Texture *texture, int16_t from, int16_t to);
+/* Constant names owned by the library. */
+QX_API const char *QX_GetColorLayerName(QX_Texture *texture, int16_t index);
+QX_API const char *QX_GetBumpLayerName(QX_Texture *texture);
+
+/* ====================================================================== */
+/* Rendering                                                               */
+/* ====================================================================== */
+
+QX_API void QX_RenderPrepare(QX_Texture *texture, QX_PixMap *map);
+QX_API int32_t QX_IsRenderPrepared(QX_Texture *texture);
+QX_API void QX_RenderCleanup(QX_Texture *texture);
+QX_API int16_t QX_DrawTexture(QX_Texture *texture, QX_PixMap *map, int16_t step,
+                              int16_t interval, QX_ProgressProc progress);
+QX_API int16_t QX_DrawTextureStrip(QX_Texture *texture, QX_PixMap *strip,
+                                   int16_t width, int16_t height, int16_t index,
+                                   int16_t *rect /* 4 values or NULL */);
+QX_API int16_t QX_DrawTextureContinue(QX_Texture *texture, QX_PixMap *map,
+                                      int16_t step, int16_t rows,
+                                      int16_t *lastRow);
+QX_API void QX_DrawTextureAbort(QX_Texture *texture);
+QX_API int16_t QX_GetTextureColor(QX_Texture *texture, double x, double y,
+                                  double z, double nx, double ny, double nz,
+                                  double u, double v, QX_Rgba *colour);
+QX_API int16_t QX_DoLightSample(QX_Texture *texture, QX_PixMap *map,
+                                int16_t column, int16_t row, double x,
+                                double y);
+
+/* ====================================================================== */
+/* Storing and loading                                                     */
+/* ====================================================================== */
+
+QX_API QX_Texture *QX_LoadTexture(const char *file, int16_t count,
+                                  QX_TrailingElement *elements);
+QX_API int16_t QX_SaveTexture(QX_Texture *texture, const char *file,
+                              int16_t count,
+                              const QX_TrailingElement *elements);
+QX_API int32_t QX_GetDataBlockSize(QX_Texture *texture, int16_t count,
+                                   const QX_TrailingElement *elements);
+QX_API QX_Texture *QX_DataBlock2Texture(const void *block, int32_t size,
+                                        int16_t count,
+                                        QX_TrailingElement *elements);
+QX_API int16_t QX_Texture2DataBlock(QX_Texture *texture, void *block,
+                                    int32_t *size, int16_t count,
+                                    const QX_TrailingElement *elements);
+QX_API QX_Texture *QX_Cookie2Texture(QX_TextureCookie *cookie);
+QX_API QX_TextureCookie *QX_Texture2Cookie(QX_Texture *texture);
+QX_API void QX_FreeTextureCookie(QX_TextureCookie *cookie);
+QX_API int32_t QX_ApplyCookie(QX_TextureCookie *cookie, QX_Texture **target,
+                              int16_t kind);
+QX_API int32_t QX_ApplyTextureElements(QX_Texture **source,
+                                       QX_Texture **target, int16_t kind,
+                                       int16_t count, const int16_t *ids);
+
+/* ====================================================================== */
+/* Colour maps and pins                                                    */
+/* ====================================================================== */
+
+QX_API void QX_PreserveColorMap(QX_Texture *texture, int16_t layer);
+/* Answers 0 when nothing is preserved, else the byte size of the layer's map
+   block (the map is restored only when that size equals the preserved one). */
+QX_API int32_t QX_RestoreColorMap(QX_Texture *texture, int16_t layer);
+QX_API void QX_GetColorAt(QX_Texture *texture, int16_t layer, double t,
+                          QX_Rgba *colour);
+QX_API int16_t QX_InsertPin(QX_Texture *texture, int16_t layer,
+                            double location, const QX_Rgba *left,
+                            const QX_Rgba *right);
+/* location, left and right may each be NULL. */
+QX_API int16_t QX_ModifyPin(QX_Texture *texture, int16_t layer, int16_t pin,
+                            const double *location, const QX_Rgba *left,
+                            const QX_Rgba *right);
+/* Answers the pin kind 0..4 (0: no such pin). */
+QX_API int16_t QX_EnumPins(QX_Texture *texture, int16_t layer, int16_t pin,
+                           double *location, QX_Rgba *left, QX_Rgba *right);
+QX_API int16_t QX_FindClosestPin(QX_Texture *texture, int16_t layer,
+                                 double location);
+QX_API int16_t QX_DeletePin(QX_Texture *texture, int16_t layer, int16_t pin);
+QX_API int16_t QX_AutoColor(QX_Texture *texture, int16_t layer,
+                            const QX_Rgba *colour1, const QX_Rgba *colour2,
+                            int16_t mode);
+
+/* ====================================================================== */
+/* Attributes                                                              */
+/* ====================================================================== */
+
+/* scope: a layer index, -1 the bump layer, -2 the texture, -3 the lights.
+   Answer -1 done, 0 refused. */
+QX_API int16_t QX_GetAttr(QX_Texture *texture, int16_t scope, int16_t sub,
+                          int16_t id, void *buffer);
+QX_API int16_t QX_SetAttr(QX_Texture *texture, int16_t scope, int16_t sub,
+                          int16_t id, void *buffer);
+QX_API int16_t QX_GetAttrType(int16_t id);
+QX_API const char *QX_GetAttrName(int16_t id);
+
+/* Compares two texts without regard to ASCII case, like strcmp. */
+QX_API int32_t strcmpi(const char *a, const char *b);
+
+/* ====================================================================== */
+/* Additions beyond the original exports                                   */
+/* ====================================================================== */
+
+/* The library's version, QX_VERSION_NUMBER of the build. */
+QX_API int32_t QXE_VersionNumber(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QX32100_H */
