@@ -39,8 +39,7 @@ extern "C" {
 #define QX_VERSION_MAJOR 1
 #define QX_VERSION_MINOR 0
 #define QX_VERSION_PATCH 0
-#define QX_VERSION_NUMBER                                                      \
-  (QX_VERSION_MAJOR * 10000 + QX_VERSION_MINOR * 100 + QX_VERSION_PATCH)
+#define QX_VERSION_NUMBER (QX_VERSION_MAJOR * 10000 + QX_VERSION_MINOR * 100 + QX_VERSION_PATCH)
 
 /* ====================================================================== */
 /* Result codes shared by the exports                                      */
@@ -81,8 +80,7 @@ typedef struct QX_TrailingElement {
 } QX_TrailingElement;
 
 /* Progress of QX_DrawTexture: a non-zero answer stops the drawing. */
-typedef int16_t (*QX_ProgressProc)(int16_t height, int16_t rowsDone,
-                                   QX_PixMap *map);
+typedef int16_t (*QX_ProgressProc)(int16_t height, int16_t rowsDone, QX_PixMap *map);
 
 /* The device context of QX_DrawPixMap: a software surface that the host owns.
    Pixels are 32 bits, bytes B, G, R, X in memory (the layout of cairo's RGB24
@@ -118,15 +116,14 @@ QX_API int16_t QX_FreePixMap(QX_PixMap *map);
 QX_API int16_t QX_LockPixMap(QX_PixMap *map);
 QX_API int16_t QX_UnlockPixMap(QX_PixMap *map);
 /* Writes one pixel from three channel values 0..1; outside the map nothing. */
-QX_API int16_t QX_SetPixel(QX_PixMap *map, int16_t x, int16_t y,
-                           const double *r, const double *g, const double *b);
+QX_API int16_t QX_SetPixel(QX_PixMap *map, int16_t x, int16_t y, const double *r, const double *g,
+                           const double *b);
 /* Reads one pixel as channel values 0..1; outside the map it reads black. */
-QX_API int16_t QX_GetPixel(QX_PixMap *map, int16_t x, int16_t y, double *r,
-                           double *g, double *b);
+QX_API int16_t QX_GetPixel(QX_PixMap *map, int16_t x, int16_t y, double *r, double *g, double *b);
 /* Stretches the source rectangle of the map onto the destination rectangle of
    the host's surface (nearest neighbour, clipped); a NULL dc draws nothing. */
-QX_API int16_t QX_DrawPixMap(QX_PixMap *map, const QX_Rect *source,
-                             QX_DeviceContext *dc, const QX_Rect *destination);
+QX_API int16_t QX_DrawPixMap(QX_PixMap *map, const QX_Rect *source, QX_DeviceContext *dc,
+                             const QX_Rect *destination);
 QX_API int16_t QX_ClearPixMap(QX_PixMap *map);
 /* Stores the address of the map's DIB block (40-byte header, bottom-up rows of
    blue-green-red, rows padded to 4 bytes) in *dib. The map keeps ownership. */
@@ -159,8 +156,7 @@ QX_API int32_t QX_FreeTexture(QX_Texture *texture);
 /* kind 1: address of the layer's auto-colour flag; 2: the layer's host handle;
    3: address of the current layer index; 4: address of the layer view mode.
    Answers 1 when answered, 0 otherwise (out untouched). */
-QX_API int16_t QX_GetTextureInfo(QX_Texture *texture, int16_t kind,
-                                 int16_t index, intptr_t *out);
+QX_API int16_t QX_GetTextureInfo(QX_Texture *texture, int16_t kind, int16_t index, intptr_t *out);
 QX_API int16_t QX_CountColorLayers(QX_Texture *texture);
 QX_API int16_t QX_InitColorLayer(QX_Texture *texture, int16_t index);
 /* Answers the new layer's index, or -999. */
@@ -180,46 +176,37 @@ QX_API const char *QX_GetBumpLayerName(QX_Texture *texture);
 QX_API void QX_RenderPrepare(QX_Texture *texture, QX_PixMap *map);
 QX_API int32_t QX_IsRenderPrepared(QX_Texture *texture);
 QX_API void QX_RenderCleanup(QX_Texture *texture);
-QX_API int16_t QX_DrawTexture(QX_Texture *texture, QX_PixMap *map, int16_t step,
-                              int16_t interval, QX_ProgressProc progress);
-QX_API int16_t QX_DrawTextureStrip(QX_Texture *texture, QX_PixMap *strip,
-                                   int16_t width, int16_t height, int16_t index,
+QX_API int16_t QX_DrawTexture(QX_Texture *texture, QX_PixMap *map, int16_t step, int16_t interval,
+                              QX_ProgressProc progress);
+QX_API int16_t QX_DrawTextureStrip(QX_Texture *texture, QX_PixMap *strip, int16_t width,
+                                   int16_t height, int16_t index,
                                    int16_t *rect /* 4 values or NULL */);
-QX_API int16_t QX_DrawTextureContinue(QX_Texture *texture, QX_PixMap *map,
-                                      int16_t step, int16_t rows,
-                                      int16_t *lastRow);
+QX_API int16_t QX_DrawTextureContinue(QX_Texture *texture, QX_PixMap *map, int16_t step,
+                                      int16_t rows, int16_t *lastRow);
 QX_API void QX_DrawTextureAbort(QX_Texture *texture);
-QX_API int16_t QX_GetTextureColor(QX_Texture *texture, double x, double y,
-                                  double z, double nx, double ny, double nz,
-                                  double u, double v, QX_Rgba *colour);
-QX_API int16_t QX_DoLightSample(QX_Texture *texture, QX_PixMap *map,
-                                int16_t column, int16_t row, double x,
-                                double y);
+QX_API int16_t QX_GetTextureColor(QX_Texture *texture, double x, double y, double z, double nx,
+                                  double ny, double nz, double u, double v, QX_Rgba *colour);
+QX_API int16_t QX_DoLightSample(QX_Texture *texture, QX_PixMap *map, int16_t column, int16_t row,
+                                double x, double y);
 
 /* ====================================================================== */
 /* Storing and loading                                                     */
 /* ====================================================================== */
 
-QX_API QX_Texture *QX_LoadTexture(const char *file, int16_t count,
-                                  QX_TrailingElement *elements);
-QX_API int16_t QX_SaveTexture(QX_Texture *texture, const char *file,
-                              int16_t count,
+QX_API QX_Texture *QX_LoadTexture(const char *file, int16_t count, QX_TrailingElement *elements);
+QX_API int16_t QX_SaveTexture(QX_Texture *texture, const char *file, int16_t count,
                               const QX_TrailingElement *elements);
 QX_API int32_t QX_GetDataBlockSize(QX_Texture *texture, int16_t count,
                                    const QX_TrailingElement *elements);
-QX_API QX_Texture *QX_DataBlock2Texture(const void *block, int32_t size,
-                                        int16_t count,
+QX_API QX_Texture *QX_DataBlock2Texture(const void *block, int32_t size, int16_t count,
                                         QX_TrailingElement *elements);
-QX_API int16_t QX_Texture2DataBlock(QX_Texture *texture, void *block,
-                                    int32_t *size, int16_t count,
+QX_API int16_t QX_Texture2DataBlock(QX_Texture *texture, void *block, int32_t *size, int16_t count,
                                     const QX_TrailingElement *elements);
 QX_API QX_Texture *QX_Cookie2Texture(QX_TextureCookie *cookie);
 QX_API QX_TextureCookie *QX_Texture2Cookie(QX_Texture *texture);
 QX_API void QX_FreeTextureCookie(QX_TextureCookie *cookie);
-QX_API int32_t QX_ApplyCookie(QX_TextureCookie *cookie, QX_Texture **target,
-                              int16_t kind);
-QX_API int32_t QX_ApplyTextureElements(QX_Texture **source,
-                                       QX_Texture **target, int16_t kind,
+QX_API int32_t QX_ApplyCookie(QX_TextureCookie *cookie, QX_Texture **target, int16_t kind);
+QX_API int32_t QX_ApplyTextureElements(QX_Texture **source, QX_Texture **target, int16_t kind,
                                        int16_t count, const int16_t *ids);
 
 /* ====================================================================== */
@@ -230,24 +217,19 @@ QX_API void QX_PreserveColorMap(QX_Texture *texture, int16_t layer);
 /* Answers 0 when nothing is preserved, else the byte size of the layer's map
    block (the map is restored only when that size equals the preserved one). */
 QX_API int32_t QX_RestoreColorMap(QX_Texture *texture, int16_t layer);
-QX_API void QX_GetColorAt(QX_Texture *texture, int16_t layer, double t,
-                          QX_Rgba *colour);
-QX_API int16_t QX_InsertPin(QX_Texture *texture, int16_t layer,
-                            double location, const QX_Rgba *left,
-                            const QX_Rgba *right);
+QX_API void QX_GetColorAt(QX_Texture *texture, int16_t layer, double t, QX_Rgba *colour);
+QX_API int16_t QX_InsertPin(QX_Texture *texture, int16_t layer, double location,
+                            const QX_Rgba *left, const QX_Rgba *right);
 /* location, left and right may each be NULL. */
-QX_API int16_t QX_ModifyPin(QX_Texture *texture, int16_t layer, int16_t pin,
-                            const double *location, const QX_Rgba *left,
-                            const QX_Rgba *right);
+QX_API int16_t QX_ModifyPin(QX_Texture *texture, int16_t layer, int16_t pin, const double *location,
+                            const QX_Rgba *left, const QX_Rgba *right);
 /* Answers the pin kind 0..4 (0: no such pin). */
-QX_API int16_t QX_EnumPins(QX_Texture *texture, int16_t layer, int16_t pin,
-                           double *location, QX_Rgba *left, QX_Rgba *right);
-QX_API int16_t QX_FindClosestPin(QX_Texture *texture, int16_t layer,
-                                 double location);
+QX_API int16_t QX_EnumPins(QX_Texture *texture, int16_t layer, int16_t pin, double *location,
+                           QX_Rgba *left, QX_Rgba *right);
+QX_API int16_t QX_FindClosestPin(QX_Texture *texture, int16_t layer, double location);
 QX_API int16_t QX_DeletePin(QX_Texture *texture, int16_t layer, int16_t pin);
-QX_API int16_t QX_AutoColor(QX_Texture *texture, int16_t layer,
-                            const QX_Rgba *colour1, const QX_Rgba *colour2,
-                            int16_t mode);
+QX_API int16_t QX_AutoColor(QX_Texture *texture, int16_t layer, const QX_Rgba *colour1,
+                            const QX_Rgba *colour2, int16_t mode);
 
 /* ====================================================================== */
 /* Attributes                                                              */
@@ -255,10 +237,10 @@ QX_API int16_t QX_AutoColor(QX_Texture *texture, int16_t layer,
 
 /* scope: a layer index, -1 the bump layer, -2 the texture, -3 the lights.
    Answer -1 done, 0 refused. */
-QX_API int16_t QX_GetAttr(QX_Texture *texture, int16_t scope, int16_t sub,
-                          int16_t id, void *buffer);
-QX_API int16_t QX_SetAttr(QX_Texture *texture, int16_t scope, int16_t sub,
-                          int16_t id, void *buffer);
+QX_API int16_t QX_GetAttr(QX_Texture *texture, int16_t scope, int16_t sub, int16_t id,
+                          void *buffer);
+QX_API int16_t QX_SetAttr(QX_Texture *texture, int16_t scope, int16_t sub, int16_t id,
+                          void *buffer);
 QX_API int16_t QX_GetAttrType(int16_t id);
 QX_API const char *QX_GetAttrName(int16_t id);
 

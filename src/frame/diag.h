@@ -17,8 +17,7 @@ const char *FileLineText(const char *file, int line);
 
 // Answers condition when it is non-zero; otherwise reports the failure and
 // ends the process at once with status -1.
-int32_t AssertCheck(int32_t condition, const char *text, const char *file,
-                    int line);
+int32_t AssertCheck(int32_t condition, const char *text, const char *file, int line);
 
 // Where a message box would ask the user, the library reports the text on
 // the diagnostic output and standard error and goes on as if "Ignore" had
@@ -37,5 +36,4 @@ int32_t diagLogCounter();
 
 } // namespace qx
 
-#define QX_ASSERT(cond, text)                                                  \
-  ::qx::AssertCheck((cond) ? 1 : 0, text, __FILE__, __LINE__)
+#define QX_ASSERT(cond, text) ::qx::AssertCheck((cond) ? 1 : 0, text, __FILE__, __LINE__)

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the build tree into a scratch prefix and builds a tiny C host
+# against it twice: through the CMake package and through pkg-config.
+# usage: check_install.sh BUILD_DIR HOST_SOURCE_DIR C_COMPILER
+set -euo pipefail
+build=$1 hostdir=$2 cc=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+libdir=$(dirname "$(find "$prefix" -name 'libqx32100.so.1' | head -n 1)")
+for f in include/qx32100.h; do test -f "$prefix/$f" || { echo "missing $f"; exit 1; }; done
+test -f "$libdir/libqx32100.a" || { echo "missing libqx32100.a"; exit 1; }
+test "$(readlink "$libdir/libqx32100.so")" = libqx32100.so.1 || { echo "bad .so link"; exit 1; }
+
+# CMake package
+cmake -S "$hostdir" -B "$scratch/cmake-host" -DCMAKE_PREFIX_PATH="$prefix" \
+      -DCMAKE_C_COMPILER="$cc" >/dev/null
+cmake --build "$scratch/cmake-host" >/dev/null
+LD_LIBRARY_PATH=$libdir "$scratch/cmake-host/installed_host"
+
+# pkg-config, shared and static
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+pc() { pkg-config --define-variable=prefix="$prefix" "$@" qx32100; }
+"$cc" -std=c99 -o "$scratch/pc-host" "$hostdir/../installed_host.c" \
+      $(pc --cflags --libs)
+LD_LIBRARY_PATH=$libdir "$scratch/pc-host"
+"$cc" -std=c99 -o "$scratch/pc-host-static" "$hostdir/../installed_host.c" \
+      $(pc --cflags) "$libdir/libqx32100.a" $(pc --libs-only-l --static | sed 's/-lqx32100//')
+"$scratch/pc-host-static"
+echo "installed tree: CMake package and pkg-config hosts run"

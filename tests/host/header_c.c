@@ -1,0 +1,20 @@
+/* The public header compiles as plain C99 and a C host links the library. */
+#include "qx32100.h"
+
+#include <stdio.h>
+
+int main(void) {
+  QX_Rgba colour = {0.0, 0.5, 1.0, 1.0};
+  QX_Rect rect = {0, 0, 7, 7};
+  QX_TrailingElement element = {1, 4, NULL};
+  QX_ProgressProc progress = NULL;
+  if (QXE_VersionNumber() != QX_VERSION_NUMBER) {
+    fprintf(stderr, "version %d, header says %d\n", (int)QXE_VersionNumber(), QX_VERSION_NUMBER);
+    return 1;
+  }
+  (void)colour;
+  (void)rect;
+  (void)element;
+  (void)progress;
+  return 0;
+}
