@@ -254,6 +254,13 @@ QX_API int32_t strcmpi(const char *a, const char *b);
 /* The library's version, QX_VERSION_NUMBER of the build. */
 QX_API int32_t QXE_VersionNumber(void);
 
+/* The parameter description of string id 28937..29135 as zero-terminated UTF-8
+   text: for each lighting and shader parameter a title (id n), a help text
+   (n + 1) and a menu "label:value;..." (n + 2) up to 29095, then group, month
+   and weekday names. The text is constant and owned by the library; NULL for
+   any other id. */
+QX_API const char *QXE_LoadString(int32_t id);
+
 #ifdef __cplusplus
 }
 #endif
