@@ -1,0 +1,29 @@
+# Quick start: `make demo` builds the library and runs the demo host;
+# `make test` builds everything and runs the whole test suite.
+
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: demo test sanitize deps clean
+
+deps:
+	@scripts/deps.sh
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+demo: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target qx_demo -j $(JOBS)
+	$(BUILD)/examples/qx_demo
+
+test: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DQX_SANITIZE=ON -DQX_BUILD_BENCH=OFF"
+
+clean:
+	rm -rf build build-sanitize build-clang

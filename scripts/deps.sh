@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages that the build needs are installed. As root it
+# installs what is missing; otherwise it prints the exact apt-get line and fails.
+set -euo pipefail
+packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libbenchmark-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" -eq 0 ]; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+else
+  echo "missing packages; install them with:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
