@@ -4,6 +4,8 @@
 
 #include "qx32100.h"
 
+#include <iterator>
+
 namespace qx {
 namespace {
 
