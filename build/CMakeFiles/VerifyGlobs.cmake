@@ -24,6 +24,8 @@ endif()
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/frame/*.cpp")
 set(OLD_GLOB
   "/work/main/tests/frame/diag_test.cpp"
+  "/work/main/tests/frame/param_strings_test.cpp"
+  "/work/main/tests/frame/texture_test.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -72,6 +74,9 @@ endif()
 file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/src/*.cpp")
 set(OLD_GLOB
   "/work/main/src/frame/diag.cpp"
+  "/work/main/src/frame/param_strings.cpp"
+  "/work/main/src/frame/texture.cpp"
+  "/work/main/src/frame/texture_exports.cpp"
   "/work/main/src/frame/version.cpp"
   "/work/main/src/support/handles.cpp"
   "/work/main/src/support/platform_memory.cpp"
