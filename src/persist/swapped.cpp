@@ -3,14 +3,12 @@
 
 #include "persist/stream.h"
 
+#include "qx32100.h"
+
 #include <algorithm>
 
 namespace qx {
 namespace {
-
-constexpr int16_t kShortRead = 5;
-constexpr int16_t kOutOfMemory = 8;
-constexpr int16_t kShortWrite = 21;
 
 void reverseEach(unsigned char *bytes, int32_t count, int32_t size) {
   for (int32_t i = 0; i < count; ++i, bytes += size) std::reverse(bytes, bytes + size);
@@ -19,7 +17,7 @@ void reverseEach(unsigned char *bytes, int32_t count, int32_t size) {
 int16_t readSwapped(Stream *stream, int16_t count, void *values, int32_t size) {
   if (count <= 0) return 0;
   int32_t n = int32_t{count} * size;
-  if (streamRead(stream, values, n) < n) return kShortRead;
+  if (streamRead(stream, values, n) < n) return QX_ERR_SHORT_READ;
   reverseEach(static_cast<unsigned char *>(values), count, size);
   return 0;
 }
@@ -27,12 +25,12 @@ int16_t readSwapped(Stream *stream, int16_t count, void *values, int32_t size) {
 int16_t writeSwapped(Stream *stream, int16_t count, const void *values, int32_t size) {
   int32_t n = int32_t{std::max<int16_t>(count, 0)} * size;
   auto *copy = static_cast<unsigned char *>(QX_ALLOC_PTR(n));
-  if (!copy) return kOutOfMemory;
+  if (!copy) return QX_ERR_NO_MEMORY;
   if (n > 0) std::copy_n(static_cast<const unsigned char *>(values), n, copy);
   reverseEach(copy, n / size, size);
   int32_t written = streamWrite(stream, copy, n);
   FreePtr(copy);
-  return written == n ? 0 : kShortWrite;
+  return written == n ? 0 : QX_ERR_INCOMPLETE;
 }
 
 } // namespace
