@@ -72,7 +72,8 @@ int32_t platformBlockCount();
 // Makes the nth allocation request from now fail (1 = the next one); with
 // persistent set, every request after it fails too. 0 turns the hook off.
 // Every pointer-block, handle-block and platform allocation counts as one
-// request, whether or not the pool must ask the platform for a chunk.
+// request; so does each chunk the pool takes from the platform and each growth
+// of its chunk list, so that those paths fail on their own number too.
 void memFailAfter(int32_t n, bool persistent = false);
 // Requests that failed through the hook since it was last set.
 int32_t memFailures();

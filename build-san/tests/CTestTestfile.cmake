@@ -1,9 +1,0 @@
-# CMake generated Testfile for 
-# Source directory: /work/main/tests
-# Build directory: /work/main/build-san/tests
-# 
-# This file includes the relevant testing commands required for 
-# testing this directory and lists subdirectories to be tested as well.
-include("/work/main/build-san/tests/qx_test_frame[1]_include.cmake")
-include("/work/main/build-san/tests/qx_test_support[1]_include.cmake")
-subdirs("host")

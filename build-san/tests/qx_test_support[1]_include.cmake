@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build-san/tests/qx_test_support[1]_tests.cmake")
-  include("/work/main/build-san/tests/qx_test_support[1]_tests.cmake")
-else()
-  add_test(qx_test_support_NOT_BUILT qx_test_support_NOT_BUILT)
-endif()

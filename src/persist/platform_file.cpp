@@ -1,0 +1,94 @@
+// Disk files through POSIX descriptors.
+
+#include "persist/platform_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace qx {
+
+FileHandle fileOpenRead(const char *name) {
+  if (!name) return kFileError;
+  int fd;
+  do fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd < 0 ? kFileError : fd;
+}
+
+FileHandle fileCreate(const char *name) {
+  if (!name) return kFileError;
+  int fd;
+  do fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd < 0 ? kFileError : fd;
+}
+
+int32_t fileRead(FileHandle file, void *buffer, int32_t n) {
+  if (n < 0) return -1;
+  auto *bytes = static_cast<unsigned char *>(buffer);
+  int32_t done = 0;
+  // A single read may deliver less than asked before the end of the file
+  // (signals, pipes); keep reading until the request is met or the file ends.
+  while (done < n) {
+    ssize_t got = ::read(file, bytes + done, static_cast<size_t>(n - done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<int32_t>(got);
+  }
+  return done;
+}
+
+int32_t fileWrite(FileHandle file, const void *buffer, int32_t n) {
+  if (n < 0) return -1;
+  const auto *bytes = static_cast<const unsigned char *>(buffer);
+  int32_t done = 0;
+  while (done < n) {
+    ssize_t put = ::write(file, bytes + done, static_cast<size_t>(n - done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (put == 0) break;
+    done += static_cast<int32_t>(put);
+  }
+  return done;
+}
+
+int32_t fileSeek(FileHandle file, int32_t offset, int16_t origin) {
+  int whence;
+  switch (origin) {
+  case 0:
+    whence = SEEK_SET;
+    break;
+  case 1:
+    whence = SEEK_CUR;
+    break;
+  case 2:
+    whence = SEEK_END;
+    break;
+  default:
+    return -1;
+  }
+  off_t before = ::lseek(file, 0, SEEK_CUR);
+  if (before < 0) return -1;
+  off_t after = ::lseek(file, offset, whence);
+  if (after < 0) return -1;
+  if (after > INT32_MAX) {
+    ::lseek(file, before, SEEK_SET);
+    return -1;
+  }
+  return static_cast<int32_t>(after);
+}
+
+void fileClose(FileHandle file) {
+  // The descriptor is released even when close reports an interruption.
+  ::close(file);
+}
+
+} // namespace qx

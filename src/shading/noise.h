@@ -1,0 +1,67 @@
+// The process-wide noise tables and the noise primitives that every procedural
+// shader draws on. The tables are built by initNoiseTables (QX_InitLibrary) and
+// only read afterwards, so any number of threads may shade at once.
+#pragma once
+
+#include <cstdint>
+
+#include "support/types.h"
+
+namespace qx {
+
+inline constexpr int kHashTableSize = 4096;
+inline constexpr int kRTableSize = 267; // 256 hash values + the 11 offsets vectorNoise reads
+inline constexpr int kSineTableSize = 1000;
+inline constexpr int kWaveCount = 10;
+
+struct NoiseTables {
+  int16_t *HashTable;                 // permutation of 0..4095; null when not allocated
+  double *RTable;                     // kRTableSize values in -1..1; null when not allocated
+  double *SineTable;                  // sin(2*pi*i/1000); null when not allocated
+  Point3 WaveCenters[kWaveCount];     // unit vectors
+  double WaveFrequencies[kWaveCount]; // 0.01..1.01, one per centre
+  int32_t gnRandCount;                // draws taken from RandomTable, never reset
+};
+
+// Written only by initNoiseTables.
+extern NoiseTables gNoiseTables;
+
+// Builds every table: 0, or 8 when the sine table cannot be allocated. A
+// second call builds new tables, continuing the draws; the old ones stay.
+int16_t initNoiseTables();
+
+inline const int16_t *hashTable() {
+  return gNoiseTables.HashTable;
+}
+inline const double *rTable() {
+  return gNoiseTables.RTable;
+}
+inline const double *sineTable() {
+  return gNoiseTables.SineTable;
+}
+inline const Point3 *waveCenters() {
+  return gNoiseTables.WaveCenters;
+}
+inline const double *waveFrequencies() {
+  return gNoiseTables.WaveFrequencies;
+}
+inline int32_t randCount() {
+  return gNoiseTables.gnRandCount;
+}
+
+// 0..4095 from the low 12 bits of each coordinate; 0 without a hash table.
+int32_t latticeHash(int32_t ix, int32_t iy, int32_t iz);
+
+// Without a hash table or RTable, noise answers 0.5 and vectorNoise the zero
+// vector (so turbulence answers 0.96875 and vectorTurbulence zero).
+double noise(double x, double y, double z);       // 0..1
+Point3 vectorNoise(double x, double y, double z); // each component within +-3.5
+double turbulence(double x, double y, double z);  // five octaves, 0..1.9375
+Point3 vectorTurbulence(double x, double y, double z);
+
+// sin(2*pi*t) read from the sine table, no interpolation; 0 without the table.
+double sineWave(double t);
+// 0 at integers, 1 at half-integers.
+double triangleWave(double t);
+
+} // namespace qx
