@@ -109,38 +109,76 @@ QX_API void QX_FiniLibrary(void);
 /* ====================================================================== */
 
 /* A new pixel map of width x height pixels (24-bit colour and an alpha plane),
-   or NULL when out of memory or a side is below 1. Free with QX_FreePixMap. */
+   all black with alpha 0, or NULL when out of memory or a side is below 1.
+   The host owns it; free with QX_FreePixMap. */
 QX_API QX_PixMap *QX_AllocPixMap(int16_t width, int16_t height);
-/* Frees the map and its layer caches. */
+/* Frees the map and its layer caches, however often it is locked.
+   Answers 0, or 7 for NULL. */
 QX_API int16_t QX_FreePixMap(QX_PixMap *map);
+/* Count a lock of the map and its layer caches (the blocks never move).
+   Answer 0, or 7 for NULL. */
 QX_API int16_t QX_LockPixMap(QX_PixMap *map);
 QX_API int16_t QX_UnlockPixMap(QX_PixMap *map);
-/* Writes one pixel from three channel values 0..1; outside the map nothing. */
+/* Writes one pixel (row 0 at the top) from three channel values 0..1, each
+   stored as the integer part of value x 255 (0.999 gives 254); values are not
+   clamped. Outside the map nothing is written. Answers 0. */
 QX_API int16_t QX_SetPixel(QX_PixMap *map, int16_t x, int16_t y, const double *r, const double *g,
                            const double *b);
-/* Reads one pixel as channel values 0..1; outside the map it reads black. */
+/* Reads one pixel as channel values byte / 255; outside the map it reads
+   black. Answers 0. */
 QX_API int16_t QX_GetPixel(QX_PixMap *map, int16_t x, int16_t y, double *r, double *g, double *b);
-/* Stretches the source rectangle of the map onto the destination rectangle of
-   the host's surface (nearest neighbour, clipped); a NULL dc draws nothing. */
+/* Stretches the source rectangle of the map (NULL: the whole map; row 0 at the
+   top) onto the destination rectangle of the host's surface *dc by nearest-
+   neighbour sampling, clipped to the surface and to the map; both rectangles
+   inclusive. The fourth byte of every pixel written is 255. A NULL dc or *dc,
+   an empty or inverted rectangle, or a stride below 4 x width draws nothing.
+   The map remembers *dc. Answers 0. */
 QX_API int16_t QX_DrawPixMap(QX_PixMap *map, const QX_Rect *source, QX_DeviceContext *dc,
                              const QX_Rect *destination);
+/* Paints every pixel black; the alpha plane is left as it is. Answers 0. */
 QX_API int16_t QX_ClearPixMap(QX_PixMap *map);
-/* Stores the address of the map's DIB block (40-byte header, bottom-up rows of
-   blue-green-red, rows padded to 4 bytes) in *dib. The map keeps ownership. */
+/* Stores the address of the map's DIB block in *dib: a 40-byte bitmap info
+   header (width, positive height, 1 plane, 24 bits, uncompressed), then the
+   rows bottom-up, blue-green-red, each padded to 4 bytes. The host may read
+   and write it in place; the map keeps ownership and the address stays valid
+   until the map is freed. */
 QX_API void QX_GetPlatformBuffer(QX_PixMap *map, void **dib);
 
 /* ====================================================================== */
 /* Layer caches of a pixel map                                             */
 /* ====================================================================== */
 
+/* Slots: 0..n hold the colour layers' colour and alpha (slot n a spare that
+   QX_AddCacheLayer recycles), -3 the light preview; -1 stands for every layer
+   slot in QX_SetCacheDirty. Each slot is a pixel map of the holder's size,
+   owned by the holder. */
+
+/* Gives the map n + 1 layer slots and the light slot, all dirty, replacing
+   any it had. Answers 1, or 0 (the map unchanged, nothing left allocated)
+   when n is below 0 or above 15 or memory runs out. */
 QX_API int16_t QX_AllocCaches(QX_PixMap *map, int16_t layers);
-/* Frees the caches; answers the bytes they held. */
+/* Frees the slots; answers width x height x 4 summed over the layer slots
+   (at most INT32_MAX), 0 when the map has none. */
 QX_API int32_t QX_FreeCaches(QX_PixMap *map);
+/* Sets the dirty flag of a slot (-1: of every layer slot, not the light
+   slot); other slot numbers change nothing. Answers 0. */
 QX_API int16_t QX_SetCacheDirty(QX_PixMap *map, int16_t slot, int16_t flag);
+/* The dirty flag of a slot; 0 for a slot number that names no slot. */
 QX_API int16_t QX_IsCacheDirty(QX_PixMap *map, int16_t slot);
+/* The pixel map in a slot, owned by the holder; NULL if none. */
 QX_API QX_PixMap *QX_GetLayerCache(QX_PixMap *map, int16_t slot);
+/* After a layer was inserted at index: the last slot moves to index, dirty,
+   the slots from index on move up. Answers 1, or 0 (nothing changes) for an
+   index outside 0..slots - 1. */
 QX_API int16_t QX_AddCacheLayer(QX_PixMap *map, int16_t index);
+/* After layer index was deleted: its slot goes last, dirty, the slots above
+   move down. Answers 1, or 0 (nothing changes) for an index outside
+   0..slots - 1. */
 QX_API int16_t QX_DeleteCacheLayer(QX_PixMap *map, int16_t index);
+/* After the layer at from was moved before the layer that was at to: the slot
+   follows, keeping its flag. Answers 1; 0 when nothing moves (from outside
+   the slots, to below 0, to = from or from + 1) and when the target lies past
+   the last slot, which leaves the slot of from last and dirty. */
 QX_API int16_t QX_MoveCacheLayer(QX_PixMap *map, int16_t from, int16_t to);
 
 /* ====================================================================== */

@@ -64,6 +64,8 @@ int32_t HandleLockCount(Handle handle);
 // they count as allocations for the failure hook below.
 void *PlatformAlloc(size_t size, bool clear);
 void PlatformFree(void *block);
+// Platform blocks allocated minus released, for leak checks.
+int32_t platformBlockCount();
 
 // ---- failure hook (tests) -----------------------------------------------
 

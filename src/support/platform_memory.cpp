@@ -12,6 +12,7 @@ int32_t gFailCountdown; // requests until the failing one; 0 = hook off
 bool gFailPersistent;
 bool gFailing; // a persistent hook has fired
 int32_t gFailures;
+int32_t gPlatformBlocks; // allocated minus released
 
 } // namespace
 
@@ -41,11 +42,18 @@ bool memShouldFail() {
 void *PlatformAlloc(size_t size, bool clear) {
   if (memShouldFail()) return nullptr;
   if (size == 0) size = 1;
-  return clear ? std::calloc(1, size) : std::malloc(size);
+  void *block = clear ? std::calloc(1, size) : std::malloc(size);
+  if (block) ++gPlatformBlocks;
+  return block;
 }
 
 void PlatformFree(void *block) {
+  if (block) --gPlatformBlocks;
   std::free(block);
+}
+
+int32_t platformBlockCount() {
+  return gPlatformBlocks;
 }
 
 } // namespace qx

@@ -276,6 +276,7 @@ TEST_F(TextureTest, OutOfMemoryLeavesTheListAsItWas) {
 }
 
 TEST(TextureAlloc, OutOfMemory) {
+  FreePtr(QX_ALLOC_PTR(1)); // the pool has its chunk: each request below is one
   int32_t start = memoryStats().pointerCount;
   memFailAfter(1);
   EXPECT_EQ(QX_AllocTexture(), nullptr);

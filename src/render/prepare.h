@@ -1,0 +1,43 @@
+// Render preparation: the work area a prepared texture carries, the picture
+// window that maps pixels to world points, and the preparation itself.
+#pragma once
+
+#include "frame/texture.h"
+#include "render/pixmap.h"
+#include "render/sample_state.h"
+
+#include <cstdint>
+
+namespace qx {
+
+// Allocated zero-filled by QX_RenderPrepare, owned by the texture until
+// QX_RenderCleanup. The per-layer tables are sized to the texture at each
+// preparation (preparedLayers entries), so a texture of any number of layers,
+// with Image Map layers at any index, can be drawn.
+struct RenderState {
+  int16_t preparedLayers;    // number of colour layers at preparation
+  MatrixPair *layerMatrices; // one per colour layer index below preparedLayers
+  double nextX, nextY;       // world point of the continued drawing's next sample
+  int16_t nextColumn, nextRow;
+  int16_t drawing;       // 1 while an incremental drawing is in progress
+  PixMap *cacheHolder;   // the pixel map of the first preparation
+  PixMap *lightCache;    // slot -3 of the holder when the light preview is drawn
+  Texture *lightTexture; // private copy of the lighting for the preview
+  int16_t stripTop;      // first row of the strip being drawn; 0 otherwise
+  PixMap **pictures;     // the picture of the Image Map layer with that index
+  PixMap *bumpPicture;   // picture of the Bump Map, or null
+  int16_t tableLayers;   // entries the two tables above have room for
+};
+
+// Sets the picture geometry of the sample state for a drawing of width x
+// height pixels sampled every `step` pixels.
+void setupWindow(Texture *texture, int16_t width, int16_t height, int16_t step);
+
+// Creates the picture maps of the Image Map layers and the Bump Map; 1, or 0
+// when one cannot be made (then none is left).
+int16_t preparePictures(Texture *texture, const PixMap *map);
+
+// Releases every picture map of the work area.
+void releasePictures(RenderState *state);
+
+} // namespace qx
