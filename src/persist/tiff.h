@@ -57,4 +57,15 @@ int16_t tiffTypeSize(uint16_t type);
 // The value field taken as a 32-bit number in host order.
 uint32_t tiffEntryValue(const TiffEntry *entry);
 
+// Reads the directories if that has not been done, then the texture whose
+// object stream is the data of the texture tag. *out as nxoReadTexture leaves
+// it (null unless the stream's body was reached). Answers 0, the failures of
+// tiffReadDirectory, 2561 when the tag is missing or of a field type outside
+// 1..5, 5 when its data lies beyond the end of the file, 8, or the result of
+// reading the object stream.
+int16_t tiffLoadTexture(TiffReader *reader, Texture **out);
+// The texture of the TIFF file open on the stream at its start, with its
+// colour maps made opaque; null when it yields none.
+Texture *loadTiffTexture(Stream *file);
+
 } // namespace qx

@@ -12,6 +12,8 @@
 
 #include "persist/tiff.h"
 
+#include "persist/tiff_cursor.h"
+
 #include "qx32100.h"
 
 #include <algorithm>
@@ -26,63 +28,6 @@ constexpr int16_t kMarkBig = kByteOrderBig;       // "MM"
 constexpr uint32_t kEntryBytes = 12;
 constexpr uint32_t kDirectoryOverhead = 2 + 4; // entry count and next offset
 
-struct TiffCursor {
-  Stream *stream;
-  uint32_t size;     // bytes in the file
-  uint32_t position; // offset of the next byte to read
-  bool swap;
-};
-
-uint16_t swap16(uint16_t v) {
-  return static_cast<uint16_t>((v >> 8) | (v << 8));
-}
-uint32_t swap32(uint32_t v) {
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-
-// Learns the file's size and goes back to where the stream stood.
-int16_t cursorBegin(TiffCursor *c, Stream *stream) {
-  *c = TiffCursor{stream, 0, 0, false};
-  int32_t start = streamTell(stream);
-  int32_t end = streamSeek(stream, 0, 2);
-  if (start < 0 || end < start || streamSeek(stream, start, 0) != start) return kTiffBadSeek;
-  c->size = static_cast<uint32_t>(end);
-  c->position = static_cast<uint32_t>(start);
-  return 0;
-}
-
-uint32_t remaining(const TiffCursor *c) {
-  return c->size - c->position;
-}
-
-int16_t cursorSeek(TiffCursor *c, uint32_t offset) {
-  if (offset > c->size) return QX_ERR_SHORT_READ;
-  if (streamSeek(c->stream, static_cast<int32_t>(offset), 0) != static_cast<int32_t>(offset))
-    return kTiffBadSeek;
-  c->position = offset;
-  return 0;
-}
-
-int16_t cursorRead(TiffCursor *c, void *buffer, uint32_t n) {
-  if (n > remaining(c)) return QX_ERR_SHORT_READ;
-  if (streamRead(c->stream, buffer, static_cast<int32_t>(n)) != static_cast<int32_t>(n))
-    return QX_ERR_SHORT_READ;
-  c->position += n;
-  return 0;
-}
-
-int16_t read16(TiffCursor *c, uint16_t *value) {
-  if (int16_t r = cursorRead(c, value, 2)) return r;
-  if (c->swap) *value = swap16(*value);
-  return 0;
-}
-
-int16_t read32(TiffCursor *c, uint32_t *value) {
-  if (int16_t r = cursorRead(c, value, 4)) return r;
-  if (c->swap) *value = swap32(*value);
-  return 0;
-}
-
 // The value field according to field type and count.
 int16_t readValue(TiffCursor *c, TiffEntry *entry) {
   uint16_t shorts[2];
@@ -94,8 +39,8 @@ int16_t readValue(TiffCursor *c, TiffEntry *entry) {
     return cursorRead(c, entry->value, 4);
   case 3:
     if (entry->count > 2) break;
-    if (int16_t r = read16(c, &shorts[0])) return r;
-    if (int16_t r = read16(c, &shorts[1])) return r;
+    if (int16_t r = cursorRead16(c, &shorts[0])) return r;
+    if (int16_t r = cursorRead16(c, &shorts[1])) return r;
     std::memcpy(entry->value, shorts, 4);
     return 0;
   case 4:
@@ -104,15 +49,15 @@ int16_t readValue(TiffCursor *c, TiffEntry *entry) {
   default: // kept as the file holds it
     return cursorRead(c, entry->value, 4);
   }
-  if (int16_t r = read32(c, &number)) return r;
+  if (int16_t r = cursorRead32(c, &number)) return r;
   std::memcpy(entry->value, &number, 4);
   return 0;
 }
 
 int16_t readEntry(TiffCursor *c, TiffEntry *entry) {
-  if (int16_t r = read16(c, &entry->tag)) return r;
-  if (int16_t r = read16(c, &entry->type)) return r;
-  if (int16_t r = read32(c, &entry->count)) return r;
+  if (int16_t r = cursorRead16(c, &entry->tag)) return r;
+  if (int16_t r = cursorRead16(c, &entry->type)) return r;
+  if (int16_t r = cursorRead32(c, &entry->count)) return r;
   return readValue(c, entry);
 }
 
@@ -121,9 +66,9 @@ int16_t readEntry(TiffCursor *c, TiffEntry *entry) {
 uint32_t nextDirectory(TiffCursor *c, uint32_t offset) {
   uint16_t n;
   uint32_t next;
-  if (cursorSeek(c, offset) != 0 || read16(c, &n) != 0) return 0;
-  if (uint64_t{n} * kEntryBytes + 4 > remaining(c)) return 0;
-  if (cursorSeek(c, c->position + n * kEntryBytes) != 0 || read32(c, &next) != 0) return 0;
+  if (cursorSeek(c, offset) != 0 || cursorRead16(c, &n) != 0) return 0;
+  if (uint64_t{n} * kEntryBytes + 4 > cursorRemaining(c)) return 0;
+  if (cursorSeek(c, c->position + n * kEntryBytes) != 0 || cursorRead32(c, &next) != 0) return 0;
   return next;
 }
 
@@ -167,16 +112,16 @@ int16_t readChain(TiffReader *reader, TiffCursor *c, uint32_t first) {
   for (uint64_t d = 0; d < distinct; ++d) {
     if (int16_t r = cursorSeek(c, offset)) return r;
     uint16_t n;
-    if (int16_t r = read16(c, &n)) return r;
+    if (int16_t r = cursorRead16(c, &n)) return r;
     uint64_t entryBytes = uint64_t{n} * kEntryBytes;
     bytesRead += kDirectoryOverhead + entryBytes;
-    if (entryBytes + 4 > remaining(c) || bytesRead > c->size) return QX_ERR_SHORT_READ;
+    if (entryBytes + 4 > cursorRemaining(c) || bytesRead > c->size) return QX_ERR_SHORT_READ;
     for (uint16_t i = 0; i < n; ++i) {
       auto *entry = static_cast<TiffEntry *>(VarTableAppend(&reader->entries, 1));
       if (!entry) return QX_ERR_NO_MEMORY;
       if (int16_t r = readEntry(c, entry)) return r;
     }
-    if (int16_t r = read32(c, &offset)) return r;
+    if (int16_t r = cursorRead32(c, &offset)) return r;
     if (offset == 0) break;
   }
   return 0;
@@ -189,12 +134,12 @@ int16_t readDirectories(TiffReader *reader) {
   c.swap = reader->byteOrderMark != kMarkLittle;
   reader->swap = c.swap ? 1 : 0;
   uint16_t magic;
-  if (int16_t r = read16(&c, &magic)) return r;
+  if (int16_t r = cursorRead16(&c, &magic)) return r;
   reader->magic = static_cast<int16_t>(magic);
   bool marked = reader->byteOrderMark == kMarkLittle || reader->byteOrderMark == kMarkBig;
   if (!marked || reader->magic != kTiffMagic) return kTiffNotTiff;
   uint32_t first;
-  if (int16_t r = read32(&c, &first)) return r;
+  if (int16_t r = cursorRead32(&c, &first)) return r;
   reader->firstDirectory = static_cast<int32_t>(first);
   if (int16_t r = readChain(reader, &c, first)) return r;
   auto *entries = static_cast<TiffEntry *>(VarTableGet(reader->entries, 0));

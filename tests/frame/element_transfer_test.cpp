@@ -82,13 +82,6 @@ std::vector<unsigned char> imageOf(Texture *t) {
   return bytes;
 }
 
-// Host-data tables are the host's: the tests release the ones they made.
-void releaseLayerTables(ColorLayer *layer) {
-  for (VarTable **t :
-       {&layer->hostTableA, &layer->hostTableB, &layer->hostTableC, &layer->hostTableD})
-    if (*t) VarTableFree(t);
-}
-
 class Transfer : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -221,10 +214,7 @@ TEST_F(Transfer, LayerCopyGivesTheTargetLayerItsOwnMapTablesAndNoHandle) {
   EXPECT_EQ(GetLayer(t, 0)->kind, 1);
   EXPECT_EQ(GetLayer(t, 2)->kind, 1);
 
-  VarTableFree(&sourceTableA);
-  VarTableFree(&sourceTableD);
   QX_FREE_HANDLE(sourceHandle);
-  releaseLayerTables(to);
   QX_FreeTexture(t);
 }
 
@@ -243,7 +233,7 @@ TEST_F(Transfer, GlobalAndBumpGroups) {
   s->bump.amplitude = 0.9;
   std::memcpy(s->bump.pictureFile, "b.bmp", 6);
   s->bump.hostTableB = intTable({3, 4});
-  VarTable *globalTable = s->hostTable, *bumpTable = s->bump.hostTableB;
+  VarTable *bumpTable = s->bump.hostTableB;
   s->currentLayerIndex = kGlobal;
   t->currentLayerIndex = kGlobal;
   Texture *s2 = s; // the same source goes on to the bump transfer below
@@ -256,7 +246,6 @@ TEST_F(Transfer, GlobalAndBumpGroups) {
   EXPECT_NE(t->bump.hostTableB, bumpTable);
   EXPECT_EQ(valuesOf(t->bump.hostTableB), (std::vector<int32_t>{3, 4}));
   EXPECT_STREQ(t->name, ""); // kind 8 is the bump layer alone
-  VarTableFree(&t->bump.hostTableB);
 
   Texture *g = textureWithLayers(1);
   std::memcpy(g->name, "Rusty", 6);
@@ -277,10 +266,6 @@ TEST_F(Transfer, GlobalAndBumpGroups) {
   EXPECT_EQ(t->layerViewMode, 0);
   EXPECT_EQ(t->currentLayerIndex, kGlobal);
 
-  VarTableFree(&globalTable);
-  VarTableFree(&bumpTable);
-  VarTableFree(&gTable);
-  VarTableFree(&t->hostTable);
   QX_FreeTexture(t);
 }
 
@@ -451,9 +436,6 @@ TEST_F(Transfer, OutOfMemoryInALayerCopyLeavesNothingShared) {
     EXPECT_NE(to->hostTableB, b);
     EXPECT_NE(to->hostTableC, c);
     QX_FreeTexture(s);
-    VarTableFree(&b);
-    VarTableFree(&c);
-    releaseLayerTables(to);
     QX_FreeTexture(t);
     if (!failed) break;
   }
