@@ -171,7 +171,7 @@ TEST_F(BmpReader, OtherBitCountsAreReadAsBlack) {
 TEST_F(BmpReader, RefusesWhatItCannotRead) {
   struct Case {
     const char *what;
-    std::function<void(BmpRecipe &)> spec;
+    std::function<void(BmpRecipe &)> recipe;
     std::function<void(std::vector<uint8_t> &)> bytes;
   } cases[] = {
       {"header size 0", [](BmpRecipe &s) { s.headerSize = 0; }, nullptr},
@@ -208,7 +208,7 @@ TEST_F(BmpReader, RefusesWhatItCannotRead) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     BmpRecipe s = picture(8, 3, 3);
-    if (c.spec) c.spec(s);
+    if (c.recipe) c.recipe(s);
     s.pixels.clear(); // sizes may be anything; the rows do not matter
     std::vector<uint8_t> bytes = makeBmp(s);
     bytes.resize(bytes.size() + 36, 0x11); // rows enough for the valid picture
@@ -334,15 +334,15 @@ TEST_F(BmpReader, DamagedHeadersNeverReachOutsideTheInput) {
 TEST_F(BmpReader, FileAndBytesGiveTheSameBlock) {
   test::TempDirectory dir;
   ASSERT_TRUE(dir.ok());
-  std::vector<BmpRecipe> specs;
-  for (uint16_t bits : {1, 4, 8, 24}) specs.push_back(picture(bits, 9, 4));
-  specs.push_back(picture(8, 9, 4));
-  specs.back().headerSize = 12;
-  specs.back().fileHeader = false;
-  specs.push_back(picture(24, 300, 200)); // rows in several disk pieces
-  specs.back().gap = 40;
+  std::vector<BmpRecipe> recipes;
+  for (uint16_t bits : {1, 4, 8, 24}) recipes.push_back(picture(bits, 9, 4));
+  recipes.push_back(picture(8, 9, 4));
+  recipes.back().headerSize = 12;
+  recipes.back().fileHeader = false;
+  recipes.push_back(picture(24, 300, 200)); // rows in several disk pieces
+  recipes.back().gap = 40;
   int i = 0;
-  for (const BmpRecipe &s : specs) {
+  for (const BmpRecipe &s : recipes) {
     for (bool cut : {false, true}) {
       std::vector<uint8_t> bytes = makeBmp(s);
       // A cut file ends half way through its rows.
