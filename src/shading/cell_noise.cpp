@@ -46,11 +46,11 @@ inline CellSite siteAt(const Corner &c) {
   return site;
 }
 
-// One cache: the feature points around the cell it was built for. Besides the
+// One list: the feature points around the cell it was built for. Besides the
 // hash, the cell's corner and the hash table it was built with identify the
 // list, so that two cells with the same hash, or tables rebuilt by a second
 // start-up, never share one.
-struct CellSlot {
+struct CellList {
   int32_t hash;  // -1 until first built: no cell has it
   int32_t count; // points in the list
   Point3 points[kCellNeighbours];
@@ -58,28 +58,61 @@ struct CellSlot {
   const int16_t *table;
 };
 
-thread_local CellSlot cellCache[kCellSlots] = {
-    {-1, 0, {}, {}, nullptr}, {-1, 0, {}, {}, nullptr}, {-1, 0, {}, {}, nullptr}};
+// A cache slot keeps the lists of the last few cells asked for, so that the
+// four tiling passes of one sample, each in another cell, do not rebuild
+// their lists every time.
+constexpr int kCellWays = 4;
 
-[[gnu::noinline]] void rebuild(CellSlot &slot, const Corner &corner, int32_t hash, double x,
-                               double y, double z) {
+struct CellSlot {
+  CellList ways[kCellWays];
+  int32_t recent; // the list that answered last
+  int32_t victim; // the list replaced next (round robin)
+};
+
+constexpr CellList kEmptyList{-1, 0, {}, {}, nullptr};
+constexpr CellSlot kEmptySlot{{kEmptyList, kEmptyList, kEmptyList, kEmptyList}, 0, 0};
+
+thread_local CellSlot cellCache[kCellSlots] = {kEmptySlot, kEmptySlot, kEmptySlot};
+
+// The neighbours are taken from the cell's corner, not from the sample point,
+// so that every sample in the cell would build the same list.
+void rebuild(CellList &list, const Corner &corner, int32_t hash) {
   int32_t count = 0;
   for (int dx = -2; dx <= 2; ++dx)
     for (int dy = -2; dy <= 2; ++dy)
       for (int dz = -2; dz <= 2; ++dz) {
         int edges = (dx == 2 || dx == -2) + (dy == 2 || dy == -2) + (dz == 2 || dz == -2);
         if (edges > 1) continue;
-        slot.points[count++] = cellPoint(x + dx, y + dy, z + dz).point;
+        list.points[count++] = siteAt({corner.x + dx, corner.y + dy, corner.z + dz}).point;
       }
-  slot.count = count;
-  slot.hash = hash;
-  slot.corner = corner;
-  slot.table = hashTable();
+  list.count = count;
+  list.hash = hash;
+  list.corner = corner;
+  list.table = hashTable();
 }
 
-inline bool holds(const CellSlot &slot, const Corner &c, int32_t hash) {
-  return slot.hash == hash && slot.corner.x == c.x && slot.corner.y == c.y &&
-         slot.corner.z == c.z && slot.table == hashTable();
+inline bool holds(const CellList &list, const Corner &c, int32_t hash) {
+  return list.hash == hash && list.corner.x == c.x && list.corner.y == c.y &&
+         list.corner.z == c.z && list.table == hashTable();
+}
+
+[[gnu::noinline]] const CellList &findOrBuild(CellSlot &slot, const Corner &corner, int32_t hash) {
+  for (int32_t w = 0; w < kCellWays; ++w)
+    if (holds(slot.ways[w], corner, hash)) {
+      slot.recent = w;
+      return slot.ways[w];
+    }
+  const int32_t w = slot.victim;
+  slot.victim = (w + 1) % kCellWays;
+  slot.recent = w;
+  rebuild(slot.ways[w], corner, hash);
+  return slot.ways[w];
+}
+
+inline const CellList &listFor(CellSlot &slot, const Corner &corner, int32_t hash) {
+  const CellList &last = slot.ways[slot.recent];
+  if (holds(last, corner, hash)) return last;
+  return findOrBuild(slot, corner, hash);
 }
 
 } // namespace
@@ -90,10 +123,9 @@ CellSite cellPoint(double x, double y, double z) {
 
 CellDistances cellNoise(int slot, double x, double y, double z) {
   if (slot < 0 || slot >= kCellSlots) slot = 0;
-  CellSlot &cache = cellCache[slot];
   const Corner corner = cornerOf(x, y, z);
   const int32_t hash = siteAt(corner).hash;
-  if (!holds(cache, corner, hash)) rebuild(cache, corner, hash, x, y, z);
+  const CellList &cache = listFor(cellCache[slot], corner, hash);
 
   CellDistances out;
   out.hash = hash;

@@ -34,9 +34,10 @@ struct CellDistances {
 };
 
 // Searches the 81 feature points around the cell of (x, y, z). The list is
-// kept in the calling thread's cache `slot` (0..2; any other value uses 0)
-// and rebuilt only when the point enters another cell. Ties keep the point
-// found first.
+// kept in the calling thread's cache `slot` (0..2; any other value uses 0),
+// which remembers the lists of the last four cells it served, and is built
+// only for a cell not among them. The answer depends only on the point, never
+// on what the cache held. Ties keep the point found first.
 CellDistances cellNoise(int slot, double x, double y, double z);
 
 } // namespace qx
