@@ -195,6 +195,21 @@ TEST_F(Draw, ProgressAfterEveryIntervalRowsAndStopOnRequest) {
   }
 }
 
+int16_t cleanUpFromProgress(int16_t, int16_t, QX_PixMap *, void *context) {
+  QX_RenderCleanup(static_cast<QX_Texture *>(context));
+  return 0;
+}
+
+TEST_F(Draw, AHostThatCleansUpFromItsCallbackEndsTheDrawing) {
+  prepare(3, 10);
+  const Bytes marker{51, 102, 153};
+  fill(map_, 0.2, 0.4, 0.6);
+  EXPECT_EQ(QXE_DrawTextureEx(texture_, map_, 1, 4, cleanUpFromProgress, texture_), 0);
+  EXPECT_EQ(QX_IsRenderPrepared(texture_), 0);
+  for (int y = 4; y < 10; ++y) EXPECT_TRUE(rowUntouched(map_, y, marker));
+  EXPECT_EQ(map_->lockCount, 0);
+}
+
 TEST_F(Draw, NothingIsDrawnWithoutPreparationOrWithAStepBelowOne) {
   prepare(4, 4);
   const Bytes marker{51, 102, 153};
