@@ -31,7 +31,7 @@ inline Bgr toBgr(DibColor c) {
 
 // What a file holds. Fields are written as given, so that damaged files are
 // made by setting one of them wrong.
-struct BmpSpec {
+struct BmpRecipe {
   bool fileHeader = true;
   uint32_t headerSize = 40; // 12 writes the core header; any other value a 40-byte one
   int32_t width = 1;
@@ -50,14 +50,14 @@ inline void put(std::vector<uint8_t> &out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// Offset of the first pixel row in the file the spec describes.
-inline size_t rowsOffset(const BmpSpec &s) {
+// Offset of the first pixel row in the file the recipe describes.
+inline size_t rowsOffset(const BmpRecipe &s) {
   size_t entry = s.headerSize == 12 ? 3 : 4;
   return (s.fileHeader ? 14 : 0) + (s.headerSize == 12 ? 12 : 40) + entry * s.palette.size() +
          s.gap;
 }
 
-inline std::vector<uint8_t> makeBmp(const BmpSpec &s) {
+inline std::vector<uint8_t> makeBmp(const BmpRecipe &s) {
   std::vector<uint8_t> out;
   const bool core = s.headerSize == 12;
   if (s.fileHeader) {
@@ -126,8 +126,8 @@ inline std::vector<uint8_t> makeBmp(const BmpSpec &s) {
   return out;
 }
 
-// Colour the pixel at (row, col) of the spec should decode to.
-inline Bgr expectedPixel(const BmpSpec &s, int32_t row, int32_t col) {
+// Colour the pixel at (row, col) of the recipe should decode to.
+inline Bgr expectedPixel(const BmpRecipe &s, int32_t row, int32_t col) {
   uint32_t v = s.pixels[static_cast<size_t>(row) * s.width + col];
   if (s.bitCount == 24) return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)};
   if (s.bitCount != 1 && s.bitCount != 4 && s.bitCount != 8) return {0, 0, 0};

@@ -20,7 +20,7 @@ namespace qx {
 namespace {
 
 using test::Bgr;
-using test::BmpSpec;
+using test::BmpRecipe;
 using test::expectedPixel;
 using test::makeBmp;
 using test::makePalette;
@@ -38,8 +38,8 @@ size_t blockBytes(const unsigned char *dib) {
 }
 
 // A picture of the bit count with a full table (none for 24 bits).
-BmpSpec picture(uint16_t bits, int32_t width, int32_t height) {
-  BmpSpec s;
+BmpRecipe picture(uint16_t bits, int32_t width, int32_t height) {
+  BmpRecipe s;
   s.bitCount = bits;
   s.width = width;
   s.height = height;
@@ -48,8 +48,8 @@ BmpSpec picture(uint16_t bits, int32_t width, int32_t height) {
   return s;
 }
 
-// Compares every pixel of the decoded block with the spec.
-void expectPixels(const unsigned char *dib, const BmpSpec &s) {
+// Compares every pixel of the decoded block with the recipe.
+void expectPixels(const unsigned char *dib, const BmpRecipe &s) {
   DibView v = viewDib(dib);
   ASSERT_EQ(v.width, s.width);
   ASSERT_EQ(v.height, s.height);
@@ -71,7 +71,7 @@ TEST_F(BmpReader, EveryBitCountInEveryHeaderForm) {
       for (bool fileHeader : {true, false})
         for (uint32_t gap : {0u, 6u}) {
           if (gap && !fileHeader) continue; // only a file header carries a bits offset
-          BmpSpec s = picture(bits, 10, 3);
+          BmpRecipe s = picture(bits, 10, 3);
           s.headerSize = header;
           s.fileHeader = fileHeader;
           s.gap = gap;
@@ -95,7 +95,7 @@ TEST_F(BmpReader, EveryBitCountInEveryHeaderForm) {
 
 TEST_F(BmpReader, CoreHeaderTableIsWidenedAndItsHeaderConverted) {
   // Eight bits with a short header: 256 three-byte entries, every one used.
-  BmpSpec s = picture(8, 16, 16);
+  BmpRecipe s = picture(8, 16, 16);
   s.headerSize = 12;
   for (int i = 0; i < 256; ++i) s.pixels[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
   std::vector<uint8_t> bytes = makeBmp(s);
@@ -119,7 +119,7 @@ TEST_F(BmpReader, CoreHeaderTableIsWidenedAndItsHeaderConverted) {
 }
 
 TEST_F(BmpReader, LeadingBitOfAOneBitRowIsTheLeftmostPixel) {
-  BmpSpec s;
+  BmpRecipe s;
   s.bitCount = 1;
   s.width = 8;
   s.palette = {{0, 0, 0}, {255, 255, 255}};
@@ -137,7 +137,7 @@ TEST_F(BmpReader, ColoursUsedSizesTheTableAndLargerIndicesAreBlack) {
   // The rows follow a short table directly (bits offset 0), and indices past
   // it read as black, not as the bytes behind the table.
   for (uint16_t bits : {4, 8}) {
-    BmpSpec s = picture(bits, 6, 2);
+    BmpRecipe s = picture(bits, 6, 2);
     s.coloursUsed = 3;
     s.palette = makePalette(3);
     s.writeBitsOffset = false;
@@ -155,7 +155,7 @@ TEST_F(BmpReader, ColoursUsedSizesTheTableAndLargerIndicesAreBlack) {
 
 TEST_F(BmpReader, OtherBitCountsAreReadAsBlack) {
   for (uint16_t bits : {16, 32, 2, 0}) {
-    BmpSpec s = picture(bits, 3, 2);
+    BmpRecipe s = picture(bits, 3, 2);
     SCOPED_TRACE(bits);
     std::vector<uint8_t> bytes = makeBmp(s);
     unsigned char *dib = decodeBmp(bytes.data(), bytes.size());
@@ -171,44 +171,44 @@ TEST_F(BmpReader, OtherBitCountsAreReadAsBlack) {
 TEST_F(BmpReader, RefusesWhatItCannotRead) {
   struct Case {
     const char *what;
-    std::function<void(BmpSpec &)> spec;
+    std::function<void(BmpRecipe &)> recipe;
     std::function<void(std::vector<uint8_t> &)> bytes;
   } cases[] = {
-      {"header size 0", [](BmpSpec &s) { s.headerSize = 0; }, nullptr},
-      {"header size 108", [](BmpSpec &s) { s.headerSize = 108; }, nullptr},
-      {"compressed", [](BmpSpec &s) { s.compression = 1; }, nullptr},
-      {"negative height (top-down rows)", [](BmpSpec &s) { s.height = -3; }, nullptr},
-      {"width 0", [](BmpSpec &s) { s.width = 0; }, nullptr},
-      {"height 0", [](BmpSpec &s) { s.height = 0; }, nullptr},
-      {"negative width", [](BmpSpec &s) { s.width = -4; }, nullptr},
-      {"width above a pixel map's", [](BmpSpec &s) { s.width = 32768; }, nullptr},
-      {"height above a pixel map's", [](BmpSpec &s) { s.height = 32768; }, nullptr},
-      {"largest width", [](BmpSpec &s) { s.width = INT32_MAX; }, nullptr},
+      {"header size 0", [](BmpRecipe &s) { s.headerSize = 0; }, nullptr},
+      {"header size 108", [](BmpRecipe &s) { s.headerSize = 108; }, nullptr},
+      {"compressed", [](BmpRecipe &s) { s.compression = 1; }, nullptr},
+      {"negative height (top-down rows)", [](BmpRecipe &s) { s.height = -3; }, nullptr},
+      {"width 0", [](BmpRecipe &s) { s.width = 0; }, nullptr},
+      {"height 0", [](BmpRecipe &s) { s.height = 0; }, nullptr},
+      {"negative width", [](BmpRecipe &s) { s.width = -4; }, nullptr},
+      {"width above a pixel map's", [](BmpRecipe &s) { s.width = 32768; }, nullptr},
+      {"height above a pixel map's", [](BmpRecipe &s) { s.height = 32768; }, nullptr},
+      {"largest width", [](BmpRecipe &s) { s.width = INT32_MAX; }, nullptr},
       {"core width above a pixel map's",
-       [](BmpSpec &s) {
+       [](BmpRecipe &s) {
          s.headerSize = 12;
          s.width = 40000;
        },
        nullptr},
-      {"3 colours for 1 bit", [](BmpSpec &s) { s.bitCount = 1, s.coloursUsed = 3; }, nullptr},
-      {"17 colours for 4 bits", [](BmpSpec &s) { s.bitCount = 4, s.coloursUsed = 17; }, nullptr},
-      {"257 colours for 8 bits", [](BmpSpec &s) { s.coloursUsed = 257; }, nullptr},
-      {"257 colours for 24 bits", [](BmpSpec &s) { s.bitCount = 24, s.coloursUsed = 257; },
+      {"3 colours for 1 bit", [](BmpRecipe &s) { s.bitCount = 1, s.coloursUsed = 3; }, nullptr},
+      {"17 colours for 4 bits", [](BmpRecipe &s) { s.bitCount = 4, s.coloursUsed = 17; }, nullptr},
+      {"257 colours for 8 bits", [](BmpRecipe &s) { s.coloursUsed = 257; }, nullptr},
+      {"257 colours for 24 bits", [](BmpRecipe &s) { s.bitCount = 24, s.coloursUsed = 257; },
        nullptr},
-      {"largest colour count", [](BmpSpec &s) { s.coloursUsed = UINT32_MAX; }, nullptr},
-      {"image size below the rows", [](BmpSpec &s) { s.imageSize = 4 * 3 - 1; }, nullptr},
+      {"largest colour count", [](BmpRecipe &s) { s.coloursUsed = UINT32_MAX; }, nullptr},
+      {"image size below the rows", [](BmpRecipe &s) { s.imageSize = 4 * 3 - 1; }, nullptr},
       {"empty file", nullptr, [](std::vector<uint8_t> &b) { b.clear(); }},
       {"13 bytes", nullptr, [](std::vector<uint8_t> &b) { b.resize(13); }},
       {"file header only", nullptr, [](std::vector<uint8_t> &b) { b.resize(14); }},
       {"info header cut", nullptr, [](std::vector<uint8_t> &b) { b.resize(14 + 39); }},
       {"colour table cut", nullptr, [](std::vector<uint8_t> &b) { b.resize(14 + 40 + 255 * 4); }},
-      {"core colour table cut", [](BmpSpec &s) { s.headerSize = 12; },
+      {"core colour table cut", [](BmpRecipe &s) { s.headerSize = 12; },
        [](std::vector<uint8_t> &b) { b.resize(14 + 12 + 255 * 3); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    BmpSpec s = picture(8, 3, 3);
-    if (c.spec) c.spec(s);
+    BmpRecipe s = picture(8, 3, 3);
+    if (c.recipe) c.recipe(s);
     s.pixels.clear(); // sizes may be anything; the rows do not matter
     std::vector<uint8_t> bytes = makeBmp(s);
     bytes.resize(bytes.size() + 36, 0x11); // rows enough for the valid picture
@@ -220,7 +220,7 @@ TEST_F(BmpReader, RefusesWhatItCannotRead) {
 TEST_F(BmpReader, RowsTheFileLacksAreZero) {
   // 24 bits, 2 x 3: rows of 8 bytes, the bottom one stored first. The file
   // ends after the bottom row and the first pixel of the middle row.
-  BmpSpec s = picture(24, 2, 3);
+  BmpRecipe s = picture(24, 2, 3);
   std::vector<uint8_t> bytes = makeBmp(s);
   bytes.resize(test::rowsOffset(s) + 8 + 3);
   unsigned char *dib = decodeBmp(bytes.data(), bytes.size());
@@ -239,7 +239,7 @@ TEST_F(BmpReader, EveryCutOfAFileFailsBeforeItsRowsAndIsZeroAfterTheCut) {
   // 8 bits, a short table and a gap before the rows: each byte of the rows
   // is one pixel, so the pixels the cut keeps are known exactly. Those it
   // drops hold index 0.
-  BmpSpec s = picture(8, 5, 3);
+  BmpRecipe s = picture(8, 5, 3);
   s.coloursUsed = 200;
   s.palette = makePalette(200);
   for (uint32_t &p : s.pixels) p %= 200;
@@ -271,7 +271,7 @@ TEST_F(BmpReader, HostileFieldsStayWithinTheBlock) {
   // An image size far above the rows keeps only the rows; a bits offset past
   // the end leaves them black; one into the header reads the header bytes
   // as rows.
-  BmpSpec s = picture(24, 4, 2);
+  BmpRecipe s = picture(24, 4, 2);
   s.imageSize = UINT32_MAX;
   std::vector<uint8_t> bytes = makeBmp(s);
   unsigned char *dib = decodeBmp(bytes.data(), bytes.size());
@@ -302,7 +302,7 @@ TEST_F(BmpReader, DamagedHeadersNeverReachOutsideTheInput) {
   // excepted (a damaged size may ask for a block as large as a pixel map may
   // be, which the refusal cases cover). Each result is refused or decodes to
   // pixels that lie in its block; the sanitizer run checks the reads.
-  BmpSpec s = picture(8, 7, 5);
+  BmpRecipe s = picture(8, 7, 5);
   s.coloursUsed = 20;
   s.palette = makePalette(20);
   const std::vector<uint8_t> valid = makeBmp(s);
@@ -334,15 +334,15 @@ TEST_F(BmpReader, DamagedHeadersNeverReachOutsideTheInput) {
 TEST_F(BmpReader, FileAndBytesGiveTheSameBlock) {
   test::TempDirectory dir;
   ASSERT_TRUE(dir.ok());
-  std::vector<BmpSpec> specs;
-  for (uint16_t bits : {1, 4, 8, 24}) specs.push_back(picture(bits, 9, 4));
-  specs.push_back(picture(8, 9, 4));
-  specs.back().headerSize = 12;
-  specs.back().fileHeader = false;
-  specs.push_back(picture(24, 300, 200)); // rows in several disk pieces
-  specs.back().gap = 40;
+  std::vector<BmpRecipe> recipes;
+  for (uint16_t bits : {1, 4, 8, 24}) recipes.push_back(picture(bits, 9, 4));
+  recipes.push_back(picture(8, 9, 4));
+  recipes.back().headerSize = 12;
+  recipes.back().fileHeader = false;
+  recipes.push_back(picture(24, 300, 200)); // rows in several disk pieces
+  recipes.back().gap = 40;
   int i = 0;
-  for (const BmpSpec &s : specs) {
+  for (const BmpRecipe &s : recipes) {
     for (bool cut : {false, true}) {
       std::vector<uint8_t> bytes = makeBmp(s);
       // A cut file ends half way through its rows.
@@ -362,7 +362,7 @@ TEST_F(BmpReader, FileAndBytesGiveTheSameBlock) {
     }
   }
   // A damaged file is refused as its bytes are.
-  BmpSpec bad = picture(8, 3, 3);
+  BmpRecipe bad = picture(8, 3, 3);
   bad.compression = 2;
   test::writeFile("bad.bmp", makeBmp(bad));
   EXPECT_EQ(readDib("bad.bmp"), nullptr);
@@ -381,7 +381,7 @@ TEST_F(BmpReader, NoFileNoPicture) {
 TEST_F(BmpReader, OutOfMemoryGivesNoPictureAndKeepsNothing) {
   test::TempDirectory dir;
   ASSERT_TRUE(dir.ok());
-  BmpSpec s = picture(4, 5, 5);
+  BmpRecipe s = picture(4, 5, 5);
   std::vector<uint8_t> bytes = makeBmp(s);
   test::writeFile("p.bmp", bytes);
   memFailAfter(1);

@@ -22,12 +22,12 @@ namespace qx {
 namespace {
 
 using test::Bgr;
-using test::BmpSpec;
+using test::BmpRecipe;
 
 // A 24-bit picture whose pixel at row r, column c is (blue 10r + c + 1,
 // green 100 + r, red 200 + c): never black, never white.
-BmpSpec grid(int32_t width, int32_t height) {
-  BmpSpec s;
+BmpRecipe grid(int32_t width, int32_t height) {
+  BmpRecipe s;
   s.width = width;
   s.height = height;
   for (int32_t r = 0; r < height; ++r)
@@ -214,7 +214,7 @@ TEST_F(Pictures, LongNamesStayWithinTheField) {
 }
 
 TEST_F(Pictures, UnreadablePictureLeavesTheMapAsItWas) {
-  BmpSpec compressed = grid(2, 2);
+  BmpRecipe compressed = grid(2, 2);
   compressed.compression = 1;
   test::writeFile("packed.bmp", test::makeBmp(compressed));
   test::writeFile("short.bmp", {'B', 'M', 0, 0});
