@@ -367,6 +367,51 @@ typedef int16_t (*QXE_ProgressProcEx)(int16_t height, int16_t rowsDone, QX_PixMa
 QX_API int16_t QXE_DrawTextureEx(QX_Texture *texture, QX_PixMap *map, int16_t step,
                                  int16_t interval, QXE_ProgressProcEx progress, void *context);
 
+/* Result of the drawings below when a worker thread could not be started. */
+#define QXE_ERR_NO_THREADS 30
+
+/* QXE_DrawTextureEx on `threads` threads (0: one per core the process may
+   run on), the calling thread one of them; rows are shared out as they come.
+   Every sample is evaluated as QX_DrawTexture evaluates it, from the map's
+   pixel, so a texture that draws no random numbers gives the same pixels
+   whatever the thread count. Kind 20 grain and light Randomness draw from a
+   generator seeded anew at each sample row from the row number, so their
+   picture does not depend on the thread count either (it differs from
+   QX_DrawTexture's). As a continued drawing does, the map's layer caches take
+   part and the light preview is drawn into its slot -3; a drawing completed
+   at step 1 leaves the caches of the layers in view and slot -3 clean. The
+   continued drawing's position is neither read nor changed.
+   The progress callback runs on the calling thread only, with the arguments
+   QX_DrawTexture gives it, once the rows above the reported count are all
+   drawn; meanwhile other threads draw further rows, so the callback may read
+   the map's rows above rowsDone but must not change the texture or the map,
+   nor clean the texture up. A non-zero answer stops the drawing: rows begun
+   are finished, no other is begun, the caches stay dirty.
+   Answers 0 (also after a stop); 7 with nothing drawn for a NULL or
+   unprepared texture or a NULL map; 10 for a step below 1 or a negative
+   thread count; 8 (out of memory) or QXE_ERR_NO_THREADS with nothing drawn
+   and nothing left allocated or running. */
+QX_API int16_t QXE_DrawTextureThreads(QX_Texture *texture, QX_PixMap *map, int16_t step,
+                                      int16_t interval, int32_t threads,
+                                      QXE_ProgressProcEx progress, void *context);
+
+/* Pixel formats of QXE_DrawTextureFloat: four values r, g, b, a per pixel. */
+#define QXE_PIXELS_FLOAT 1  /* float each */
+#define QXE_PIXELS_DOUBLE 2 /* double each: a QX_Rgba per pixel */
+
+/* QXE_DrawTextureThreads that also writes every sample's colour, before it
+   is cut to 8 bits, to `pixels`: map width x height pixels of the format,
+   rows top first, no padding, owned by the host; a sample at step > 1 fills
+   its step x step block there too. r, g, b are those the map receives
+   (each byte of the map is the integer part of the value x 255); a is the
+   sample's alpha: 0 when lit, else the working colour's after compositing.
+   Layers served by a clean cache slot give their colour at the 8 bits the
+   slot keeps. Answers as QXE_DrawTextureThreads; 10 also for NULL pixels or
+   an unknown format. */
+QX_API int16_t QXE_DrawTextureFloat(QX_Texture *texture, QX_PixMap *map, int16_t step,
+                                    int16_t interval, int32_t threads, void *pixels, int16_t format,
+                                    QXE_ProgressProcEx progress, void *context);
+
 /* The parameter description of string id 28937..29135 as zero-terminated UTF-8
    text: for each lighting and shader parameter a title (id n), a help text
    (n + 1) and a menu "label:value;..." (n + 2) up to 29095, then group, month

@@ -18,8 +18,7 @@ inline double brightness(const PixMap *picture, int i, int j) {
 
 } // namespace
 
-void bumpFromPicture(const PixMap *picture, Texture *texture, int16_t top) {
-  SampleState &s = texture->sample;
+void bumpFromPicture(const PixMap *picture, const Texture *texture, SampleState &s, int16_t top) {
   // The picture has one extra pixel on every side of the drawing.
   const int px = s.column + 1, py = s.row - top + 1;
   const double b0 = brightness(picture, px, py);

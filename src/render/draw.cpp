@@ -6,6 +6,7 @@
 // step or picture size can wrap a counter.
 
 #include "render/caches.h"
+#include "render/draw_sample.h"
 #include "render/evaluate.h"
 #include "render/pictures.h"
 #include "render/pixmap.h"
@@ -17,10 +18,6 @@
 
 namespace qx {
 namespace {
-
-// World z of every drawn sample.
-constexpr double kSampleZ = 1.477;
-constexpr Point3 kSampleNormal{0.0, 0.0, 1.0};
 
 // The host's progress callback, with or without its context pointer.
 struct Progress {
@@ -36,30 +33,11 @@ struct Progress {
   }
 };
 
-// Evaluates the sample at (column, row) of a picture of width x height.
+// Evaluates, in the texture's own sample state, the sample at (column, row)
+// of a picture of width x height.
 Rgba sampleAt(Texture *texture, double x, double y, int32_t column, int32_t row, int32_t width,
               int32_t height, Rgba working) {
-  SampleState &s = texture->sample;
-  s.column = static_cast<int16_t>(column);
-  s.row = static_cast<int16_t>(row);
-  evaluateSample(texture, Point3{x, y, kSampleZ}, kSampleNormal,
-                 static_cast<double>(column) / width, static_cast<double>(row) / height, &working);
-  return working;
-}
-
-// The map's pixel at (column, row) as a working colour of alpha 1.
-Rgba pixelColour(const PixMap *map, int32_t column, int32_t row) {
-  Rgba c{0.0, 0.0, 0.0, 1.0};
-  getPixel(map, column, row, &c.r, &c.g, &c.b);
-  return c;
-}
-
-// Writes a sample to its pixel, or to the step x step block it stands for.
-void putSample(PixMap *map, int32_t step, int32_t column, int32_t row, const Rgba &c) {
-  if (step == 1)
-    setPixel(map, column, row, c.r, c.g, c.b);
-  else
-    fillBlock(map, step, column, row, c.r, c.g, c.b);
+  return sampleAt(texture, texture->sample, x, y, column, row, width, height, working);
 }
 
 int16_t drawWhole(Texture *texture, PixMap *map, int16_t step, int16_t interval,
@@ -93,15 +71,6 @@ int16_t drawWhole(Texture *texture, PixMap *map, int16_t step, int16_t interval,
   }
   pixmapUnlock(map);
   return 0;
-}
-
-// Marks clean, after a complete drawing at step 1, the slots that the
-// drawing filled: those of the layers in view, and the light preview's.
-void markCachesClean(Texture *texture, PixMap *holder, bool previewDrawn) {
-  const int16_t layers = evaluatedLayers(texture);
-  for (int16_t i = 0; i < layers && i < holder->cacheCount; ++i)
-    if (layerInView(texture, i)) holder->dirty[i] = 0;
-  if (previewDrawn) holder->lightDirty = 0;
 }
 
 } // namespace

@@ -35,11 +35,10 @@ bool servedByCache(const RenderState *state, int16_t index) {
 
 // Restarts the geometry of a layer or of the lighting step from the sample's
 // unit normal and z, and answers whether the pixel is inside the surface.
-int16_t runGeometry(Texture *texture, const Point3 &unitNormal, double z) {
-  SampleState &s = texture->sample;
+int16_t runGeometry(const Texture *texture, SampleState &s, const Point3 &unitNormal, double z) {
   s.normal = unitNormal;
   s.shadingPoint.z = z;
-  return surfaceGeometry(texture, texture->geometryType);
+  return surfaceGeometry(s, texture->geometryType);
 }
 
 } // namespace
@@ -56,9 +55,8 @@ bool layerInView(const Texture *texture, int16_t index) {
   return true;
 }
 
-void evaluateSample(Texture *texture, const Point3 &point, const Point3 &normal, double u, double v,
-                    Rgba *colour) {
-  SampleState &s = texture->sample;
+void evaluateSample(Texture *texture, SampleState &s, const Point3 &point, const Point3 &normal,
+                    double u, double v, Rgba *colour) {
   s.normal = normal;
   const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
   const Point3 unit{normal.x / length, normal.y / length, normal.z / length};
@@ -69,17 +67,17 @@ void evaluateSample(Texture *texture, const Point3 &point, const Point3 &normal,
   int16_t inside = 1;
   for (int16_t i = static_cast<int16_t>(evaluatedLayers(texture) - 1); i >= 0; --i) {
     if (!layerInView(texture, i)) continue;
-    inside = runGeometry(texture, unit, point.z);
+    inside = runGeometry(texture, s, unit, point.z);
     asked = true;
-    evaluateLayer(texture, i, u, v, &d);
+    evaluateLayer(texture, s, i, u, v, &d);
   }
   if ((texture->layerViewMode == 0 || texture->currentLayerIndex < 0) && anyLightOn(texture)) {
-    inside = runGeometry(texture, unit, point.z);
+    inside = runGeometry(texture, s, unit, point.z);
     asked = true;
-    shadeSurface(texture, &d);
+    shadeSurface(texture, s, &d);
   }
   // The geometry's answer depends only on the pixel, so one question serves.
-  if (!asked) inside = runGeometry(texture, unit, point.z);
+  if (!asked) inside = runGeometry(texture, s, unit, point.z);
   *colour = inside ? d : ClearColor;
 }
 
@@ -101,8 +99,7 @@ void convertSolidLayers(Texture *texture) {
   }
 }
 
-void evaluateLayer(Texture *texture, int16_t index, double u, double v, Rgba *d) {
-  SampleState &s = texture->sample;
+void evaluateLayer(Texture *texture, SampleState &s, int16_t index, double u, double v, Rgba *d) {
   RenderState *state = s.renderState;
   // Only layers that the work area's tables cover are evaluated; a layer
   // deleted since the preparation has nothing to show.
@@ -120,10 +117,10 @@ void evaluateLayer(Texture *texture, int16_t index, double u, double v, Rgba *d)
     if (layer->kind == kColorSolid) convertSolidColor(layer);
     const int16_t kind = layer->kind;
     if (kind == kColorGradientWash) {
-      gradientWash(texture, layer, u, v);
+      gradientWash(s, layer, u, v);
     } else if ((kind >= 2 && kind <= 8) || kind >= kColorFirstExtended) {
       s.layerMatrix = state->layerMatrices[index];
-      shadeProcedural(texture, layer);
+      shadeProcedural(s, layer);
     } else if (kind == kColorImageMap) {
       if (const PixMap *picture = state->pictures[index]) {
         getPixel(picture, s.column, s.row - state->stripTop, &s.layerColor.r, &s.layerColor.g,
@@ -138,21 +135,20 @@ void evaluateLayer(Texture *texture, int16_t index, double u, double v, Rgba *d)
   compositeLayer(s.layerColor, d, layer->transferMode);
 }
 
-void shadeProcedural(Texture *texture, ColorLayer *layer) {
-  SampleState &s = texture->sample;
+void shadeProcedural(SampleState &s, ColorLayer *layer) {
   const Point3 p = s.shadingPoint;
   if (layer->tiling == 1.0) {
     constexpr int16_t kRecordPasses[] = {TileShiftX, TileShiftY, TileShiftXY};
     for (int16_t pass : kRecordPasses) {
       s.shadingPoint = setTilePass(tileFrame(s), p, pass);
-      shadeLayer(texture);
+      shadeLayer(s);
       s.layerColor = ClearColor;
     }
     s.shadingPoint = setTilePass(tileFrame(s), p, TileBlend);
   } else {
     s.shadingPoint = setTilePass(tileFrame(s), p, TilePlain);
   }
-  shadeLayer(texture);
+  shadeLayer(s);
   Rgba &c = s.layerColor;
   c.r = c.r < 0.0 ? 0.0 : c.r > 1.0 ? 1.0 : c.r;
   c.g = c.g < 0.0 ? 0.0 : c.g > 1.0 ? 1.0 : c.g;

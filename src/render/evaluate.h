@@ -3,10 +3,11 @@
 // gradient wash or its picture, composited into the working colour, then the
 // surface's outside test and its bump and lighting step.
 //
-// Per-sample work reads the texture and writes only the texture's sample
-// state, the layer-cache slots of the pixel and the colour it answers; the
-// one change a layer ever gets (a Solid Color layer becoming a gradient wash)
-// is made by convertSolidLayers before a drawing's first sample.
+// Per-sample work reads the texture and writes only the sample state it is
+// given (the texture's own, or a worker's copy of it), the layer-cache slots
+// of the pixel and the colour it answers; the one change a layer ever gets (a
+// Solid Color layer becoming a gradient wash) is made by convertSolidLayers
+// before a drawing's first sample.
 #pragma once
 
 #include "frame/texture.h"
@@ -34,18 +35,30 @@ int16_t evaluatedLayers(const Texture *texture);
 // Whether the view mode lets layer `index` take part in compositing.
 bool layerInView(const Texture *texture, int16_t index);
 
-// The colour of one sample: `colour` supplies the working colour and
-// receives the result. The texture must be prepared.
-void evaluateSample(Texture *texture, const Point3 &point, const Point3 &normal, double u, double v,
-                    Rgba *colour);
+// The colour of one sample, worked out in the sample state s (a copy of the
+// texture's, set up for the same drawing, gives the same colour): `colour`
+// supplies the working colour and receives the result. The texture must be
+// prepared.
+void evaluateSample(Texture *texture, SampleState &s, const Point3 &point, const Point3 &normal,
+                    double u, double v, Rgba *colour);
+inline void evaluateSample(Texture *texture, const Point3 &point, const Point3 &normal, double u,
+                           double v, Rgba *colour) {
+  evaluateSample(texture, texture->sample, point, normal, u, v, colour);
+}
 
 // Composites the colour of layer `index` into the working colour d.
-void evaluateLayer(Texture *texture, int16_t index, double u, double v, Rgba *d);
+void evaluateLayer(Texture *texture, SampleState &s, int16_t index, double u, double v, Rgba *d);
+inline void evaluateLayer(Texture *texture, int16_t index, double u, double v, Rgba *d) {
+  evaluateLayer(texture, texture->sample, index, u, v, d);
+}
 
 // Runs the procedural shader of a layer (kinds 2..8 and 15 and above) into
 // the sample's layerColor, with the tiling passes when the layer tiles, and
 // clamps r, g and b to 0..1.
-void shadeProcedural(Texture *texture, ColorLayer *layer);
+void shadeProcedural(SampleState &s, ColorLayer *layer);
+inline void shadeProcedural(Texture *texture, ColorLayer *layer) {
+  shadeProcedural(texture->sample, layer);
+}
 
 // Turns a Solid Color layer into the gradient wash of its foreground colour,
 // for good: kind 9, wash type -1, pin 0 of its map the foreground colour.

@@ -148,8 +148,7 @@ bool frame(SampleState &s, const Frame &f) {
 
 } // namespace
 
-int16_t surfaceGeometry(Texture *texture, int16_t type) {
-  SampleState &s = texture->sample;
+int16_t surfaceGeometry(SampleState &s, int16_t type) {
   const Frame f = frameOf(s);
   bool inside = true;
   switch (type) {

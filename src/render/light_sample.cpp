@@ -7,6 +7,25 @@
 
 #include "qx32100.h"
 
+namespace qx {
+
+void lightPreviewSample(const Texture *texture, SampleState &s, PixMap *map, int16_t column,
+                        int16_t row, double x, double y) {
+  s.column = column;
+  s.row = row;
+  s.shadingPoint = {x, y, 1.477};
+  s.normal = {0.0, 0.0, 1.0};
+  s.layerColor = {0.5, 0.5, 0.5, 1.0};
+  // No tiling: a bump shader must not blend with samples another evaluation
+  // recorded.
+  setTilePass({s.originX, s.originY, column, row, s.width, s.height}, s.shadingPoint, TilePlain);
+  bumpAndLight(texture, s);
+  setPixel(map, column, row, clampUnit(s.layerColor.r), clampUnit(s.layerColor.g),
+           clampUnit(s.layerColor.b));
+}
+
+} // namespace qx
+
 using namespace qx;
 
 extern "C" {
@@ -16,18 +35,7 @@ extern "C" {
 int16_t QX_DoLightSample(QX_Texture *texture, QX_PixMap *map, int16_t column, int16_t row, double x,
                          double y) {
   if (!texture || !map) return 0;
-  SampleState &s = texture->sample;
-  s.column = column;
-  s.row = row;
-  s.shadingPoint = {x, y, 1.477};
-  s.normal = {0.0, 0.0, 1.0};
-  s.layerColor = {0.5, 0.5, 0.5, 1.0};
-  // No tiling: a bump shader must not blend with samples another evaluation
-  // recorded.
-  setTilePass({s.originX, s.originY, column, row, s.width, s.height}, s.shadingPoint, TilePlain);
-  bumpAndLight(texture);
-  setPixel(map, column, row, clampUnit(s.layerColor.r), clampUnit(s.layerColor.g),
-           clampUnit(s.layerColor.b));
+  lightPreviewSample(texture, texture->sample, map, column, row, x, y);
   return 0;
 }
 

@@ -51,18 +51,16 @@ inline TileFrame tileFrame(const SampleState &s) {
 
 // The bump shader of the layer's kind on the sample, with the shading point
 // taken into the bump layer's space. Kinds 0 and 6 have none.
-inline void perturbNormal(Texture *texture) {
+inline void perturbNormal(const Texture *texture, SampleState &s) {
   int16_t kind = texture->bump.kind;
   if (kind == kBumpNone || kind == kBumpPicture) return;
-  SampleState &s = texture->sample;
   s.texturePoint = transformPoint(s.bumpMatrix, s.shadingPoint);
-  shadeBump(texture);
+  shadeBump(texture, s);
 }
 
 } // namespace
 
-void shadeSurface(Texture *texture, Rgba *colour) {
-  SampleState &s = texture->sample;
+void shadeSurface(const Texture *texture, SampleState &s, Rgba *colour) {
   const Point3 p = s.shadingPoint;
   const TileFrame frame = tileFrame(s);
   if (tiled(texture)) {
@@ -72,7 +70,7 @@ void shadeSurface(Texture *texture, Rgba *colour) {
     for (int16_t pass : {TileShiftX, TileShiftY, TileShiftXY}) {
       s.shadingPoint = setTilePass(frame, p, pass);
       s.normal = n0;
-      perturbNormal(texture);
+      perturbNormal(texture, s);
     }
     s.shadingPoint = setTilePass(frame, p, TileBlend);
     s.normal = n0;
@@ -82,45 +80,42 @@ void shadeSurface(Texture *texture, Rgba *colour) {
   s.layerColor = *colour;
   const RenderState *state = s.renderState;
   if (state && state->bumpPicture && texture->bump.kind == kBumpPicture)
-    bumpFromPicture(state->bumpPicture, texture, state->stripTop);
-  bumpAndLight(texture);
+    bumpFromPicture(state->bumpPicture, texture, s, state->stripTop);
+  bumpAndLight(texture, s);
   s.layerColor.r = clampUnit(s.layerColor.r);
   s.layerColor.g = clampUnit(s.layerColor.g);
   s.layerColor.b = clampUnit(s.layerColor.b);
   *colour = s.layerColor;
 }
 
-void bumpAndLight(Texture *texture) {
-  SampleState &s = texture->sample;
+void bumpAndLight(const Texture *texture, SampleState &s) {
   Rgba sum{0.0, 0.0, 0.0, 0.0};
-  perturbNormal(texture);
+  perturbNormal(texture, s);
   const double ambient = texture->ambient;
   if (ambient != 0.0) {
     sum.r += s.layerColor.r * ambient;
     sum.g += s.layerColor.g * ambient;
     sum.b += s.layerColor.b * ambient;
   }
-  addLights(texture, &sum);
+  addLights(texture, s, &sum);
   s.layerColor = sum;
 }
 
-void addLights(const Texture *texture, Rgba *sum) {
+void addLights(const Texture *texture, const SampleState &s, Rgba *sum) {
   if (!anyLightOn(texture)) return;
-  const SampleState &s = texture->sample;
   // A tile is lit as one point, so that its opposite edges match.
   const Point3 q = tiled(texture) ? Point3{0.0, 0.0, 0.0} : s.shadingPoint;
   const Point3 v = toward(q, EyePoint);
   for (const Light &light : texture->lights) {
     if (!light.state) continue;
     const Point3 lk = toward(q, light.location);
-    if (light.specular > 0.0) specularTerm(texture, lk, v, light, sum);
-    if (light.diffuse > 0.0) diffuseTerm(texture, lk, light, sum);
+    if (light.specular > 0.0) specularTerm(texture, s, lk, v, light, sum);
+    if (light.diffuse > 0.0) diffuseTerm(texture, s, lk, light, sum);
   }
 }
 
-void specularTerm(const Texture *texture, const Point3 &lk, const Point3 &v, const Light &light,
-                  Rgba *sum) {
-  const SampleState &s = texture->sample;
+void specularTerm(const Texture *texture, const SampleState &s, const Point3 &lk, const Point3 &v,
+                  const Light &light, Rgba *sum) {
   const Point3 hv{(lk.x + v.x) * 0.5, (lk.y + v.y) * 0.5, (lk.z + v.z) * 0.5};
   const double hl = length(hv);
   double f = hl == 0.0 ? 0.0 : dot(hv, s.normal) / hl;
@@ -141,8 +136,8 @@ void specularTerm(const Texture *texture, const Point3 &lk, const Point3 &v, con
   }
 }
 
-void diffuseTerm(const Texture *texture, const Point3 &lk, const Light &light, Rgba *sum) {
-  const SampleState &s = texture->sample;
+void diffuseTerm(const Texture *texture, const SampleState &s, const Point3 &lk, const Light &light,
+                 Rgba *sum) {
   double d = dot(s.normal, lk);
   if (d < 0.0) d = 0.0005;
   if (texture->dullness != 1.0) d = std::pow(d, texture->dullness);

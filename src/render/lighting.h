@@ -1,8 +1,9 @@
 // Surface geometry, bump evaluation and lighting of a sample.
 //
-// Everything here reads the texture and writes only the texture's sample
-// state (and the calling thread's tiling and random state), so textures may
-// be lit on several threads at once.
+// Everything here reads the texture and writes only the sample state it is
+// given (the texture's own unless another is passed) and the calling
+// thread's tiling and random state, so a texture may be lit on several
+// threads at once, each with its own sample state.
 #pragma once
 
 #include "frame/texture.h"
@@ -46,35 +47,62 @@ inline double clampUnit(double c) {
 // 1 when the pixel (column, row) of the sample state lies inside the surface,
 // 0 outside. Tilts the sample's normal and lowers shadingPoint.z inside the
 // bevel; leaves the normal of unit length. Any type but 1..4 is flat.
-int16_t surfaceGeometry(Texture *texture, int16_t type);
+int16_t surfaceGeometry(SampleState &s, int16_t type);
+inline int16_t surfaceGeometry(Texture *texture, int16_t type) {
+  return surfaceGeometry(texture->sample, type);
+}
 
 // The bump and lighting step on the composited colour: perturbs the normal by
 // the bump layer, lights the colour in place, clamps r, g, b into 0..1 (a
 // value that is not a number becomes 0) and sets a to 0. A texture without a
 // work area is lit without its Bump Map picture.
-void shadeSurface(Texture *texture, Rgba *colour);
+void shadeSurface(const Texture *texture, SampleState &s, Rgba *colour);
+inline void shadeSurface(Texture *texture, Rgba *colour) {
+  shadeSurface(texture, texture->sample, colour);
+}
 
 // Perturbs the normal by the bump shader and replaces the sample's
 // layerColor by its lit colour (ambient and lights; a = 0), not clamped.
-void bumpAndLight(Texture *texture);
+void bumpAndLight(const Texture *texture, SampleState &s);
+inline void bumpAndLight(Texture *texture) {
+  bumpAndLight(texture, texture->sample);
+}
 
 // Adds the light of every light that is on, as seen from the lit point, to
 // sum.
-void addLights(const Texture *texture, Rgba *sum);
+void addLights(const Texture *texture, const SampleState &s, Rgba *sum);
+inline void addLights(const Texture *texture, Rgba *sum) {
+  addLights(texture, texture->sample, sum);
+}
 
 // Adds the highlight of `light`: lk is the unit vector from the lit point
 // toward the light, v the one toward the eye.
-void specularTerm(const Texture *texture, const Point3 &lk, const Point3 &v, const Light &light,
-                  Rgba *sum);
+void specularTerm(const Texture *texture, const SampleState &s, const Point3 &lk, const Point3 &v,
+                  const Light &light, Rgba *sum);
+inline void specularTerm(const Texture *texture, const Point3 &lk, const Point3 &v,
+                         const Light &light, Rgba *sum) {
+  specularTerm(texture, texture->sample, lk, v, light, sum);
+}
 
 // Adds the diffuse light of `light`, lk as for specularTerm. A light with
 // Randomness above 0 takes one draw from the calling thread's rand.
-void diffuseTerm(const Texture *texture, const Point3 &lk, const Light &light, Rgba *sum);
+void diffuseTerm(const Texture *texture, const SampleState &s, const Point3 &lk, const Light &light,
+                 Rgba *sum);
+inline void diffuseTerm(const Texture *texture, const Point3 &lk, const Light &light, Rgba *sum) {
+  diffuseTerm(texture, texture->sample, lk, light, sum);
+}
 
 // Perturbs the normal by the brightness differences of the Bump Map picture
 // around the sample's pixel; the picture is two pixels wider and higher than
 // the drawing and `top` is the first row of the strip being drawn. Pixels
 // outside the picture read as black.
-void bumpFromPicture(const PixMap *picture, Texture *texture, int16_t top);
+void bumpFromPicture(const PixMap *picture, const Texture *texture, SampleState &s, int16_t top);
+inline void bumpFromPicture(const PixMap *picture, Texture *texture, int16_t top) {
+  bumpFromPicture(picture, texture, texture->sample, top);
+}
+
+// The light preview sample of QX_DoLightSample, worked out in s.
+void lightPreviewSample(const Texture *texture, SampleState &s, PixMap *map, int16_t column,
+                        int16_t row, double x, double y);
 
 } // namespace qx

@@ -30,9 +30,9 @@ const BumpKind *bumpKind(int16_t kind) {
   return &kBumpKinds[kind];
 }
 
-void shadeBump(Texture *texture) {
+void shadeBump(const Texture *texture, SampleState &sample) {
   const BumpKind *entry = bumpKind(texture->bump.kind);
-  if (entry && entry->shade) entry->shade(texture->bump, texture->sample);
+  if (entry && entry->shade) entry->shade(texture->bump, sample);
 }
 
 } // namespace qx

@@ -28,7 +28,10 @@ const BumpKind *bumpKind(int16_t kind);
 // Runs the shader of the texture's bump kind on its sample state. Kinds
 // without a shader (0 "None", 6 "Bump Map", 7, 10 and beyond) leave the
 // normal untouched.
-void shadeBump(Texture *texture);
+void shadeBump(const Texture *texture, SampleState &sample);
+inline void shadeBump(Texture *texture) {
+  shadeBump(texture, texture->sample);
+}
 
 // The shaders of the table, for the lighting and for tests.
 void shadeWaves(const BumpLayer &bump, SampleState &sample);      // kind 1

@@ -117,6 +117,15 @@ inline const CellList &listFor(CellSlot &slot, const Corner &corner, int32_t has
 
 } // namespace
 
+// A list whose hash is -1 holds no cell, so this serves as a fresh cache.
+void resetCellCaches() {
+  for (CellSlot &slot : cellCache) {
+    for (CellList &list : slot.ways) list.hash = -1;
+    slot.recent = 0;
+    slot.victim = 0;
+  }
+}
+
 CellSite cellPoint(double x, double y, double z) {
   return siteAt(cornerOf(x, y, z));
 }

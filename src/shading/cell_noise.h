@@ -40,4 +40,9 @@ struct CellDistances {
 // on what the cache held. Ties keep the point found first.
 CellDistances cellNoise(int slot, double x, double y, double z);
 
+// Empties the calling thread's cell caches. Building a list reseeds the
+// thread's rand, so a drawing that wants later draws to depend only on what
+// it evaluates (not on the cells served before) starts from empty caches.
+void resetCellCaches();
+
 } // namespace qx

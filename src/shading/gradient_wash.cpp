@@ -75,8 +75,8 @@ static_assert(std::size(kWashes) == 15, "one line per wash type -1..13");
 
 } // namespace
 
-int16_t gradientWash(Texture *texture, ColorLayer *layer, double u, double v) {
-  Rgba &out = texture->sample.layerColor;
+int16_t gradientWash(SampleState &sample, const ColorLayer *layer, double u, double v) {
+  Rgba &out = sample.layerColor;
   const int32_t index = layer->washType + 1;
   if (index < 0 || index >= static_cast<int32_t>(std::size(kWashes))) {
     out = {0.0, 0.0, 0.0, 0.0};

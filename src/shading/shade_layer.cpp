@@ -48,8 +48,7 @@ static_assert(std::size(kColorShaders) == kColorShaderKinds, "one line per colou
 
 } // namespace
 
-void shadeLayer(Texture *texture) {
-  SampleState &sample = texture->sample;
+void shadeLayer(SampleState &sample) {
   const ColorLayer *layer = sample.currentLayer;
   if (!layer) return;
   sample.texturePoint = transformPoint(sample.layerMatrix, sample.shadingPoint);

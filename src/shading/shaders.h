@@ -13,12 +13,19 @@ namespace qx {
 // colour through the tiling blend and the layer's colour map. Kinds without a
 // shader (22, 23, 25 and above, and those the evaluation handles itself)
 // leave the layer colour as it is.
-void shadeLayer(Texture *texture);
+void shadeLayer(SampleState &sample);
+inline void shadeLayer(Texture *texture) {
+  shadeLayer(texture->sample);
+}
 
 // The gradient wash of kind 9: the layer's colour map at the position given by
 // the wash type, u and v being the sample's place in the picture (0..1). A
 // wash type outside -1..13 gives a colour of all zeros. Not tiled. Answers 0.
-int16_t gradientWash(Texture *texture, ColorLayer *layer, double u, double v);
+// The colour goes to the sample's layerColor.
+int16_t gradientWash(SampleState &sample, const ColorLayer *layer, double u, double v);
+inline int16_t gradientWash(Texture *texture, ColorLayer *layer, double u, double v) {
+  return gradientWash(texture->sample, layer, u, v);
+}
 
 // Number of colour-shader kinds in the dispatch table (0..24).
 inline constexpr int kColorShaderKinds = 25;

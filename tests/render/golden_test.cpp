@@ -11,8 +11,9 @@
 //
 // and commit the rewritten files with the change that explains them.
 //
-// The continued and strip drawings of the same textures must give the whole
-// drawing's bytes as well (all start from opaque black on a new map).
+// The continued, strip, threaded and floating-point drawings of the same
+// textures must give the whole drawing's bytes as well (all start from opaque
+// black on a new map).
 
 #include "colormap/colormap.h"
 #include "library_setup.h"
@@ -276,6 +277,41 @@ TEST_P(Golden, ContinuedAndStripDrawingsGiveTheSameBytes) {
   EXPECT_EQ(differences(bmpOf(assembled), whole), "") << "strips";
   QX_FreePixMap(strip);
   QX_FreePixMap(assembled);
+}
+
+// None of these textures draws random numbers, so the threaded drawing gives
+// QX_DrawTexture's bytes at every thread count, and at a coarser step too.
+TEST_P(Golden, ThreadedDrawingsGiveTheSameBytes) {
+  for (int16_t step : {1, 3}) {
+    ASSERT_EQ(QX_DrawTexture(texture_, map_, step, 1, nullptr), 0);
+    const std::vector<uint8_t> whole = bmpOf(map_);
+    for (int32_t threads : {1, 2, 3, 8, 0}) {
+      PixMap *map = QX_AllocPixMap(kSide, kSide);
+      ASSERT_EQ(QXE_DrawTextureThreads(texture_, map, step, 0, threads, nullptr, nullptr), 0);
+      EXPECT_EQ(differences(bmpOf(map), whole), "") << "step " << step << ", threads " << threads;
+      QX_FreePixMap(map);
+    }
+  }
+}
+
+// The floating-point drawing's values, cut to bytes as the map cuts them,
+// are the whole drawing's bytes.
+TEST_P(Golden, FloatDrawingCutToBytesGivesTheSameBytes) {
+  ASSERT_EQ(QX_DrawTexture(texture_, map_, 1, 1, nullptr), 0);
+  PixMap *map = QX_AllocPixMap(kSide, kSide);
+  std::vector<QX_Rgba> values(kSide * kSide);
+  ASSERT_EQ(QXE_DrawTextureFloat(texture_, map, 1, 0, 4, values.data(), QXE_PIXELS_DOUBLE, nullptr,
+                                 nullptr),
+            0);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const QX_Rgba &v = values[y * kSide + x];
+      const unsigned char *p = pixelAddress(map_, x, y);
+      ASSERT_EQ(channelToByte(v.r), p[2]) << "pixel (" << x << ", " << y << ")";
+      ASSERT_EQ(channelToByte(v.g), p[1]) << "pixel (" << x << ", " << y << ")";
+      ASSERT_EQ(channelToByte(v.b), p[0]) << "pixel (" << x << ", " << y << ")";
+    }
+  QX_FreePixMap(map);
 }
 
 INSTANTIATE_TEST_SUITE_P(Textures, Golden, ::testing::ValuesIn(kCases),

@@ -1,0 +1,355 @@
+// Drawing a prepared texture on many threads, into the pixel map and
+// optionally into a floating-point picture.
+//
+// The calling thread sets the drawing up (picture window, pictures, Solid
+// Color conversion) before any worker runs; then every thread, the caller
+// among them, takes the next sample row until none is left, evaluating it in
+// a sample state of its own (a copy of the texture's). A row writes only its
+// own pixels, cache pixels and preview pixels. Rows are seeded with their row
+// number and start with empty cell caches, so what a row draws does not
+// depend on the rows its thread drew before.
+
+#include "render/draw_threads.h"
+
+#include "render/caches.h"
+#include "render/draw_sample.h"
+#include "render/lighting.h"
+#include "render/pictures.h"
+#include "render/prepare.h"
+#include "shading/cell_noise.h"
+#include "shading/rand.h"
+#include "support/memory.h"
+
+#include "qx32100.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <sched.h>
+#include <system_error>
+#include <thread>
+
+namespace qx {
+namespace {
+
+// More threads than this are never started, whatever the host asks.
+constexpr int32_t kMaxThreads = 1024;
+
+std::atomic<int32_t> threadFailCountdown{0};
+
+// The floating-point picture, if the host gave one.
+struct FloatPicture {
+  void *pixels; // null: none
+  int16_t format;
+  int32_t width, height;
+};
+
+template <typename T>
+void fillValues(T *pixels, int32_t width, int32_t height, int32_t step, int32_t column, int32_t row,
+                const Rgba &c) {
+  const int32_t right = std::min(column + step, width), bottom = std::min(row + step, height);
+  for (int32_t j = row; j < bottom; ++j)
+    for (int32_t i = column; i < right; ++i) {
+      T *p = pixels + (static_cast<int64_t>(j) * width + i) * 4;
+      p[0] = static_cast<T>(c.r);
+      p[1] = static_cast<T>(c.g);
+      p[2] = static_cast<T>(c.b);
+      p[3] = static_cast<T>(c.a);
+    }
+}
+
+void putValues(const FloatPicture &out, int32_t step, int32_t column, int32_t row, const Rgba &c) {
+  if (out.format == QXE_PIXELS_FLOAT)
+    fillValues(static_cast<float *>(out.pixels), out.width, out.height, step, column, row, c);
+  else
+    fillValues(static_cast<double *>(out.pixels), out.width, out.height, step, column, row, c);
+}
+
+// What the threads of one drawing share. Only the atomics and the fields
+// under `mutex` change once the threads run.
+struct Drawing {
+  Texture *texture;
+  PixMap *map;
+  Texture *lightTexture; // the preview's lighting
+  PixMap *preview;       // slot -3 to draw into at step 1, or null
+  int32_t step, width, height;
+  int32_t rows;      // sample rows
+  double *rowY;      // world y of each sample row, summed as the serial drawing sums it
+  uint8_t *finished; // 1 once the sample row is drawn (read and written atomically)
+  FloatPicture out;
+  bool signal; // workers wake the caller after each row (it reports progress)
+
+  std::atomic<int32_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool go = false; // under mutex: the drawing is set up, or abandoned (stop)
+};
+
+// One thread's working state.
+struct Worker {
+  SampleState sample;
+  SampleState light;
+  std::thread thread;
+};
+
+void drawRow(Drawing &d, Worker &w, int32_t k) {
+  const int32_t row = k * d.step;
+  qx::srand(rowSeed(row));
+  resetCellCaches();
+  const SampleState &s = w.sample;
+  const double y = d.rowY[k];
+  double x = s.originX;
+  for (int32_t column = 0; column < d.width; column += d.step) {
+    const Rgba c = sampleAt(d.texture, w.sample, x, y, column, row, d.width, d.height,
+                            pixelColour(d.map, column, row));
+    putSample(d.map, d.step, column, row, c);
+    if (d.out.pixels) putValues(d.out, d.step, column, row, c);
+    if (d.step == 1 && d.preview)
+      lightPreviewSample(d.lightTexture, w.light, d.preview, static_cast<int16_t>(column),
+                         static_cast<int16_t>(row), x, y);
+    x = x + s.stepX;
+  }
+}
+
+bool isFinished(Drawing &d, int32_t k) {
+  return std::atomic_ref<uint8_t>(d.finished[k]).load(std::memory_order_acquire) != 0;
+}
+
+// Takes and draws rows until none is left or the drawing stops.
+void drawRows(Drawing &d, Worker &w) noexcept {
+  for (;;) {
+    if (d.stop.load(std::memory_order_relaxed)) return;
+    const int32_t k = d.next.fetch_add(1, std::memory_order_relaxed);
+    if (k >= d.rows) return;
+    drawRow(d, w, k);
+    std::atomic_ref<uint8_t>(d.finished[k]).store(1, std::memory_order_release);
+    if (d.signal) {
+      { std::lock_guard<std::mutex> hold(d.mutex); }
+      d.wake.notify_one();
+    }
+  }
+}
+
+void workerMain(Drawing *d, Worker *w) noexcept {
+  {
+    std::unique_lock<std::mutex> hold(d->mutex);
+    d->wake.wait(hold, [d] { return d->go; });
+  }
+  drawRows(*d, *w);
+}
+
+// The progress reports of the calling thread, in the order and with the
+// arguments of the serial drawing: after sample row k (k rows counted from
+// 1) when k x step is a multiple of interval, once rows 0..k-1 are drawn.
+struct Reporter {
+  QXE_ProgressProcEx progress;
+  void *context;
+  int16_t interval;
+  int32_t reported = 0; // sample rows accounted for
+
+  bool active() const { return progress && interval != 0; }
+
+  // Reports every row now complete from the top; false once the host asks
+  // to stop.
+  bool advance(Drawing &d) {
+    while (reported < d.rows && isFinished(d, reported)) {
+      ++reported;
+      const int32_t row = reported * d.step;
+      if (row % interval == 0 &&
+          progress(static_cast<int16_t>(d.height), static_cast<int16_t>(row), d.map, context) != 0)
+        return false;
+    }
+    return true;
+  }
+};
+
+void spawn(Worker &w, Drawing &d) {
+  int32_t left = threadFailCountdown.load();
+  if (left > 0 && threadFailCountdown.compare_exchange_strong(left, left - 1) && left == 1)
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  w.thread = std::thread(workerMain, &d, &w);
+}
+
+// Owns the blocks and threads of one drawing: whatever way the drawing ends,
+// every started thread is released and joined and every block freed.
+struct Resources {
+  Drawing *drawing = nullptr;
+  Worker *workers = nullptr;
+  int32_t made = 0; // workers constructed
+  double *rowY = nullptr;
+  uint8_t *finished = nullptr;
+
+  ~Resources() {
+    if (drawing) {
+      {
+        std::lock_guard<std::mutex> hold(drawing->mutex);
+        drawing->stop.store(true); // threads still waiting draw nothing
+        drawing->go = true;
+      }
+      drawing->wake.notify_all();
+    }
+    for (int32_t i = 0; i < made; ++i) {
+      if (workers[i].thread.joinable()) workers[i].thread.join();
+      workers[i].~Worker();
+    }
+    if (drawing) drawing->~Drawing();
+    if (workers) FreePtr(workers);
+    if (drawing) FreePtr(drawing);
+    if (rowY) FreePtr(rowY);
+    if (finished) FreePtr(finished);
+  }
+};
+
+int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interval, int32_t threads,
+                     FloatPicture out, QXE_ProgressProcEx progress, void *context) {
+  if (!texture || !map || !texture->sample.renderState) return QX_ERR_NO_TEXTURE;
+  if (step < 1 || threads < 0) return QX_ERR_BAD_RANGE;
+  RenderState *state = texture->sample.renderState;
+  const int32_t width = map->width, height = map->height;
+  const int32_t rows = (height + step - 1) / step;
+  if (threads == 0) threads = availableCores();
+  threads = std::min({threads, rows, kMaxThreads});
+
+  Resources res;
+  res.rowY = static_cast<double *>(QX_ALLOC_PTR(static_cast<int32_t>(rows * sizeof(double))));
+  res.finished = static_cast<uint8_t *>(QX_ALLOC_PTR_CLEAR(rows));
+  void *drawingBlock = QX_ALLOC_PTR(static_cast<int32_t>(sizeof(Drawing)));
+  if (drawingBlock) res.drawing = new (drawingBlock) Drawing;
+  res.workers = static_cast<Worker *>(QX_ALLOC_PTR(static_cast<int32_t>(threads * sizeof(Worker))));
+  if (!res.rowY || !res.finished || !res.drawing || !res.workers) return QX_ERR_NO_MEMORY;
+  for (; res.made < threads; ++res.made) new (&res.workers[res.made]) Worker;
+
+  Drawing &d = *res.drawing;
+  Reporter reporter{progress, context, interval};
+  d.signal = reporter.active() && threads > 1;
+  // Worker 0 is the calling thread; the others wait for the set-up.
+  for (int32_t i = 1; i < threads; ++i) spawn(res.workers[i], d);
+
+  pixmapLock(map);
+  map->useCaches = map->cacheCount > 0 ? 1 : 0;
+  setupWindow(texture, map->width, map->height, step);
+  loadPictures(texture);
+  state->stripTop = 0; // pictures are read at the picture's own rows
+  convertSolidLayers(texture);
+  PixMap *holder = state->cacheHolder;
+  PixMap *preview =
+      state->lightCache && holder->lightCache == state->lightCache ? state->lightCache : nullptr;
+
+  const SampleState &s = texture->sample;
+  double y = s.originY;
+  for (int32_t k = 0; k < rows; ++k, y = y + s.stepY) res.rowY[k] = y;
+  d.texture = texture;
+  d.map = map;
+  d.lightTexture = state->lightTexture;
+  d.preview = preview;
+  d.step = step;
+  d.width = width;
+  d.height = height;
+  d.rows = rows;
+  d.rowY = res.rowY;
+  d.finished = res.finished;
+  d.out = out;
+  for (int32_t i = 0; i < threads; ++i) {
+    res.workers[i].sample = texture->sample;
+    if (preview) res.workers[i].light = state->lightTexture->sample;
+  }
+  {
+    std::lock_guard<std::mutex> hold(d.mutex);
+    d.go = true;
+  }
+  d.wake.notify_all();
+
+  Worker &own = res.workers[0];
+  bool stopped = false;
+  for (;;) {
+    if (stopped) break;
+    const int32_t k = d.next.fetch_add(1, std::memory_order_relaxed);
+    if (k >= rows) break;
+    drawRow(d, own, k);
+    std::atomic_ref<uint8_t>(d.finished[k]).store(1, std::memory_order_release);
+    if (reporter.active() && !reporter.advance(d)) stopped = true;
+  }
+  if (stopped) d.stop.store(true);
+  // The other threads finish their rows; the reports follow them.
+  while (reporter.active() && !stopped && reporter.reported < rows) {
+    {
+      std::unique_lock<std::mutex> hold(d.mutex);
+      d.wake.wait(hold, [&] { return isFinished(d, reporter.reported); });
+    }
+    if (!reporter.advance(d)) {
+      stopped = true;
+      d.stop.store(true);
+    }
+  }
+  for (int32_t i = 1; i < threads; ++i) res.workers[i].thread.join();
+
+  if (!stopped && holder->useCaches && step == 1) markCachesClean(texture, holder, preview);
+  pixmapUnlock(map);
+  return QX_OK;
+}
+
+int16_t drawGuarded(Texture *texture, PixMap *map, int16_t step, int16_t interval, int32_t threads,
+                    FloatPicture out, QXE_ProgressProcEx progress, void *context) {
+  try {
+    return drawThreaded(texture, map, step, interval, threads, out, progress, context);
+  } catch (const std::bad_alloc &) {
+    return QX_ERR_NO_MEMORY;
+  } catch (...) {
+    return QXE_ERR_NO_THREADS;
+  }
+}
+
+} // namespace
+
+int32_t availableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int32_t>(n) : 1;
+}
+
+// A mix of the row number, so that neighbouring rows get unrelated sequences.
+uint32_t rowSeed(int32_t row) {
+  uint32_t h = static_cast<uint32_t>(row) + 0x9E3779B9u;
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
+  return h;
+}
+
+void threadFailAfter(int32_t n) {
+  threadFailCountdown.store(n > 0 ? n : 0);
+}
+
+} // namespace qx
+
+using namespace qx;
+
+extern "C" {
+
+int16_t QXE_DrawTextureThreads(QX_Texture *texture, QX_PixMap *map, int16_t step, int16_t interval,
+                               int32_t threads, QXE_ProgressProcEx progress, void *context) {
+  return drawGuarded(texture, map, step, interval, threads, FloatPicture{nullptr, 0, 0, 0},
+                     progress, context);
+}
+
+int16_t QXE_DrawTextureFloat(QX_Texture *texture, QX_PixMap *map, int16_t step, int16_t interval,
+                             int32_t threads, void *pixels, int16_t format,
+                             QXE_ProgressProcEx progress, void *context) {
+  if (!texture || !map) return QX_ERR_NO_TEXTURE;
+  if (!pixels || (format != QXE_PIXELS_FLOAT && format != QXE_PIXELS_DOUBLE))
+    return QX_ERR_BAD_RANGE;
+  return drawGuarded(texture, map, step, interval, threads,
+                     FloatPicture{pixels, format, map->width, map->height}, progress, context);
+}
+
+} // extern "C"
