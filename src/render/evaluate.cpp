@@ -58,8 +58,13 @@ bool layerInView(const Texture *texture, int16_t index) {
 void evaluateSample(Texture *texture, SampleState &s, const Point3 &point, const Point3 &normal,
                     double u, double v, Rgba *colour) {
   s.normal = normal;
-  const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-  const Point3 unit{normal.x / length, normal.y / length, normal.z / length};
+  Point3 unit = normal;
+  // A normal of (0, 0, 1), the drawings' own, is its own unit normal.
+  if (!(normal.x == 0.0 && normal.y == 0.0 && normal.z == 1.0)) {
+    const double length =
+        std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+    unit = {normal.x / length, normal.y / length, normal.z / length};
+  }
   s.shadingPoint = point;
   Rgba d = *colour;
 

@@ -149,6 +149,10 @@ bool frame(SampleState &s, const Frame &f) {
 } // namespace
 
 int16_t surfaceGeometry(SampleState &s, int16_t type) {
+  if (type < kGeometryBevel || type > kGeometryFrame) { // flat: every pixel, normal as it is
+    normalize(&s.normal);
+    return 1;
+  }
   const Frame f = frameOf(s);
   bool inside = true;
   switch (type) {

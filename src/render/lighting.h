@@ -31,6 +31,9 @@ inline constexpr Point3 EyePoint{0.0, 0.0, 10.0};
 // Divides v by its length and answers true. A vector whose length is zero or
 // not a finite number has no direction: it is left as it is, answer false.
 inline bool normalize(Point3 *v) {
+  // The upright unit normal of every flat sample comes out of the division
+  // as it went in.
+  if (v->x == 0.0 && v->y == 0.0 && v->z == 1.0) return true;
   double length = std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z);
   if (!(length > 0.0 && length <= DBL_MAX)) return false;
   v->x /= length;

@@ -141,6 +141,7 @@ double turbulence(double x, double y, double z) {
   const double *rtable = gNoiseTables.RTable;
   if (!hash || !rtable) return 0.96875; // 0.5 at every octave
   double sum = 0.0, s = 1.0, m = 1.0;
+#pragma GCC unroll 5
   for (int k = 0; k < kOctaves; ++k, s *= 0.5, m *= 2.0)
     sum += s * clampedNoise(hash, rtable, x * m, y * m, z * m);
   return sum;

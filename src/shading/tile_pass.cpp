@@ -23,9 +23,13 @@ inline double blend(double v0, double v1, double v2, double v5, double fx, doubl
 
 } // namespace
 
+// Only the blend of pass 6 reads the weights, and every blend follows the
+// setTilePass of its own pass, so the other passes leave them alone.
 Point3 setTilePass(const TileFrame &frame, const Point3 &point, int16_t pass) {
-  tile.fx = weight(frame.column, frame.width);
-  tile.fy = weight(frame.row, frame.height);
+  if (pass == TileBlend) {
+    tile.fx = weight(frame.column, frame.width);
+    tile.fy = weight(frame.row, frame.height);
+  }
   tile.pass = pass;
   Point3 p = point;
   if (pass == TileShiftX || pass == TileShiftXY) p.x += 2.0 * frame.originX;

@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# Measures the library beside its peers in one run on this machine and prints
+# one table of figures and ratios: our noise benchmarks and scene drawings
+# (bench_noise_grid, bench_scenes) and the peer scripts for POV-Ray, GEGL and
+# libnoise, which are run from a writable copy in a scratch directory.
+#
+# usage: bench/compare.sh [--install] [--runs N] [--only ours|peers|all]
+#   --install   install the peers from Debian first (povray gegl libnoise-dev)
+#   --runs N    repetitions of every timing (default 3)
+#   --only      measure only our side or only the peers (default all)
+# Environment: BUILD (our build directory, default build-compare), PEERS (the
+# peer scripts, default ../shared/peers beside the repository), WORK (scratch
+# directory, default /tmp/qx-compare). Not part of CI.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-$root/build-compare}
+peers=${PEERS:-$root/../shared/peers}
+work=${WORK:-/tmp/qx-compare}
+runs=3 install=0 only=all
+while [ $# -gt 0 ]; do
+  case $1 in
+  --install) install=1 ;;
+  --runs) runs=$2; shift ;;
+  --only) only=$2; shift ;;
+  *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+mkdir -p "$work"
+
+if [ $install = 1 ]; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq povray gegl libnoise-dev
+fi
+
+# ---- our side: the library built as it is installed (no -march=native) -----
+if [ $only != peers ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQX_BUILD_TESTS=OFF -DQX_BUILD_EXAMPLES=OFF >/dev/null
+  cmake --build "$build" --target bench_noise_grid bench_scenes >/dev/null
+  common=(--benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true
+    --benchmark_format=json)
+  echo "ours: noise grid" >&2
+  "$build/bench/bench_noise_grid" "${common[@]}" >"$work/ours_noise.json"
+  echo "ours: scenes at 1024 x 1024, one thread" >&2
+  "$build/bench/bench_scenes" "${common[@]}" --benchmark_filter='^BM_[A-Za-z]+(/kind:[0-9]+)?$' \
+    >"$work/ours_scenes.json"
+  echo "ours: marble at 4096 x 4096 on 1, 2, 4, 8 and all threads" >&2
+  "$build/bench/bench_scenes" --benchmark_filter=BM_MarbleThreads --benchmark_format=json \
+    >"$work/ours_threads.json"
+fi
+
+# ---- the peers, from a writable copy ----------------------------------------
+if [ $only != ours ]; then
+  rm -rf "$work/peers"
+  cp -r "$peers" "$work/peers"
+  chmod -R u+w "$work/peers"
+  # The reader of the timer's reports and of POV-Ray's logs that the peers'
+  # table scripts import.
+  cat >"$work/peers/parse_bench.py" <<'PY'
+import re, statistics
+def report(path):
+    """{(who, figure): (min, median, max)} from an abtime.py report."""
+    out = {}
+    for line in open(path):
+        m = re.match(r'^(A/B|A|B) (\w+)(?: s| MiB)?\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s*$', line)
+        if m:
+            out[(m.group(1), m.group(2))] = tuple(float(m.group(i)) for i in (3, 4, 5))
+    return out
+def trace_times(path):
+    """POV-Ray's own trace times in seconds, one per run logged."""
+    return [float(x) for x in re.findall(r'Trace Time:.*?\(\s*([\d.]+) seconds\)', open(path).read())]
+def med(xs):
+    return statistics.median(xs) if xs else float('nan')
+PY
+  if command -v povray >/dev/null; then
+    echo "peers: POV-Ray scenes" >&2
+    (cd "$work/peers/povray" && ./run_povray.sh "$runs" >/dev/null && python3 parse_povray.py) \
+      >"$work/povray.txt" 2>&1 || echo "POV-Ray run failed; see $work/povray.txt" >&2
+  fi
+  if command -v gegl >/dev/null; then
+    echo "peers: GEGL operations" >&2
+    (cd "$work/peers/gegl" && ./run_gegl.sh "$runs" 1024 ppm "1 $(nproc)" >/dev/null &&
+      ./run_gegl.sh "$runs" 4096 ppm "1 $(nproc)" >/dev/null && python3 parse_gegl.py) \
+      >"$work/gegl.txt" 2>&1 || echo "GEGL run failed; see $work/gegl.txt" >&2
+  fi
+  if [ -e /usr/include/libnoise/noise.h ]; then
+    echo "peers: libnoise modules" >&2
+    (cd "$work/peers/libnoise" && ./run_libnoise.sh "$runs") >"$work/libnoise.txt" 2>&1 ||
+      echo "libnoise run failed; see $work/libnoise.txt" >&2
+  fi
+fi
+
+# ---- the table ----------------------------------------------------------------
+WORK="$work" python3 - <<'PY'
+import glob, json, os, re, statistics, sys
+work = os.environ['WORK']
+sys.path.insert(0, os.path.join(work, 'peers'))
+NAN = float('nan')
+
+def ours(name):
+    out = {}
+    path = os.path.join(work, name)
+    if not os.path.exists(path):
+        return out
+    for b in json.load(open(path))['benchmarks']:
+        key = b.get('run_name', b['name'])
+        if b.get('aggregate_name', 'median') != 'median':
+            continue
+        for counter in ('per_call', 'per_pixel'):
+            if counter in b:
+                out[key] = b[counter] * 1e9
+        if 'real_time' in b and key.startswith('BM_MarbleThreads'):
+            out[key + ':ms'] = b['real_time']
+        if b.get('error_occurred'):
+            out[key + ':error'] = b.get('error_message', 'error')
+    return out
+
+noise, scenes, threads = ours('ours_noise.json'), ours('ours_scenes.json'), ours('ours_threads.json')
+
+pov = {}
+try:
+    from parse_bench import trace_times, med
+    d = os.path.join(work, 'peers', 'povray', 'raw')
+    for f in glob.glob(f'{d}/log_*_wt1.txt'):
+        s = os.path.basename(f)[4:-8]
+        pov[s] = med(trace_times(f)) / (1024 * 1024) * 1e9
+    for f in glob.glob(f'{d}/log_*_wt{os.cpu_count()}.txt'):
+        s = os.path.basename(f)[4:-len(f'_wt{os.cpu_count()}.txt')]
+        if s in pov:
+            pov[s + ':speedup'] = pov[s] / (med(trace_times(f)) / (1024 * 1024) * 1e9)
+    plains = [med(trace_times(f)) for f in glob.glob(f'{d}/log_plain_wt1_vs_*.txt')]
+    if plains:
+        pov['plain'] = med(plains) / (1024 * 1024) * 1e9
+except Exception as e:
+    print(f'(POV-Ray figures unavailable: {e})', file=sys.stderr)
+
+lib = {}
+p = os.path.join(work, 'peers', 'libnoise', 'raw', 'time_bench_libnoise_O2.txt')
+if os.path.exists(p):
+    per = {}
+    for line in open(p):
+        f = line.split()
+        if len(f) == 5 and f[0][0].isupper() and f[0] != 'grid':
+            per.setdefault(f[0], []).append(float(f[1]))
+    lib = {k: statistics.median(v) for k, v in per.items()}
+
+gegl = {}
+d = os.path.join(work, 'peers', 'gegl', 'raw')
+if os.path.isdir(d):
+    try:
+        from parse_bench import report
+        for f in glob.glob(f'{d}/*_ppm_s1024_th1.txt'):
+            r = report(f)
+            if ('A', 'wall') in r and ('B', 'wall') in r:
+                op = os.path.basename(f).split('_ppm_')[0]
+                gegl[op] = (r[('A', 'wall')][1] - r[('B', 'wall')][1]) / (1024 * 1024 - 256) * 1e9
+    except Exception as e:
+        print(f'(GEGL figures unavailable: {e})', file=sys.stderr)
+
+def fmt(v):
+    return '-' if v != v else f'{v:.1f}'
+def ratio(a, b):
+    return '-' if a != a or b != b or b == 0 else f'{a / b:.2f}'
+
+print('\n## Noise, 1024 x 1024 grid (ns per call)\n')
+print('| work | ours | scalar C reference | ours / reference (goal) | libnoise | POV-Ray net px | GEGL px |')
+print('|---|---|---|---|---|---|---|')
+n, rn = noise.get('BM_Noise', NAN), noise.get('BM_ReferenceNoise', NAN)
+t, rt = noise.get('BM_Turbulence', NAN), noise.get('BM_ReferenceTurbulence', NAN)
+pp = pov.get('plain', NAN)
+print(f"| noise | {fmt(n)} | {fmt(rn)} | {ratio(n, rn)} (<= 1.20) | {fmt(lib.get('Perlin_1oct_STD', NAN))} "
+      f"| {fmt(pov.get('bozo', NAN) - pp)} | {fmt(gegl.get('simplex', NAN))} |")
+print(f"| turbulence | {fmt(t)} | {fmt(rt)} | {ratio(t, rt)} (<= 1.15) | {fmt(lib.get('Perlin_5oct_STD', NAN))} "
+      f"| {fmt(pov.get('marble_o5', NAN) - pp)} | {fmt(gegl.get('perlin_n5', NAN))} |")
+print(f"| vectorTurbulence | {fmt(noise.get('BM_VectorTurbulence', NAN))} | | | | | |")
+
+print('\n## Scenes, 1024 x 1024, one thread (ns per pixel; POV-Ray trace time per pixel)\n')
+print('| scene | ours | POV-Ray | POV-Ray / ours | goal |')
+print('|---|---|---|---|---|')
+rows = [('Plain', 'plain', ''), ('Spots', 'bozo', ''), ('Marble', 'marble', '<= 200'),
+        ('Granite', 'granite', ''), ('Agate', 'agate', ''), ('Wood', 'wood', ''),
+        ('Checkers', 'checker', ''), ('Clouds', 'bozo', ''), ('Cellular', 'crackle', ''),
+        ('Bump/kind:1', 'waves', ''), ('Bump/kind:2', 'ripples', ''), ('Bump/kind:3', 'wrinkles', ''),
+        ('Bump/kind:4', 'bumps', ''), ('Bump/kind:5', 'dents', ''), ('Bump/kind:8', 'crackle', ''),
+        ('Bump/kind:9', '', ''), ('MarbleThreeLights', 'marble_3lights', ''),
+        ('FourLayers', 'layered4', ''), ('FourLayersBumpTwoLights', 'layered4', '<= 634')]
+for name, peer, goal in rows:
+    o = scenes.get('BM_' + name, NAN)
+    q = pov.get(peer, NAN) if peer else NAN
+    print(f'| {name} | {fmt(o)} | {fmt(q)}{" (" + peer + ")" if peer else ""} | {ratio(q, o)} | {goal} |')
+
+print('\n## Marble at 4096 x 4096 on many threads\n')
+print('| threads | ms | ns per pixel | speed-up over 1 | bit-identical |')
+print('|---|---|---|---|---|')
+one = threads.get('BM_MarbleThreads/threads:1/iterations:2/real_time:ms', NAN)
+for k in ('1', '2', '4', '8', '0'):
+    key = f'BM_MarbleThreads/threads:{k}/iterations:2/real_time'
+    ms = threads.get(key + ':ms', NAN)
+    label = k if k != '0' else f'0 (all {os.cpu_count()})'
+    goal = ' (goal >= 12 on 15 cores)' if k == '0' else ''
+    ok = 'no: ' + threads[key + ':error'] if key + ':error' in threads else 'yes'
+    print(f'| {label} | {fmt(ms)} | {fmt(threads.get(key, NAN))} | {ratio(one, ms)}{goal} | {ok} |')
+sp = pov.get('marble:speedup', NAN)
+print(f'\nPOV-Ray marble trace-time speed-up 1 -> {os.cpu_count()} threads: {ratio(sp, 1.0)}')
+for name in ('povray.txt', 'gegl.txt', 'libnoise.txt'):
+    p = os.path.join(work, name)
+    if os.path.exists(p):
+        print(f'\n## Peer report: {name}\n')
+        print(open(p).read())
+PY

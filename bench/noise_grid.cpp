@@ -1,0 +1,86 @@
+// Noise primitives over the grid the peer benchmarks use (1024 x 1024 points
+// covering 4 x 4 units at z = 0.5, every result summed), in time per call:
+// the library's noise, turbulence and vectorTurbulence beside a plain scalar
+// C version of the same noise built with the library's flags.
+
+#include "qx32100.h"
+#include "reference/lattice_noise.h"
+#include "shading/noise.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kSide = 1024;
+constexpr double kCalls = double{kSide} * kSide;
+
+void start() {
+  static const int16_t ready = QX_InitLibrary();
+  (void)ready;
+}
+
+template <typename F> double grid(F f) {
+  const double inv = 4.0 / kSide;
+  double sum = 0.0;
+  for (int j = 0; j < kSide; ++j)
+    for (int i = 0; i < kSide; ++i) sum += f(i * inv, j * inv, 0.5);
+  return sum;
+}
+
+template <typename F> void run(benchmark::State &state, F f) {
+  start();
+  for (auto _ : state) benchmark::DoNotOptimize(grid(f));
+  state.counters["per_call"] = benchmark::Counter(
+      state.iterations() * kCalls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The library and the reference agree bit for bit, or the figures compare
+// different work.
+template <typename F, typename G> bool same(F f, G g) {
+  start();
+  const double inv = 4.0 / kSide;
+  for (int j = 0; j < kSide; j += 7)
+    for (int i = 0; i < kSide; i += 3)
+      if (f(i * inv, j * inv, 0.5) != g(i * inv, j * inv, 0.5)) return false;
+  return true;
+}
+
+double refNoise(double x, double y, double z) {
+  return referenceNoise(qx::hashTable(), qx::rTable(), x, y, z);
+}
+double refTurbulence(double x, double y, double z) {
+  return referenceTurbulence(qx::hashTable(), qx::rTable(), x, y, z);
+}
+
+void BM_Noise(benchmark::State &state) {
+  if (!same(qx::noise, refNoise)) state.SkipWithError("noise differs from the reference");
+  run(state, qx::noise);
+}
+void BM_ReferenceNoise(benchmark::State &state) {
+  run(state, refNoise);
+}
+void BM_Turbulence(benchmark::State &state) {
+  if (!same(qx::turbulence, refTurbulence))
+    state.SkipWithError("turbulence differs from the reference");
+  run(state, qx::turbulence);
+}
+void BM_ReferenceTurbulence(benchmark::State &state) {
+  run(state, refTurbulence);
+}
+void BM_VectorTurbulence(benchmark::State &state) {
+  run(state, [](double x, double y, double z) {
+    const qx::Point3 v = qx::vectorTurbulence(x, y, z);
+    return v.x + v.y + v.z;
+  });
+}
+
+// Reference and library alternate, so that both see the same machine state.
+BENCHMARK(BM_ReferenceNoise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Noise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceTurbulence)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Turbulence)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorTurbulence)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
