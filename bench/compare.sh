@@ -39,7 +39,8 @@ if [ $only != peers ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQX_BUILD_TESTS=OFF -DQX_BUILD_EXAMPLES=OFF >/dev/null
   cmake --build "$build" --target bench_noise_grid bench_scenes >/dev/null
-  common=(--benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true
+  # Repetitions in random order, so that a passing load falls on every case alike.
+  common=(--benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true
     --benchmark_format=json)
   echo "ours: noise grid" >&2
   "$build/bench/bench_noise_grid" "${common[@]}" >"$work/ours_noise.json"
@@ -99,22 +100,27 @@ work = os.environ['WORK']
 sys.path.insert(0, os.path.join(work, 'peers'))
 NAN = float('nan')
 
+MINS = {}
 def ours(name):
-    out = {}
+    # Median (and, in MINS, minimum) of the repetitions of each benchmark.
+    out, runs = {}, {}
     path = os.path.join(work, name)
     if not os.path.exists(path):
         return out
     for b in json.load(open(path))['benchmarks']:
         key = b.get('run_name', b['name'])
-        if b.get('aggregate_name', 'median') != 'median':
+        if b.get('run_type', 'iteration') != 'iteration':
             continue
         for counter in ('per_call', 'per_pixel'):
             if counter in b:
-                out[key] = b[counter] * 1e9
+                runs.setdefault(key, []).append(b[counter] * 1e9)
         if 'real_time' in b and key.startswith('BM_MarbleThreads'):
             out[key + ':ms'] = b['real_time']
         if b.get('error_occurred'):
             out[key + ':error'] = b.get('error_message', 'error')
+    for key, xs in runs.items():
+        out[key] = statistics.median(xs)
+        MINS[key] = min(xs)
     return out
 
 noise, scenes, threads = ours('ours_noise.json'), ours('ours_scenes.json'), ours('ours_threads.json')
@@ -165,15 +171,19 @@ def ratio(a, b):
     return '-' if a != a or b != b or b == 0 else f'{a / b:.2f}'
 
 print('\n## Noise, 1024 x 1024 grid (ns per call)\n')
+print('Medians of the repetitions; minimum in brackets.\n')
 print('| work | ours | scalar C reference | ours / reference (goal) | libnoise | POV-Ray net px | GEGL px |')
 print('|---|---|---|---|---|---|---|')
-n, rn = noise.get('BM_Noise', NAN), noise.get('BM_ReferenceNoise', NAN)
-t, rt = noise.get('BM_Turbulence', NAN), noise.get('BM_ReferenceTurbulence', NAN)
 pp = pov.get('plain', NAN)
-print(f"| noise | {fmt(n)} | {fmt(rn)} | {ratio(n, rn)} (<= 1.20) | {fmt(lib.get('Perlin_1oct_STD', NAN))} "
-      f"| {fmt(pov.get('bozo', NAN) - pp)} | {fmt(gegl.get('simplex', NAN))} |")
-print(f"| turbulence | {fmt(t)} | {fmt(rt)} | {ratio(t, rt)} (<= 1.15) | {fmt(lib.get('Perlin_5oct_STD', NAN))} "
-      f"| {fmt(pov.get('marble_o5', NAN) - pp)} | {fmt(gegl.get('perlin_n5', NAN))} |")
+def mn(k):
+    return f" [{MINS[k]:.1f}]" if k in MINS else ''
+for label, ok, rk, goal, ln, pn, gn in (
+        ('noise', 'BM_Noise', 'BM_ReferenceNoise', '1.20', 'Perlin_1oct_STD', 'bozo', 'simplex'),
+        ('turbulence', 'BM_Turbulence', 'BM_ReferenceTurbulence', '1.15', 'Perlin_5oct_STD',
+         'marble_o5', 'perlin_n5')):
+    o, r = noise.get(ok, NAN), noise.get(rk, NAN)
+    print(f"| {label} | {fmt(o)}{mn(ok)} | {fmt(r)}{mn(rk)} | {ratio(o, r)} [{ratio(MINS.get(ok, NAN), MINS.get(rk, NAN))}] "
+          f"(<= {goal}) | {fmt(lib.get(ln, NAN))} | {fmt(pov.get(pn, NAN) - pp)} | {fmt(gegl.get(gn, NAN))} |")
 print(f"| vectorTurbulence | {fmt(noise.get('BM_VectorTurbulence', NAN))} | | | | | |")
 
 print('\n## Scenes, 1024 x 1024, one thread (ns per pixel; POV-Ray trace time per pixel)\n')
@@ -189,7 +199,7 @@ rows = [('Plain', 'plain', ''), ('Spots', 'bozo', ''), ('Marble', 'marble', '<= 
 for name, peer, goal in rows:
     o = scenes.get('BM_' + name, NAN)
     q = pov.get(peer, NAN) if peer else NAN
-    print(f'| {name} | {fmt(o)} | {fmt(q)}{" (" + peer + ")" if peer else ""} | {ratio(q, o)} | {goal} |')
+    print(f'| {name} | {fmt(o)}{mn("BM_" + name)} | {fmt(q)}{" (" + peer + ")" if peer else ""} | {ratio(q, o)} | {goal} |')
 
 print('\n## Marble at 4096 x 4096 on many threads\n')
 print('| threads | ms | ns per pixel | speed-up over 1 | bit-identical |')
