@@ -23,8 +23,18 @@ ColorLayer *newLayer() {
   return layer;
 }
 
+// Host-data tables come only from reading a stored texture; the record that
+// holds one owns it.
+void releaseHostTable(VarTable *table) {
+  if (table) VarTableFree(&table);
+}
+
 void releaseLayer(ColorLayer *layer) {
   colorMapFree(layer->colorMap);
+  releaseHostTable(layer->hostTableA);
+  releaseHostTable(layer->hostTableB);
+  releaseHostTable(layer->hostTableC);
+  releaseHostTable(layer->hostTableD);
   FreePtr(layer);
 }
 
@@ -56,6 +66,9 @@ Texture *AllocTexture() {
 int32_t FreeTexture(Texture *texture) {
   if (!texture) return 0;
   ClearLayers(texture);
+  releaseHostTable(texture->bump.hostTableA);
+  releaseHostTable(texture->bump.hostTableB);
+  releaseHostTable(texture->hostTable);
   return FreePtr(texture);
 }
 

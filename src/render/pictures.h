@@ -5,16 +5,39 @@
 #include "frame/texture.h"
 #include "render/pixmap.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qx {
+
+// Picture mapping modes; any other value draws nothing.
+enum PictureMapping : int16_t {
+  kMappingStretch = 0, // the picture scaled over the whole map
+  kMappingCentre = 1,  // unscaled and centred; black beyond the picture
+  kMappingTile = 2,    // unscaled, repeated from the top-left corner
+  kMappingTileToo = -1 // the same as kMappingTile
+};
+
+// Size of a layer's picture-file field.
+inline constexpr size_t kPictureFileBytes = sizeof(ColorLayer{}.pictureFile);
+static_assert(kPictureFileBytes == sizeof(BumpLayer{}.pictureFile));
 
 // Loads every picture map that the texture's work area holds; answers 1.
 // A picture that fails to load leaves its map as it was.
 int16_t loadPictures(Texture *texture);
 
-// Reads one BMP file and lays it onto the picture map by the mapping mode;
-// 0, or an error number when the file cannot be read.
-int16_t loadPicture(PixMap *picture, const char *file, int16_t mapping);
+// Reads the BMP file named in the field `file` of `fileBytes` bytes and lays it
+// onto the picture map by the mapping mode. A name without any dot gets
+// ".BMP" appended in the field when the field has room for it; the name is
+// at most fileBytes - 1 characters (and at most kPictureFileBytes - 1), even
+// without a terminator. Answers 0; 7 for a missing map or a missing or empty
+// name; 5 when the file cannot be read as a picture (the map keeps its
+// pixels); 8 when the picture cannot be mapped.
+int16_t loadPicture(PixMap *picture, char *file, size_t fileBytes, int16_t mapping);
+
+// Writes the picture block's pixels onto the map by the mapping mode; the
+// alpha plane is not touched. 1, or 0 when the map has no pixel block or
+// there is no picture.
+int16_t mapPicture(PixMap *map, const unsigned char *picture, int16_t mapping);
 
 } // namespace qx

@@ -20,6 +20,17 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QX_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_POOL_ASAN 1
+#endif
+#endif
+#ifdef QX_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace qx {
 namespace {
 
@@ -51,6 +62,27 @@ int16_t gChunkFree;
 int32_t gPointerSerial;
 int32_t gPointerCount;
 
+// Under AddressSanitizer the pool tells which of its bytes may be touched:
+// the headers of free runs (the free list lives in them) and the usable bytes
+// of allocated blocks (serial number and data, PtrSize bytes); not the headers
+// of allocated runs nor the bodies of free ones. An overrun or a use after
+// release inside a chunk is then caught like one on the heap.
+void poison(const void *p, size_t n) {
+#ifdef QX_POOL_ASAN
+  ASAN_POISON_MEMORY_REGION(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
+
+void unpoison(const void *p, size_t n) {
+#ifdef QX_POOL_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
+
 RunHeader *run(uint32_t unit) {
   return reinterpret_cast<RunHeader *>(gOrigin + unit * kUnit);
 }
@@ -60,6 +92,7 @@ uint32_t unitOf(const void *header) {
 }
 
 void writeHeader(uint32_t unit, uint32_t units) {
+  unpoison(run(unit), sizeof(RunHeader));
   std::memcpy(run(unit)->marker, kMarker, sizeof kMarker);
   run(unit)->units = units;
 }
@@ -96,6 +129,7 @@ void poolFreeUnit(uint32_t bp) {
     p = run(p)->link;
   }
   RunHeader *b = run(bp);
+  poison(b + 1, (b->units - 1) * kUnit);
   uint32_t next = run(p)->link;
   if (bp + b->units == next) {
     b->units += run(next)->units;
@@ -164,6 +198,7 @@ unsigned char *poolAlloc(size_t bytes) {
         writeHeader(r, units);
       }
       gRover = prev;
+      unpoison(run(r), size_t{units} * kUnit);
       return reinterpret_cast<unsigned char *>(run(r)) + kUnit;
     }
     if (r == gRover) {
@@ -187,6 +222,7 @@ unsigned char *allocBlock(size_t bytes, bool clear, const char *what, const char
   if (memShouldFail()) return nullptr;
   unsigned char *block = poolAlloc(bytes);
   if (!block) return nullptr;
+  poison(block - kUnit, kUnit); // the header of an allocated run
   if (clear) std::memset(block, 0, bytes);
   ++gPointerCount;
   tracePointer(what, block, file, line);
@@ -197,6 +233,15 @@ unsigned char *allocBlock(size_t bytes, bool clear, const char *what, const char
 
 const RunHeader *headerOf(const void *address) {
   return reinterpret_cast<const RunHeader *>(static_cast<const unsigned char *>(address) - 20);
+}
+
+// Size field of an allocated run, whose header is poisoned under the sanitizer.
+uint32_t unitsOf(const void *address) {
+  const RunHeader *header = headerOf(address);
+  unpoison(header, kUnit);
+  uint32_t units = header->units;
+  poison(header, kUnit);
+  return units;
 }
 
 } // namespace
@@ -214,18 +259,19 @@ void *AllocPtrClear(int32_t size, const char *file, int line) {
 
 int32_t FreePtr(void *address) {
   QX_ASSERT(address != nullptr, "p");
+  unpoison(headerOf(address), kUnit); // it becomes the header of a free run
   poolFreeUnit(unitOf(headerOf(address)));
   return --gPointerCount;
 }
 
 int32_t PtrSize(const void *address) {
   QX_ASSERT(address != nullptr, "p");
-  return static_cast<int32_t>((headerOf(address)->units - 1) * kUnit - 4);
+  return static_cast<int32_t>((unitsOf(address) - 1) * kUnit - 4);
 }
 
 int32_t PtrUnits(const void *address) {
   QX_ASSERT(address != nullptr, "p");
-  return static_cast<int32_t>(headerOf(address)->units);
+  return static_cast<int32_t>(unitsOf(address));
 }
 
 PoolStats poolStats() {

@@ -134,6 +134,21 @@ TEST(PointerBlocks, ManyBlocksSurviveInterleavedRelease) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer an overrun inside a pool chunk is reported like a
+// heap overrun, and so is a use after release.
+TEST(PointerBlocksDeath, OverrunsInsideTheChunkAreCaught) {
+  void *keep = QX_ALLOC_PTR(64);
+  auto *p = static_cast<volatile unsigned char *>(QX_ALLOC_PTR(24));
+  ASSERT_EQ(PtrSize(const_cast<unsigned char *>(p)), 28);
+  p[27] = 1; // the whole usable size may be touched
+  EXPECT_DEATH(p[28] = 1, "AddressSanitizer");
+  FreePtr(const_cast<unsigned char *>(p));
+  EXPECT_DEATH(p[0] = 1, "AddressSanitizer");
+  FreePtr(keep);
+}
+#endif
+
 TEST(PointerBlocks, NegativeSizeIsRefused) {
   EXPECT_EQ(QX_ALLOC_PTR(-1), nullptr);
 }

@@ -1,0 +1,45 @@
+// Wrinkles, Bumps and Dents: reliefs drawn from lattice noise.
+#include "shading/bump_normal.h"
+#include "shading/bump_shaders.h"
+#include "shading/noise.h"
+
+namespace qx {
+
+namespace {
+
+constexpr double kNoiseStep = 0.05; // height-gradient step of Wrinkles and Dents
+
+// Folded noise at frequencies 1, 2 and 4, each octave at 1/f of the height.
+inline double wrinkleHeight(const Point3 &q) {
+  double h = 0.0;
+  for (double f = 1.0; f <= 4.0; f *= 2.0)
+    h += triangleWave((0.5 - noise(f * q.x, f * q.y, f * q.z)) / f);
+  return h;
+}
+
+// Pits where the noise is high: 1 - noise^3.
+inline double dentHeight(const Point3 &q) {
+  double n = noise(q.x, q.y, q.z);
+  return 1.0 - n * n * n;
+}
+
+} // namespace
+
+void shadeWrinkles(const BumpLayer &bump, SampleState &sample) {
+  addPerturbation(sample.normal,
+                  heightGradient(wrinkleHeight, sample.texturePoint, kNoiseStep, bump.amplitude));
+}
+
+void shadeBumps(const BumpLayer &bump, SampleState &sample) {
+  const Point3 &p = sample.texturePoint;
+  const Point3 v = vectorNoise(p.x, p.y, p.z);
+  const double a = bump.amplitude;
+  addPerturbation(sample.normal, {a * v.x, a * v.y, a * v.z});
+}
+
+void shadeDents(const BumpLayer &bump, SampleState &sample) {
+  addPerturbation(sample.normal,
+                  heightGradient(dentHeight, sample.texturePoint, kNoiseStep, bump.amplitude));
+}
+
+} // namespace qx
