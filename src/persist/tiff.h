@@ -1,0 +1,71 @@
+// Textures carried in a private tag of a TIFF file: the header and the chain
+// of image file directories, read only as far as finding that tag needs.
+#pragma once
+
+#include "frame/texture.h"
+#include "persist/stream.h"
+#include "support/vartable.h"
+
+#include <cstdint>
+
+namespace qx {
+
+// The private tag whose data is a whole object stream.
+inline constexpr uint16_t kTextureTag = 49152;
+inline constexpr int16_t kTiffMagic = 42;
+
+// Results of the TIFF reader beyond the shared ones (5 short file, 8 memory).
+inline constexpr int16_t kTiffBadSeek = 6;      // a seek did not reach a directory
+inline constexpr int16_t kTiffNotTiff = 2560;   // wrong byte-order mark or magic
+inline constexpr int16_t kTiffNoTexture = 2561; // no usable texture tag
+
+// One directory entry, numbers in host order once read. The value holds the
+// value itself when it fits, else the file offset of the values; for field
+// types outside 1..5 it holds the file's four bytes unconverted.
+struct TiffEntry {
+  uint16_t tag;
+  uint16_t type;
+  uint32_t count;
+  uint8_t value[4];
+};
+static_assert(sizeof(TiffEntry) == 12);
+
+struct TiffReader {
+  Stream *stream;         // the open TIFF file
+  int16_t directoryRead;  // 1 once the directories were read without failure
+  int16_t swap;           // 1 when the file's numbers are big-endian ("MM")
+  int16_t byteOrderMark;  // the file's first two bytes
+  int16_t magic;          // the second 16-bit value, 42 in a TIFF file
+  int32_t firstDirectory; // offset of the first directory
+  VarTable *entries;      // TiffEntry records of every directory, sorted by tag
+};
+
+// A reader on the stream, positioned at the start of the file; none when
+// memory runs out.
+TiffReader *tiffReaderNew(Stream *stream);
+void tiffReaderFree(TiffReader *reader);
+// Reads the header and every directory of the chain, from the stream's
+// current position (the start of the file). The chain ends at a next offset
+// of 0 or at a directory already read. Answers 0, 5 (the file ends before a
+// header field, directory or entry is complete, or names an offset beyond its
+// end), 6, 8 or 2560.
+int16_t tiffReadDirectory(TiffReader *reader);
+// An entry with that tag, or none.
+const TiffEntry *tiffFindTag(const TiffReader *reader, uint16_t tag);
+// Bytes of one value of the field type; 0 for types outside 1..5.
+int16_t tiffTypeSize(uint16_t type);
+// The value field taken as a 32-bit number in host order.
+uint32_t tiffEntryValue(const TiffEntry *entry);
+
+// Reads the directories if that has not been done, then the texture whose
+// object stream is the data of the texture tag. *out as nxoReadTexture leaves
+// it (null unless the stream's body was reached). Answers 0, the failures of
+// tiffReadDirectory, 2561 when the tag is missing or of a field type outside
+// 1..5, 5 when its data lies beyond the end of the file, 8, or the result of
+// reading the object stream.
+int16_t tiffLoadTexture(TiffReader *reader, Texture **out);
+// The texture of the TIFF file open on the stream at its start, with its
+// colour maps made opaque; null when it yields none.
+Texture *loadTiffTexture(Stream *file);
+
+} // namespace qx

@@ -1,0 +1,89 @@
+// The texture in a TIFF file: the data of the texture tag, copied into a RAM
+// file and read as an object stream.
+
+#include "persist/tiff.h"
+
+#include "frame/attributes.h"
+#include "persist/nxo.h"
+#include "persist/tiff_cursor.h"
+#include "qx32100.h"
+
+#include <algorithm>
+
+namespace qx {
+namespace {
+
+constexpr int16_t kPinTransparencyLeft = 34;
+constexpr int16_t kPinTransparencyRight = 35;
+
+// Copies len bytes at offset of the file into the empty RAM file. The length
+// was checked against the file: the RAM file was made to hold it.
+int16_t copyData(TiffCursor *c, uint32_t offset, uint32_t len, RamFile *ram) {
+  if (int16_t r = cursorSeek(c, offset)) return r;
+  unsigned char piece[kDiskPiece];
+  while (len > 0) {
+    uint32_t n = std::min<uint32_t>(len, sizeof piece);
+    if (int16_t r = cursorRead(c, piece, n)) return r;
+    if (ramFileWrite(ram, piece, static_cast<int32_t>(n)) != 0) return QX_ERR_NO_MEMORY;
+    len -= n;
+  }
+  return 0;
+}
+
+int16_t readTagData(TiffReader *reader, const TiffEntry *tag, Texture **out) {
+  TiffCursor c;
+  if (int16_t r = cursorBegin(&c, reader->stream)) return r;
+  uint64_t len = uint64_t{static_cast<uint16_t>(tiffTypeSize(tag->type))} * tag->count;
+  uint64_t offset = tiffEntryValue(tag);
+  if (offset > c.size || len > c.size - offset) return QX_ERR_SHORT_READ;
+  RamFile *ram = ramFileNew(static_cast<int32_t>(len));
+  if (!ram) return QX_ERR_NO_MEMORY;
+  Stream stream;
+  streamOpen(&stream, ramFileName(ram), 0);
+  int16_t result =
+      copyData(&c, static_cast<uint32_t>(offset), static_cast<uint32_t>(len), stream.ramFile);
+  if (result == 0) {
+    streamSeek(&stream, 0, 0);
+    result = nxoReadTexture(&stream, out);
+  }
+  streamClose(&stream);
+  ramFileFree(ram);
+  return result;
+}
+
+// Transparency 1.0 for every pin: the left one of pin 0 (which a start pin
+// does not keep), then both of pins 1, 2, ... until the left one is refused.
+void makeOpaque(Texture *texture) {
+  const double opaque = 1.0;
+  for (int16_t i = 0; i < texture->layerCount; ++i) {
+    if (SetAttr(texture, i, 0, kPinTransparencyLeft, &opaque) == 0) continue;
+    for (int16_t k = 1; k < INT16_MAX; ++k) {
+      SetAttr(texture, i, k, kPinTransparencyRight, &opaque);
+      if (SetAttr(texture, i, k, kPinTransparencyLeft, &opaque) == 0) break;
+    }
+  }
+}
+
+} // namespace
+
+int16_t tiffLoadTexture(TiffReader *reader, Texture **out) {
+  *out = nullptr;
+  if (!reader->directoryRead) {
+    if (int16_t r = tiffReadDirectory(reader)) return r;
+  }
+  const TiffEntry *tag = tiffFindTag(reader, kTextureTag);
+  if (!tag || tiffTypeSize(tag->type) == 0) return kTiffNoTexture;
+  return readTagData(reader, tag, out);
+}
+
+Texture *loadTiffTexture(Stream *file) {
+  TiffReader *reader = tiffReaderNew(file);
+  if (!reader) return nullptr;
+  Texture *texture = nullptr;
+  tiffLoadTexture(reader, &texture);
+  tiffReaderFree(reader);
+  if (texture) makeOpaque(texture);
+  return texture;
+}
+
+} // namespace qx
