@@ -24,8 +24,8 @@ struct SetOptions {
 Place placeOf(const SetOptions &o, QX_Texture *texture, const std::string &origin) {
   int chosen = o.layer.has_value() + o.light.has_value() + o.bump + o.global + o.lighting;
   if (chosen != 1)
-    throw UsageError("say where to set: one of --layer N, --bump, --global, --lighting or "
-                     "--light K");
+    throw UsageError(std::string(chosen ? "choose only one" : "say where to set with one") +
+                     " of --layer N, --bump, --global, --lighting or --light K");
   if (o.layer) {
     int count = QX_CountColorLayers(texture);
     if (*o.layer < 0 || *o.layer >= count)

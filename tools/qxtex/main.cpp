@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "text.h"
 
 #include "qx32100.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +60,17 @@ int main(int argc, char **argv) {
     return kFailed;
   }
   try {
+    // CLI11 says only that a subcommand is required; name what was wrong.
+    std::string first = argv[1];
+    std::vector<std::string> names;
+    for (const CLI::App *sub : app.get_subcommands({})) names.push_back(sub->get_name());
+    bool known = first == "-h" || first == "--help" || first == "--version";
+    for (const std::string &name : names) known = known || name == first;
+    if (!known && first.starts_with("-"))
+      throw qxtex::UsageError("unknown option '" + first + "'; see 'qxtex --help'");
+    if (!known)
+      throw qxtex::UsageError("'" + first + "' is not a command" + qxtex::didYouMean(first, names) +
+                              "; see 'qxtex --help'");
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp &e) {
     return app.exit(e);

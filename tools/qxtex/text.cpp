@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include "qx32100.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -54,10 +56,7 @@ char lower(char c) {
 } // namespace
 
 bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
+  return strcmpi(std::string(a).c_str(), std::string(b).c_str()) == 0;
 }
 
 namespace {

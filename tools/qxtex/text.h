@@ -16,7 +16,7 @@ std::string latin1ToUtf8(std::string_view text);
 // Nullopt when the text is not UTF-8 or holds a character above U+00FF.
 std::optional<std::string> utf8ToLatin1(std::string_view text);
 
-// Names compared without regard to ASCII case.
+// Names compared without regard to case, as the library compares them (strcmpi).
 bool sameName(std::string_view a, std::string_view b);
 
 // The candidate nearest to name by edit distance, ignoring case, when it is

@@ -54,7 +54,7 @@ std::string originOf(const std::string &input) {
   return input == "-" ? "standard input" : input;
 }
 
-bool startsWithText(const std::string &bytes, const char *text, size_t n) {
+bool startsWithText(std::string_view bytes, const char *text, size_t n) {
   return bytes.size() >= n && std::memcmp(bytes.data(), text, n) == 0;
 }
 
@@ -107,8 +107,9 @@ void checkStreamHeader(const std::string &bytes, const std::string &origin) {
 
 // A texture read without failure writes back exactly the stream it came from
 // (when that stream is in the form the library writes: header revision 1,
-// little-endian, schema version 8). A stream whose body failed does not: the
-// first byte where the two part tells where the damage lies.
+// little-endian, schema version 8). A stream whose body failed does not: a
+// file shorter than what is written back ended early; otherwise the first
+// byte where the two part is where the damage shows.
 void checkStreamBody(QX_Texture *texture, const std::string &bytes, const std::string &origin) {
   if (bytes[8] != 1 || bytes[9] == 1 || read16(bytes, 10, false) != kSchemaVersion) return;
   TempFile temp("check", origin);
@@ -116,10 +117,13 @@ void checkStreamBody(QX_Texture *texture, const std::string &bytes, const std::s
   if (QX_SaveTexture(texture, temp.name(), 0, nullptr) == 1) again = readInput(temp.name());
   if (again.empty()) return;
   size_t streamBytes = again.size() - 1; // the saved file ends with one zero byte
-  size_t same = 0;
+  // The header and version block were checked above; the writer puts its own
+  // constants there (the reader ignores the magic's eighth byte, reads any
+  // byte order but 1 as 2, and does not look at two of the version numbers).
+  size_t same = kVersionBlockEnd;
   while (same < streamBytes && same < bytes.size() && again[same] == bytes[same]) ++same;
   if (same == streamBytes) return;
-  if (same == bytes.size())
+  if (bytes.size() < streamBytes)
     fail(origin,
          "damaged: the texture data ends early, after " + std::to_string(bytes.size()) + " bytes");
   fail(origin,
@@ -173,6 +177,9 @@ TexturePtr loadInput(const std::string &input) {
   std::string bytes = readInput(input);
   if (looksLikeRecipe(bytes)) return recipeToTexture(parseRecipe(bytes, origin), origin);
   bool stream = startsWithText(bytes, kMagic, kMagicCompared);
+  if (!bytes.empty() && bytes.size() < kMagicCompared &&
+      startsWithText(kMagic, bytes.data(), bytes.size()))
+    fail(origin, "damaged: the file ends inside its header");
   if (!stream && !isTiff(bytes)) {
     if (bytes.empty()) fail(origin, "not a texture: the file is empty");
     fail(origin, "not a texture: neither a texture file, a TIFF file nor a recipe");

@@ -113,7 +113,7 @@ void writeAttr(QX_Texture *texture, const Place &place, const Attr &attr, const 
     break;
   }
   if (QX_SetAttr(texture, scopeOf(place), subOf(place, pin), attr.id, buffer) != -1) {
-    if (!attr.settable) fail(context, "'" + attr.name + "' can be read but not set");
+    if (!attr.settable) fail(context, "it can be read but not set");
     if (attr.perPin) fail(context, "pin " + std::to_string(pin) + " does not exist");
     fail(context, "the library refused the value for " + describe(place));
   }
