@@ -53,19 +53,36 @@ unsigned char byteOf(double value) {
   return static_cast<unsigned char>(std::lround(value * 255.0));
 }
 
-// Every pixel of picture against the map's own, channel by channel.
-void expectSamePixels(const Picture &picture, QX_PixMap *map, int width, int height) {
-  ASSERT_EQ(picture.width, width);
-  ASSERT_EQ(picture.height, height);
-  int wrong = 0;
-  for (int y = 0; y < height; ++y) {
+// The pixels of a map as 8-bit RGB, with rows top-down; rows of the map go to
+// the picture from row top on.
+void copyPixels(QX_PixMap *map, int width, int rows, int top, Picture *picture) {
+  for (int y = 0; y < rows && top + y < picture->height; ++y) {
     for (int x = 0; x < width; ++x) {
       double c[3];
       QX_GetPixel(map, static_cast<int16_t>(x), static_cast<int16_t>(y), &c[0], &c[1], &c[2]);
+      for (int k = 0; k < 3; ++k)
+        picture->rgb[3 * (static_cast<size_t>(top + y) * width + x) + k] = byteOf(c[k]);
+    }
+  }
+}
+
+Picture picturePixels(QX_PixMap *map, int width, int height) {
+  Picture picture{width, height, std::vector<unsigned char>(3 * size_t(width) * height)};
+  copyPixels(map, width, height, 0, &picture);
+  return picture;
+}
+
+// Every pixel, channel by channel.
+void expectSamePixels(const Picture &file, const Picture &expected) {
+  ASSERT_EQ(file.width, expected.width);
+  ASSERT_EQ(file.height, expected.height);
+  int wrong = 0;
+  for (int y = 0; y < file.height; ++y) {
+    for (int x = 0; x < file.width; ++x) {
       for (int k = 0; k < 3; ++k) {
-        if (picture.at(x, y, k) != byteOf(c[k]) && ++wrong <= 5)
+        if (file.at(x, y, k) != expected.at(x, y, k) && ++wrong <= 5)
           ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << k << ": file "
-                        << int(picture.at(x, y, k)) << ", map " << int(byteOf(c[k]));
+                        << int(file.at(x, y, k)) << ", library " << int(expected.at(x, y, k));
       }
     }
   }
@@ -110,7 +127,7 @@ TEST_F(WritersTest, PngHoldsThePixelsOfTheDibBlock) {
     png.finish();
   }
   std::fclose(out);
-  expectSamePixels(decodePng(file), map, kWidth, kHeight);
+  expectSamePixels(decodePng(file), picturePixels(map, kWidth, kHeight));
   QX_FreePixMap(map);
 }
 
@@ -143,8 +160,6 @@ TEST_F(WritersTest, BmpIsAFileHeaderAndTheDibBlock) {
   QX_FreePixMap(map);
 }
 
-#if QXTEX_HAVE_DRAWING && QXTEX_HAVE_FILES
-
 int run(const std::string &command) {
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -168,7 +183,9 @@ class RenderTest : public TempDir, public ::testing::WithParamInterface<RenderCa
 
 TEST_P(RenderTest, PngEqualsTheLibrarysOwnDrawing) {
   const RenderCase &c = GetParam();
-  QX_InitLibrary();
+  // Once per process, as the tool does: a second start would make another noise space.
+  static const int16_t started = QX_InitLibrary();
+  ASSERT_EQ(started, 0);
   std::string png = path("out.png");
   std::string command = std::string(QXTEX_PROGRAM) + " render preset:" + c.preset + " -o '" + png +
                         "' --quiet --size " + std::to_string(c.width) + "x" +
@@ -180,32 +197,27 @@ TEST_P(RenderTest, PngEqualsTheLibrarysOwnDrawing) {
   QX_Texture *texture = presetTexture(dir_, c.preset);
   ASSERT_NE(texture, nullptr);
   auto w = static_cast<int16_t>(c.width), h = static_cast<int16_t>(c.height);
-  QX_PixMap *map = QX_AllocPixMap(w, h);
+  Picture expected{c.width, c.height, std::vector<unsigned char>(3 * size_t(c.width) * c.height)};
   if (!c.strips) {
+    QX_PixMap *map = QX_AllocPixMap(w, h);
     QX_RenderPrepare(texture, map);
     QX_DrawTexture(texture, map, 1, 1, nullptr);
+    copyPixels(map, c.width, c.height, 0, &expected);
+    QX_RenderCleanup(texture);
+    QX_FreePixMap(map);
   } else {
-    // The strips, copied into one map of the whole picture.
     QX_PixMap *strip = QX_AllocPixMap(w, static_cast<int16_t>(c.strips));
     QX_RenderPrepare(texture, strip);
     int16_t rect[4];
     for (int16_t k = 0;; ++k) {
       int16_t more = QX_DrawTextureStrip(texture, strip, w, h, k, rect);
-      for (int y = rect[1]; y < rect[3] && y < c.height; ++y) {
-        for (int x = 0; x < c.width; ++x) {
-          double r, g, b;
-          QX_GetPixel(strip, static_cast<int16_t>(x), static_cast<int16_t>(y - rect[1]), &r, &g,
-                      &b);
-          QX_SetPixel(map, static_cast<int16_t>(x), static_cast<int16_t>(y), &r, &g, &b);
-        }
-      }
+      copyPixels(strip, c.width, c.strips, rect[1], &expected);
       if (!more) break;
     }
+    QX_RenderCleanup(texture);
     QX_FreePixMap(strip);
   }
-  QX_RenderCleanup(texture);
-  expectSamePixels(picture, map, c.width, c.height);
-  QX_FreePixMap(map);
+  expectSamePixels(picture, expected);
   QX_FreeTexture(texture);
 }
 
@@ -219,7 +231,5 @@ INSTANTIATE_TEST_SUITE_P(Presets, RenderTest,
                            for (char &ch : name) ch = ch == '-' ? '_' : ch;
                            return name + (info.param.strips ? "_strips" : "_whole");
                          });
-
-#endif
 
 } // namespace

@@ -8,9 +8,7 @@
 # with qxtex first on PATH and $CASES naming the directory of the cases); the
 # indented lines after it are what it must print: standard output as "  TEXT",
 # then standard error as "  ! TEXT", then "  [N]" when the exit status N is not
-# 0. A last line without a newline ends in " (no-eol)". The comment
-# "requires: drawing" or "requires: files" skips the case (status 77) when the
-# tool was built without that part of the library.
+# 0. A last line without a newline ends in " (no-eol)".
 #
 # With --update, or QX_UPDATE_TRANSCRIPTS=1 in the environment, the file is
 # rewritten with what the commands printed, after a deliberate change.
@@ -18,13 +16,6 @@ set -uo pipefail
 qxtex=$1 case=$2
 update=${3:-}
 [ "${QX_UPDATE_TRANSCRIPTS:-0}" = 1 ] && update=--update
-
-for need in drawing files; do
-  if grep -q "^requires: .*\b$need\b" "$case"; then
-    var=QXTEX_HAVE_$(echo "$need" | tr a-z A-Z)
-    [ "${!var:-0}" = 1 ] || { echo "skipped: needs $need"; exit 77; }
-  fi
-done
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "handles.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qxtex {
@@ -16,29 +17,18 @@ int32_t readInt32(const unsigned char *at) {
   return static_cast<int32_t>(v);
 }
 
-#if QXTEX_HAVE_DRAWING
-
-// The drawing's progress callback has no context argument; the tool draws one
-// texture at a time, so the bar in use is kept here.
-ProgressBar *gBar = nullptr;
-
-int16_t onProgress(int16_t height, int16_t rowsDone, QX_PixMap *) {
-  if (gBar) gBar->update(rowsDone, height);
+// The drawing reports every row; the bar decides when to redraw. A non-zero
+// answer stops the drawing when the user interrupts.
+int16_t onProgress(int16_t height, int16_t rowsDone, QX_PixMap *, void *context) {
+  static_cast<ProgressBar *>(context)->update(rowsDone, height);
   return interruptRequested() ? 1 : 0;
 }
-
-struct BarInUse {
-  explicit BarInUse(ProgressBar &bar) { gBar = &bar; }
-  ~BarInUse() { gBar = nullptr; }
-};
 
 struct Prepared {
   QX_Texture *texture;
   Prepared(QX_Texture *t, QX_PixMap *map) : texture(t) { QX_RenderPrepare(t, map); }
   ~Prepared() { QX_RenderCleanup(texture); }
 };
-
-#endif
 
 } // namespace
 
@@ -52,18 +42,15 @@ void forEachRow(QX_PixMap *map, int16_t rows, const RowSink &sink) {
   for (int32_t y = 0; y < rows && y < height; ++y) sink(pixels + (height - 1 - y) * stride);
 }
 
-#if QXTEX_HAVE_DRAWING
-
 void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBar &bar,
                    const RowSink &sink, const std::string &origin) {
-  BarInUse inUse(bar);
   if (request.stripRows <= 0) {
     PixMapPtr map(QX_AllocPixMap(request.width, request.height));
     if (!map) fail(origin, "out of memory for the picture");
     {
       Prepared prepared(texture, map.get());
       if (!QX_IsRenderPrepared(texture)) fail(origin, "out of memory while preparing to draw");
-      QX_DrawTexture(texture, map.get(), request.step, 1, onProgress);
+      QXE_DrawTextureEx(texture, map.get(), request.step, 1, onProgress, &bar);
     }
     checkInterrupt();
     bar.finish();
@@ -91,13 +78,5 @@ void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBa
   bar.finish();
 }
 
-#else
-
-void renderTexture(QX_Texture *, const RenderRequest &, ProgressBar &, const RowSink &,
-                   const std::string &origin) {
-  fail(origin, "this build of the library cannot draw textures yet (no QX_DrawTexture)");
-}
-
-#endif
 
 } // namespace qxtex

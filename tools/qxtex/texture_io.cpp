@@ -103,8 +103,6 @@ void checkStreamHeader(const std::string &bytes, const std::string &origin) {
   }
 }
 
-#if QXTEX_HAVE_FILES
-
 // A texture read without failure writes back exactly the stream it came from
 // (when that stream is in the form the library writes: header revision 1,
 // little-endian, schema version 8). A stream whose body failed does not: a
@@ -143,15 +141,6 @@ TexturePtr fromTextureFile(const std::string &path, const std::string &bytes,
   return texture;
 }
 
-#else
-
-TexturePtr fromTextureFile(const std::string &, const std::string &bytes,
-                           const std::string &origin) {
-  if (!isTiff(bytes)) checkStreamHeader(bytes, origin);
-  fail(origin, "this build of the library cannot read texture files yet (no QX_LoadTexture)");
-}
-
-#endif
 
 std::string readStream(std::istream &in) {
   std::ostringstream text;
@@ -221,7 +210,6 @@ void saveOutput(QX_Texture *texture, const std::string &path, Format format) {
     writeOutput(path, recipeText(textureToRecipe(texture)));
     return;
   }
-#if QXTEX_HAVE_FILES
   if (format == Format::Nxo) {
     if (path != "-") {
       AtomicFile file(path);
@@ -245,9 +233,6 @@ void saveOutput(QX_Texture *texture, const std::string &path, Format format) {
   if (QX_Texture2DataBlock(texture, block.data(), &filled, 0, nullptr) != 0)
     fail(path, "cannot store the texture (out of memory?)");
   writeOutput(path, std::string_view(block.data(), static_cast<size_t>(filled)));
-#else
-  fail(path, "this build of the library cannot write texture files yet (no QX_SaveTexture)");
-#endif
 }
 
 } // namespace qxtex

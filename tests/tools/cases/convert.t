@@ -1,4 +1,3 @@
-requires: files
 Converting between texture files, data blocks and recipes; TIFF files with the
 texture tag are read.
 

@@ -1,4 +1,3 @@
-requires: files
 Damaged texture files: the step at which reading fails is named.
 
   $ qxtex new preset:marble -o m.nxo

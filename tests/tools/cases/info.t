@@ -80,7 +80,7 @@ new texture, or everything with --all.
     Layer Name                ""
     Roughness                 0.05
     Brilliance                0.25
-    Ambient Light             0.25
+    Ambient Light             0.5
     Metallicity               0
     Tiling (0=off 1=on)       0
   
@@ -96,7 +96,7 @@ new texture, or everything with --all.
     Color (Green)             1
     Color (Blue)              1
     Angle                     0
-    Diffuse                   0.4
+    Diffuse                   0.6
     Specular                  0.4
     Randomness                0
   
@@ -210,7 +210,7 @@ new texture, or everything with --all.
       "name": "",
       "Roughness": 0.05,
       "Brilliance": 0.25,
-      "Ambient Light": 0.25,
+      "Ambient Light": 0.5,
       "Metallicity": 0.0
     },
     "lights": [
@@ -220,7 +220,7 @@ new texture, or everything with --all.
         "Location": [-20.0, -10.0, 10.0],
         "Color": "#ffffff",
         "Angle": 0.0,
-        "Diffuse": 0.4,
+        "Diffuse": 0.6,
         "Specular": 0.4,
         "Randomness": 0.0
       },

@@ -2,7 +2,7 @@ The built-in presets, and a recipe made from each of them gives back the same
 recipe, recipe file and texture file (info --json | new - is the identity).
 
   $ qxtex presets
-  agate           Banded agate in blue, white and brown
+  agate           Banded agate in violet and white
   brushed-metal   Brushed steel: streaks of noise stretched sideways, a fine bump and metallic lighting
   button          A bevelled button lit by two lights, its face a soft gradient
   cellular-stone  Cobbles of grey stone: cellular noise, the edge between neighbouring cells
@@ -11,9 +11,9 @@ recipe, recipe file and texture file (info --json | new - is the identity).
   framed-picture  A gilt frame with a ridged moulding; the picture area inside is left clear
   gradient        A radial sunset gradient from gold to deep violet
   granite         Pink and grey granite speckled with black
-  marble          White marble with grey veins, lit from the upper left
+  marble          White marble with grey veins, softly lit from the upper left
   tiling-stone    Mottled sandstone that tiles seamlessly, its colour and its bump both
-  wood            Planks of pale wood with a twisting grain
+  wood            A plank of pale wood: the rings turned edge-on into a wavy grain
   $ qxtex presets --names | wc -l
   12
   $ for p in $(qxtex presets --names); do qxtex info --json preset:$p > a.json && qxtex new a.json -o b.json && cmp a.json b.json && echo "$p: recipe kept"; done

@@ -1,4 +1,3 @@
-requires: files
 For every preset, the texture file that new makes, read by info --json and made
 again by new, is byte for byte the same; and so for data blocks.
 

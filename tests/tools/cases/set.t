@@ -1,4 +1,3 @@
-requires: files
 Changing attributes by the library's names (case does not matter), then
 reading them back with info.
 
@@ -21,7 +20,7 @@ reading them back with info.
       "kind": "Ripples",
       "Scale": [2.0, 2.0, 2.0],
       "Amplitude": 0.75
-    }
+    },
   $ qxtex set m.nxo -o c.nxo --light 2 state=on Location=1,2,3 'Color=0.5,0.25,1'
   $ qxtex info c.nxo | sed -n '/^light 2/,/^  Color (Red)/p'
   light 2: on
@@ -41,8 +40,8 @@ reading them back with info.
     "Bevel Width": 0.25,
     "Geometry Type": "Rounded",
   $ qxtex info --json d.nxo | grep -A 1 '"lighting"'
-    "lighting": {"name": "Studio", "Brilliance": 0.5, "Ambient Light": 0.1}
-  }
+    "lighting": {"name": "Studio", "Brilliance": 0.5, "Ambient Light": 0.1},
+    "lights": [
   $ qxtex set m.nxo -o e.json --layer 0 --pin 2 'Pin Color (Right)=#0000ff' 'pin location=0.9'
   $ grep '"at": 0.9' e.json
           {"at": 0.9, "left": "#8d8a86", "right": "#0000ff"},
