@@ -78,5 +78,4 @@ void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBa
   bar.finish();
 }
 
-
 } // namespace qxtex

@@ -141,7 +141,6 @@ TexturePtr fromTextureFile(const std::string &path, const std::string &bytes,
   return texture;
 }
 
-
 std::string readStream(std::istream &in) {
   std::ostringstream text;
   text << in.rdbuf();
