@@ -37,8 +37,8 @@ void runRender(const RenderOptions &o) {
   request.stripRows = static_cast<int16_t>(o.strips);
   PictureFormat format = pictureFormat(o.output, o.format);
 
-  installInterruptHandler();
   TexturePtr texture = loadInput(o.input);
+  installInterruptHandler();
   PictureFile picture(o.output, format, request.width, request.height);
   ProgressBar bar(baseName(o.output), ProgressBar::wanted(o.quiet));
 

@@ -21,11 +21,11 @@ void fail(std::string_view origin, std::string_view what) {
 }
 
 void installInterruptHandler() {
-  // A second interrupt ends the program at once; reads and writes go on
-  // across the first.
+  // Reads and writes go on across the signal. Repeats change nothing (some
+  // senders, such as timeout, deliver the signal twice).
   struct sigaction action = {};
   action.sa_handler = onInterrupt;
-  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);

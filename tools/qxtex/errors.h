@@ -25,8 +25,9 @@ struct Interrupted {};
 [[noreturn]] void fail(std::string_view origin, std::string_view what);
 
 // During long work (drawing, the gallery) SIGINT and SIGTERM set a flag that
-// the loops and the drawing's progress callback look at, so that the tool can
-// stop and remove its temporary files; a second signal ends it at once.
+// the loops and the drawing's progress callback look at, so that the tool
+// stops within a row and removes its temporary files. It is installed after
+// the input is read, so that an interrupt while reading ends the tool as usual.
 void installInterruptHandler();
 bool interruptRequested();
 // Throws Interrupted when an interrupt was requested.
