@@ -55,7 +55,11 @@ Json valueJson(const Attr &attr, const Value &value) {
   return colorJson(std::get<QX_Rgba>(value));
 }
 
+// A value as a message shows it; lists and objects by their kind alone, since
+// a hostile recipe may nest them deeper than a recursive dump can go.
 std::string jsonShown(const Json &j) {
+  if (j.is_array()) return "a list";
+  if (j.is_object()) return "an object";
   std::string text = j.dump();
   return text.size() > 40 ? text.substr(0, 37) + "..." : text;
 }

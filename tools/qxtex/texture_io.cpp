@@ -14,7 +14,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -141,22 +140,31 @@ TexturePtr fromTextureFile(const std::string &path, const std::string &bytes,
   return texture;
 }
 
-std::string readStream(std::istream &in) {
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// Inputs larger than this are refused before they fill memory: no texture
+// or recipe comes near it.
+constexpr size_t kMaxInputBytes = size_t{64} << 20;
+
+std::string readStream(std::istream &in, const std::string &origin) {
+  std::string bytes;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.append(chunk, static_cast<size_t>(in.gcount()));
+    if (bytes.size() > kMaxInputBytes) fail(origin, "too large to be a texture (over 64 MiB)");
+  }
+  if (in.bad()) fail(origin, std::string("cannot read: ") + std::strerror(errno));
+  return bytes;
 }
 
 } // namespace
 
 std::string readInput(const std::string &path) {
-  if (path == "-") return readStream(std::cin);
+  if (path == "-") return readStream(std::cin, "standard input");
   struct stat info;
   if (stat(path.c_str(), &info) != 0) fail(path, std::strerror(errno));
   if (S_ISDIR(info.st_mode)) fail(path, "is a directory");
   std::ifstream in(path, std::ios::binary);
   if (!in) fail(path, std::string("cannot open: ") + std::strerror(errno));
-  return readStream(in);
+  return readStream(in, path);
 }
 
 TexturePtr loadInput(const std::string &input) {

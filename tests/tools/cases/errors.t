@@ -55,3 +55,9 @@ with exit status 1.
   $ echo '{"lyers": []}' | qxtex info -
   ! qxtex: standard input: unknown attribute 'lyers' (did you mean 'layers'?)
   [1]
+  $ printf '{"layers": [{"Turbulence": %s%s}]}' "$(printf '[%.0s' $(seq 100000))" "$(printf ']%.0s' $(seq 100000))" > deep.json && qxtex info deep.json
+  ! qxtex: deep.json: layers[0].Turbulence: expects a number, not a list
+  [1]
+  $ qxtex info /dev/zero
+  ! qxtex: /dev/zero: too large to be a texture (over 64 MiB)
+  [1]
