@@ -262,19 +262,52 @@ QX_API int16_t QX_DoLightSample(QX_Texture *texture, QX_PixMap *map, int16_t col
 /* Storing and loading                                                     */
 /* ====================================================================== */
 
+/* Trailing elements: count records (none for a count of 0 or below) of host
+   data stored after the texture, kind 1 as bytes, kinds 2, 3, 4 as 16-, 32- and
+   64-bit values big-endian. Loads read them into the records' buffers only
+   when the bytes after the texture hold their sizes. */
+
+/* A new texture read from the file, which the host frees; NULL when the file
+   cannot be opened or its header fails (a texture as far as it was read when
+   its body fails). A file beginning "II" or "MM" is read as a TIFF file
+   carrying the texture in tag 49152, without elements. */
 QX_API QX_Texture *QX_LoadTexture(const char *file, int16_t count, QX_TrailingElement *elements);
+/* Creates or truncates the file; answers 1 stored, 0 failed. */
 QX_API int16_t QX_SaveTexture(QX_Texture *texture, const char *file, int16_t count,
                               const QX_TrailingElement *elements);
+/* The size of the data block of the texture and elements (a multiple of 2048,
+   at least 8192); 0 on failure. */
 QX_API int32_t QX_GetDataBlockSize(QX_Texture *texture, int16_t count,
                                    const QX_TrailingElement *elements);
+/* Reads a texture (and elements) from a data block that the host owns; NULL
+   as for QX_LoadTexture. */
 QX_API QX_Texture *QX_DataBlock2Texture(const void *block, int32_t size, int16_t count,
                                         QX_TrailingElement *elements);
+/* Fills the host's block when *size is at least the block size, and then sets
+   *size to it; bytes after the data are zero. A smaller block gets nothing.
+   Answers 0 (also for a block too small), 7 no texture, 8 out of memory, 21 an
+   element not written, or the result of writing the texture. */
 QX_API int16_t QX_Texture2DataBlock(QX_Texture *texture, void *block, int32_t *size, int16_t count,
                                     const QX_TrailingElement *elements);
+/* A new texture read from the cookie, which stays as it was; NULL for a
+   pointer that names no live cookie. */
 QX_API QX_Texture *QX_Cookie2Texture(QX_TextureCookie *cookie);
+/* A cookie owned by the library and kept by the host until
+   QX_FreeTextureCookie; NULL on failure. */
 QX_API QX_TextureCookie *QX_Texture2Cookie(QX_Texture *texture);
+/* Nothing for NULL or a pointer that names no live cookie. */
 QX_API void QX_FreeTextureCookie(QX_TextureCookie *cookie);
+/* QX_ApplyTextureElements with the texture read from the cookie as source
+   (no ids); 7 and nothing applied when the cookie yields no texture. */
 QX_API int32_t QX_ApplyCookie(QX_TextureCookie *cookie, QX_Texture **target, int16_t kind);
+/* Applies part of *source to *target and consumes the source: kind 0 frees
+   the target and stores the source in *target; kinds 1..8 copy or move a
+   group (1 the current element, 2 the current colour map, 3 the ids at the
+   current scope, 4 lighting, 5 every colour map, 6 the ids at every scope,
+   7 the surface settings, 8 the bump layer), then free the source and set
+   *source to NULL. Answers the pointer blocks still allocated; any other kind
+   changes nothing and answers the kind; 7 and nothing changed when a texture
+   is missing or both are the same. */
 QX_API int32_t QX_ApplyTextureElements(QX_Texture **source, QX_Texture **target, int16_t kind,
                                        int16_t count, const int16_t *ids);
 
@@ -313,7 +346,8 @@ QX_API int16_t QX_SetAttr(QX_Texture *texture, int16_t scope, int16_t sub, int16
 QX_API int16_t QX_GetAttrType(int16_t id);
 QX_API const char *QX_GetAttrName(int16_t id);
 
-/* Compares two texts without regard to ASCII case, like strcmp. */
+/* Compares two texts without regard to the case of A..Z, characters as signed
+   8-bit values: the difference of the first that differ, 0 when equal. */
 QX_API int32_t strcmpi(const char *a, const char *b);
 
 /* ====================================================================== */

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +38,12 @@ namespace qx {
 namespace {
 
 constexpr int16_t kSide = 64;
-constexpr const char *kPictureFile = "golden_picture.bmp";
+// One picture file per test process, so that tests run in parallel never
+// share it.
+const char *pictureFile() {
+  static const std::string name = "golden_picture_" + std::to_string(::getpid()) + ".bmp";
+  return name.c_str();
+}
 
 // ---- BMP files of pixel maps ------------------------------------------------
 
@@ -152,17 +159,17 @@ void writePicture() {
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x)
       setPixel(picture, x, y, ((x + y) % 8) / 7.0, x / 15.0, 1.0 - y / 15.0);
-  writeFile(kPictureFile, bmpOf(picture));
+  writeFile(pictureFile(), bmpOf(picture));
   QX_FreePixMap(picture);
 }
 
 void pictures(Texture *t) {
   writePicture();
   layers(t, {{10, 2, {0, 0, 0, 1}, {1, 1, 1, 1}}, {2, 0, {0.2, 0.1, 0, 1}, {1, 0.9, 0.7, 1}}});
-  std::strcpy(GetLayer(t, 0)->pictureFile, kPictureFile);
+  std::strcpy(GetLayer(t, 0)->pictureFile, pictureFile());
   GetLayer(t, 0)->pictureMapping = 0; // stretched
   t->bump.kind = 6;                   // Bump Map
-  std::strcpy(t->bump.pictureFile, kPictureFile);
+  std::strcpy(t->bump.pictureFile, pictureFile());
   t->bump.pictureMapping = 2; // tiled
   t->bump.amplitude = 0.8;
   t->lights[1].state = 1;
@@ -226,7 +233,7 @@ protected:
     QX_RenderCleanup(texture_);
     QX_FreeTexture(texture_);
     QX_FreePixMap(map_);
-    std::remove(kPictureFile); // written by the textures that show it
+    std::remove(pictureFile()); // written by the textures that show it
   }
   Texture *texture_ = nullptr;
   PixMap *map_ = nullptr;
