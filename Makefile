@@ -1,12 +1,13 @@
-# Quick start: `make demo` builds the library and renders the demo textures
-# into $(BUILD)/demo/*.bmp;
+# Quick start: `make demo` builds the library and qxtex and draws the gallery
+# into $(BUILD)/gallery (open index.html there); `make demo-host` renders the
+# example host's textures into $(BUILD)/demo/*.bmp;
 # `make test` builds everything and runs the whole test suite.
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: demo test sanitize deps clean
+.PHONY: demo demo-host test sanitize deps clean
 
 deps:
 	@scripts/deps.sh
@@ -15,6 +16,11 @@ $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 demo: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target qxtex -j $(JOBS)
+	$(BUILD)/tools/qxtex/qxtex gallery $(BUILD)/gallery
+	@echo "gallery: $(BUILD)/gallery/index.html"
+
+demo-host: $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target qx_demo -j $(JOBS)
 	$(BUILD)/examples/qx_demo $(BUILD)/demo
 
