@@ -17,7 +17,8 @@ namespace {
 
 struct RenderOptions {
   std::string input, output, size = "512x512", format;
-  int step = 1, strips = 0;
+  int step = 1, strips = 0, threads = 0, depth = 8;
+  bool threadsGiven = false;
   bool quiet = false, timing = false;
 };
 
@@ -33,13 +34,23 @@ void runRender(const RenderOptions &o) {
   if (o.strips < 0 || o.strips > 32767) throw UsageError("--strips: must be 1 or more");
   if (o.strips > 0 && o.step != 1)
     throw UsageError("--step and --strips cannot be combined: strips are drawn at every pixel");
+  if (o.threads < 0) throw UsageError("--threads: must be 0 (every core) or more");
+  if (o.strips > 0 && o.threadsGiven)
+    throw UsageError("--threads and --strips cannot be combined: strips are drawn on one thread");
+  if (o.depth != 8 && o.depth != 16) throw UsageError("--depth: must be 8 or 16");
+  if (o.depth == 16 && o.strips > 0)
+    throw UsageError("--depth 16 and --strips cannot be combined: strips are drawn in 8 bits");
   request.step = static_cast<int16_t>(o.step);
   request.stripRows = static_cast<int16_t>(o.strips);
+  request.threads = o.threads;
+  request.depth = o.depth;
   PictureFormat format = pictureFormat(o.output, o.format);
+  if (o.depth == 16 && format != PictureFormat::Png)
+    throw UsageError("--depth 16: only PNG pictures have 16 bits per channel");
 
   TexturePtr texture = loadInput(o.input);
   installInterruptHandler();
-  PictureFile picture(o.output, format, request.width, request.height);
+  PictureFile picture(o.output, format, request.width, request.height, request.depth);
   ProgressBar bar(baseName(o.output), ProgressBar::wanted(o.quiet));
 
   using Clock = std::chrono::steady_clock;
@@ -52,7 +63,12 @@ void runRender(const RenderOptions &o) {
         picture.writeRow(row);
         writing += Clock::now() - before;
       },
-      o.input);
+      o.input,
+      [&](const uint16_t *row) {
+        auto before = Clock::now();
+        picture.writeRow16(row);
+        writing += Clock::now() - before;
+      });
   auto before = Clock::now();
   picture.commit();
   writing += Clock::now() - before;
@@ -81,6 +97,12 @@ void addRenderCommand(CLI::App &app) {
   cmd->add_option("--step", o->step, "draw every N-th pixel of every N-th row (a quick preview)")
       ->capture_default_str();
   cmd->add_option("--strips", o->strips, "draw in strips of ROWS rows");
+  cmd->add_option("--threads", o->threads, "draw on N threads (default 0: one per core)")
+      ->capture_default_str()
+      ->each([o](const std::string &) { o->threadsGiven = true; });
+  cmd->add_option("--depth", o->depth,
+                  "bits per channel: 8, or 16 for a 16-bit PNG from the floating-point drawing")
+      ->capture_default_str();
   cmd->add_option("--format", o->format, "png or bmp (default: from the output's extension)");
   cmd->add_flag("-q,--quiet", o->quiet, "no progress bar");
   cmd->add_flag("--timing", o->timing, "report drawing and writing times on standard error");

@@ -21,7 +21,8 @@ PictureFormat pictureFormat(const std::string &path, const std::string &forced) 
   fail(path, "cannot tell the picture format from the name; use .png or .bmp, or --format");
 }
 
-PictureFile::PictureFile(const std::string &path, PictureFormat format, int width, int height)
+PictureFile::PictureFile(const std::string &path, PictureFormat format, int width, int height,
+                         int depth)
     : path_(path) {
   FILE *out = stdout;
   std::string origin = path == "-" ? "standard output" : path;
@@ -36,7 +37,7 @@ PictureFile::PictureFile(const std::string &path, PictureFormat format, int widt
     out = file_->stream();
   }
   if (format == PictureFormat::Png)
-    png_.emplace(out, width, height, origin);
+    png_.emplace(out, width, height, origin, depth);
   else
     bmp_.emplace(out, width, height, origin);
 }
@@ -46,6 +47,10 @@ void PictureFile::writeRow(const unsigned char *bgr) {
     png_->writeRow(bgr);
   else
     bmp_->writeRow(bgr);
+}
+
+void PictureFile::writeRow16(const uint16_t *rgb) {
+  png_->writeRow16(rgb);
 }
 
 void PictureFile::commit() {

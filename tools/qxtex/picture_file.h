@@ -6,6 +6,7 @@
 #include "bmp_writer.h"
 #include "png_writer.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +21,10 @@ PictureFormat pictureFormat(const std::string &path, const std::string &forced);
 
 class PictureFile {
 public:
-  PictureFile(const std::string &path, PictureFormat format, int width, int height);
+  // depth 16 (PNG only) takes its rows through writeRow16.
+  PictureFile(const std::string &path, PictureFormat format, int width, int height, int depth = 8);
   void writeRow(const unsigned char *bgr);
+  void writeRow16(const uint16_t *rgb);
   // Completes the picture and puts the file in place.
   void commit();
 

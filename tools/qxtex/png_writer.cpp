@@ -17,10 +17,10 @@ void onError(png_structp png, png_const_charp message) {
 
 void onWarning(png_structp, png_const_charp) {}
 
-bool startRaw(png_structp png, png_infop info, FILE *out, int width, int height) {
+bool startRaw(png_structp png, png_infop info, FILE *out, int width, int height, int depth) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, out);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   // Fast settings: with the Up filter and level 3 a 2048 x 2048 texture
@@ -29,7 +29,13 @@ bool startRaw(png_structp png, png_infop info, FILE *out, int width, int height)
   png_set_filter(png, 0, PNG_FILTER_UP);
   png_set_compression_level(png, 3);
   png_write_info(png, info);
-  png_set_bgr(png);
+  if (depth == 16) {
+    // PNG keeps 16-bit values most significant byte first.
+    const uint16_t probe = 1;
+    if (*reinterpret_cast<const unsigned char *>(&probe) == 1) png_set_swap(png);
+  } else {
+    png_set_bgr(png);
+  }
   return true;
 }
 
@@ -47,12 +53,13 @@ bool endRaw(png_structp png, png_infop info) {
 
 } // namespace
 
-PngWriter::PngWriter(FILE *out, int width, int height, std::string origin)
+PngWriter::PngWriter(FILE *out, int width, int height, std::string origin, int depth)
     : origin_(std::move(origin)) {
   png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error_, onError, onWarning);
   if (png_) info_ = png_create_info_struct(png_);
   if (!png_ || !info_) fail(origin_, "out of memory for the PNG writer");
-  if (!startRaw(png_, info_, out, width, height)) fail(origin_, "cannot write PNG: " + error_);
+  if (!startRaw(png_, info_, out, width, height, depth))
+    fail(origin_, "cannot write PNG: " + error_);
 }
 
 PngWriter::~PngWriter() {
@@ -61,6 +68,11 @@ PngWriter::~PngWriter() {
 
 void PngWriter::writeRow(const unsigned char *bgr) {
   if (!rowRaw(png_, bgr)) fail(origin_, "cannot write PNG: " + error_);
+}
+
+void PngWriter::writeRow16(const uint16_t *rgb) {
+  if (!rowRaw(png_, reinterpret_cast<const unsigned char *>(rgb)))
+    fail(origin_, "cannot write PNG: " + error_);
 }
 
 void PngWriter::finish() {

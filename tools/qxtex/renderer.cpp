@@ -4,7 +4,10 @@
 #include "handles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace qxtex {
 namespace {
@@ -30,7 +33,32 @@ struct Prepared {
   ~Prepared() { QX_RenderCleanup(texture); }
 };
 
+// What a whole drawing's answer means for the tool.
+void checkDrawn(int16_t result, const std::string &origin) {
+  if (result == QX_ERR_NO_MEMORY) fail(origin, "out of memory while drawing");
+  if (result == QXE_ERR_NO_THREADS) fail(origin, "cannot start the drawing threads");
+  if (result != QX_OK) fail(origin, "cannot draw (error " + std::to_string(result) + ")");
+}
+
+// The floating-point picture's rows as 16-bit red, green, blue.
+void forEachDeepRow(const std::vector<float> &pixels, int16_t width, int16_t height,
+                    const DeepRowSink &sink) {
+  std::vector<uint16_t> row(3 * static_cast<size_t>(width));
+  for (int32_t y = 0; y < height; ++y) {
+    const float *p = pixels.data() + static_cast<size_t>(y) * width * 4;
+    for (int32_t x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) row[3 * x + c] = channelTo16(p[4 * x + c]);
+    sink(row.data());
+  }
+}
+
 } // namespace
+
+uint16_t channelTo16(float c) {
+  if (!(c > 0.0f)) return 0;
+  if (c >= 1.0f) return 65535;
+  return static_cast<uint16_t>(std::lround(c * 65535.0));
+}
 
 void forEachRow(QX_PixMap *map, int16_t rows, const RowSink &sink) {
   void *block = nullptr;
@@ -43,14 +71,34 @@ void forEachRow(QX_PixMap *map, int16_t rows, const RowSink &sink) {
 }
 
 void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBar &bar,
-                   const RowSink &sink, const std::string &origin) {
+                   const RowSink &sink, const std::string &origin, const DeepRowSink &deepSink) {
   if (request.stripRows <= 0) {
     PixMapPtr map(QX_AllocPixMap(request.width, request.height));
     if (!map) fail(origin, "out of memory for the picture");
     {
       Prepared prepared(texture, map.get());
       if (!QX_IsRenderPrepared(texture)) fail(origin, "out of memory while preparing to draw");
-      QXE_DrawTextureEx(texture, map.get(), request.step, 1, onProgress, &bar);
+      if (request.depth == 16) {
+        std::vector<float> pixels;
+        try {
+          pixels.resize(4 * static_cast<size_t>(request.width) * request.height);
+        } catch (const std::bad_alloc &) {
+          fail(origin, "out of memory for the floating-point picture");
+        }
+        checkDrawn(QXE_DrawTextureFloat(texture, map.get(), request.step, 1, request.threads,
+                                        pixels.data(), QXE_PIXELS_FLOAT, onProgress, &bar),
+                   origin);
+        checkInterrupt();
+        bar.finish();
+        forEachDeepRow(pixels, request.width, request.height, [&](const uint16_t *row) {
+          checkInterrupt();
+          deepSink(row);
+        });
+        return;
+      }
+      checkDrawn(QXE_DrawTextureThreads(texture, map.get(), request.step, 1, request.threads,
+                                        onProgress, &bar),
+                 origin);
     }
     checkInterrupt();
     bar.finish();
