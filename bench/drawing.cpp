@@ -24,6 +24,12 @@ void setDouble(QX_Texture *t, int16_t scope, int16_t sub, int16_t id, double val
 enum : int16_t { kKind = 19, kMode = 20, kBumpKind = 37, kLightState = 45, kTiling = 64 };
 enum : int16_t { kBevelWidth = 59, kGeometry = 60 };
 
+// Light states are 16-bit: the attribute answers them as doubles but takes
+// them as they are stored.
+void setLight(QX_Texture *t, int16_t light, int16_t state) {
+  QX_SetAttr(t, -3, light, kLightState, &state);
+}
+
 void drawAndCount(benchmark::State &state, QX_Texture *texture) {
   QX_PixMap *map = QX_AllocPixMap(kSide, kSide);
   QX_RenderPrepare(texture, map);
@@ -47,7 +53,7 @@ QX_Texture *newTexture() {
 void BM_OneLayer(benchmark::State &state) {
   QX_Texture *t = newTexture();
   setShort(t, 0, kKind, static_cast<int16_t>(state.range(0)));
-  for (int16_t light = 1; light <= 3; ++light) setDouble(t, -3, light, kLightState, 0.0);
+  for (int16_t light = 1; light <= 3; ++light) setLight(t, light, 0);
   drawAndCount(state, t);
 }
 BENCHMARK(BM_OneLayer)
@@ -71,8 +77,8 @@ void BM_FourLayersBumpTwoLights(benchmark::State &state) {
   }
   setShort(t, -1, kBumpKind, 3);
   if (tiled) setDouble(t, -1, 0, kTiling, 1.0);
-  setDouble(t, -3, 1, kLightState, 1.0);
-  setDouble(t, -3, 2, kLightState, 1.0);
+  setLight(t, 1, 1);
+  setLight(t, 2, 1);
   setShort(t, -2, kGeometry, 1);
   setDouble(t, -2, 0, kBevelWidth, 0.1);
   drawAndCount(state, t);

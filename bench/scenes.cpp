@@ -30,6 +30,11 @@ void setShort(QX_Texture *t, int16_t scope, int16_t id, int16_t value) {
 void setDouble(QX_Texture *t, int16_t scope, int16_t sub, int16_t id, double value) {
   QX_SetAttr(t, scope, sub, id, &value);
 }
+// Light states are 16-bit: the attribute answers them as doubles but takes
+// them as they are stored.
+void setLight(QX_Texture *t, int16_t light, int16_t state) {
+  QX_SetAttr(t, -3, light, kLightState, &state);
+}
 void setPins(QX_Texture *t, int16_t layer, const QX_Rgba &from, const QX_Rgba &to) {
   QX_ModifyPin(t, layer, 0, nullptr, &from, &from);
   QX_ModifyPin(t, layer, 1, nullptr, &to, &to);
@@ -123,7 +128,7 @@ void BM_Bump(benchmark::State &state) {
 }
 void BM_MarbleThreeLights(benchmark::State &state) {
   QX_Texture *t = oneLayer(3);
-  for (int16_t light = 1; light <= 3; ++light) setDouble(t, -3, light, kLightState, 1.0);
+  for (int16_t light = 1; light <= 3; ++light) setLight(t, light, 1);
   drawScene(state, t);
 }
 void BM_FourLayers(benchmark::State &state) {
@@ -133,7 +138,7 @@ void BM_FourLayers(benchmark::State &state) {
 void BM_FourLayersBumpTwoLights(benchmark::State &state) {
   QX_Texture *t = fourLayers();
   setShort(t, -1, kBumpKind, 3);
-  setDouble(t, -3, 2, kLightState, 1.0);
+  setLight(t, 2, 1);
   drawScene(state, t);
 }
 
