@@ -153,6 +153,7 @@ Point3 vectorTurbulence(double x, double y, double z) {
   Point3 sum{0.0, 0.0, 0.0};
   if (!hash || !rtable) return sum;
   double s = 1.0, m = 1.0;
+#pragma GCC unroll 5
   for (int k = 0; k < kOctaves; ++k, s *= 0.5, m *= 2.0) {
     Point3 v = vectorSum(hash, rtable, x * m, y * m, z * m);
     sum.x += s * v.x;
