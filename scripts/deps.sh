@@ -2,7 +2,8 @@
 # Makes sure the Debian packages that the build needs are installed. As root it
 # installs what is missing; otherwise it prints the exact apt-get line and fails.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libfuzzer-14-dev pkg-config libgtest-dev
+  libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
