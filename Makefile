@@ -1,4 +1,5 @@
-# Quick start: `make demo` builds the library and runs the demo host;
+# Quick start: `make demo` builds the library and renders the demo textures
+# into $(BUILD)/demo/*.bmp;
 # `make test` builds everything and runs the whole test suite.
 
 BUILD ?= build
@@ -17,7 +18,7 @@ $(BUILD)/build.ninja: | deps
 
 demo: $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target qx_demo -j $(JOBS)
-	$(BUILD)/examples/qx_demo
+	$(BUILD)/examples/qx_demo $(BUILD)/demo
 
 test: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)

@@ -214,14 +214,45 @@ QX_API const char *QX_GetBumpLayerName(QX_Texture *texture);
 QX_API void QX_RenderPrepare(QX_Texture *texture, QX_PixMap *map);
 QX_API int32_t QX_IsRenderPrepared(QX_Texture *texture);
 QX_API void QX_RenderCleanup(QX_Texture *texture);
+/* Draws the prepared texture into the whole map, sampling every step-th column
+   of every step-th row (step > 1 fills step x step blocks: a coarse preview).
+   Each sample starts from the map's pixel and no layer caches take part.
+   After every interval-th sample row (rowsDone a multiple of interval) the
+   progress callback, if not NULL, gets (map height, rows done, map); a
+   non-zero answer stops the drawing, leaving the rows drawn so far. Answers
+   0; an unprepared texture, a NULL map or a step below 1 draws nothing. */
 QX_API int16_t QX_DrawTexture(QX_Texture *texture, QX_PixMap *map, int16_t step, int16_t interval,
                               QX_ProgressProc progress);
+/* Draws strip `index` of a width x height picture into the strip map, whose
+   height is the strip height: picture rows index x strip height onward, each
+   sample starting from opaque black. The first call of a drawing sets it up;
+   strips may come in any order. rect, if not NULL, receives left 0, the
+   strip's first picture row, width, and that row + strip height. Answers 1
+   while rows remain after this strip, 0 when the picture is complete; 0 with
+   nothing drawn for an unprepared texture, a NULL strip map or a strip map
+   narrower than width. */
 QX_API int16_t QX_DrawTextureStrip(QX_Texture *texture, QX_PixMap *strip, int16_t width,
                                    int16_t height, int16_t index,
                                    int16_t *rect /* 4 values or NULL */);
+/* Draws the next `rows` sample rows of a drawing into the map, keeping the
+   position in the texture: the first call (or the first after the drawing
+   finished or was aborted) starts from the top with this map's size and
+   step; later calls keep that setup. Layer caches of the map take part, and
+   the light preview is drawn into its slot -3; a drawing completed at step 1
+   leaves the caches of the layers in view and slot -3 clean. Stores the last
+   pixel row reached in *lastRow (if not NULL). Answers 1 while unfinished, 0
+   when finished; 0 with nothing drawn for an unprepared texture, a NULL map
+   or a step below 1 at the start. */
 QX_API int16_t QX_DrawTextureContinue(QX_Texture *texture, QX_PixMap *map, int16_t step,
                                       int16_t rows, int16_t *lastRow);
+/* Ends a continued or strip drawing in progress; the next call starts again
+   from the top. Pixels drawn so far stay, caches stay dirty. */
 QX_API void QX_DrawTextureAbort(QX_Texture *texture);
+/* The colour of one sample of a prepared texture at world point (x, y, z)
+   with surface normal (nx, ny, nz) and picture position (u, v) in 0..1:
+   *colour gives the working colour (the background) and receives the
+   result, opaque black outside the surface. Answers 0; an unprepared
+   texture leaves *colour unchanged. */
 QX_API int16_t QX_GetTextureColor(QX_Texture *texture, double x, double y, double z, double nx,
                                   double ny, double nz, double u, double v, QX_Rgba *colour);
 QX_API int16_t QX_DoLightSample(QX_Texture *texture, QX_PixMap *map, int16_t column, int16_t row,
@@ -231,19 +262,52 @@ QX_API int16_t QX_DoLightSample(QX_Texture *texture, QX_PixMap *map, int16_t col
 /* Storing and loading                                                     */
 /* ====================================================================== */
 
+/* Trailing elements: count records (none for a count of 0 or below) of host
+   data stored after the texture, kind 1 as bytes, kinds 2, 3, 4 as 16-, 32- and
+   64-bit values big-endian. Loads read them into the records' buffers only
+   when the bytes after the texture hold their sizes. */
+
+/* A new texture read from the file, which the host frees; NULL when the file
+   cannot be opened or its header fails (a texture as far as it was read when
+   its body fails). A file beginning "II" or "MM" is read as a TIFF file
+   carrying the texture in tag 49152, without elements. */
 QX_API QX_Texture *QX_LoadTexture(const char *file, int16_t count, QX_TrailingElement *elements);
+/* Creates or truncates the file; answers 1 stored, 0 failed. */
 QX_API int16_t QX_SaveTexture(QX_Texture *texture, const char *file, int16_t count,
                               const QX_TrailingElement *elements);
+/* The size of the data block of the texture and elements (a multiple of 2048,
+   at least 8192); 0 on failure. */
 QX_API int32_t QX_GetDataBlockSize(QX_Texture *texture, int16_t count,
                                    const QX_TrailingElement *elements);
+/* Reads a texture (and elements) from a data block that the host owns; NULL
+   as for QX_LoadTexture. */
 QX_API QX_Texture *QX_DataBlock2Texture(const void *block, int32_t size, int16_t count,
                                         QX_TrailingElement *elements);
+/* Fills the host's block when *size is at least the block size, and then sets
+   *size to it; bytes after the data are zero. A smaller block gets nothing.
+   Answers 0 (also for a block too small), 7 no texture, 8 out of memory, 21 an
+   element not written, or the result of writing the texture. */
 QX_API int16_t QX_Texture2DataBlock(QX_Texture *texture, void *block, int32_t *size, int16_t count,
                                     const QX_TrailingElement *elements);
+/* A new texture read from the cookie, which stays as it was; NULL for a
+   pointer that names no live cookie. */
 QX_API QX_Texture *QX_Cookie2Texture(QX_TextureCookie *cookie);
+/* A cookie owned by the library and kept by the host until
+   QX_FreeTextureCookie; NULL on failure. */
 QX_API QX_TextureCookie *QX_Texture2Cookie(QX_Texture *texture);
+/* Nothing for NULL or a pointer that names no live cookie. */
 QX_API void QX_FreeTextureCookie(QX_TextureCookie *cookie);
+/* QX_ApplyTextureElements with the texture read from the cookie as source
+   (no ids); 7 and nothing applied when the cookie yields no texture. */
 QX_API int32_t QX_ApplyCookie(QX_TextureCookie *cookie, QX_Texture **target, int16_t kind);
+/* Applies part of *source to *target and consumes the source: kind 0 frees
+   the target and stores the source in *target; kinds 1..8 copy or move a
+   group (1 the current element, 2 the current colour map, 3 the ids at the
+   current scope, 4 lighting, 5 every colour map, 6 the ids at every scope,
+   7 the surface settings, 8 the bump layer), then free the source and set
+   *source to NULL. Answers the pointer blocks still allocated; any other kind
+   changes nothing and answers the kind; 7 and nothing changed when a texture
+   is missing or both are the same. */
 QX_API int32_t QX_ApplyTextureElements(QX_Texture **source, QX_Texture **target, int16_t kind,
                                        int16_t count, const int16_t *ids);
 
@@ -282,7 +346,8 @@ QX_API int16_t QX_SetAttr(QX_Texture *texture, int16_t scope, int16_t sub, int16
 QX_API int16_t QX_GetAttrType(int16_t id);
 QX_API const char *QX_GetAttrName(int16_t id);
 
-/* Compares two texts without regard to ASCII case, like strcmp. */
+/* Compares two texts without regard to the case of A..Z, characters as signed
+   8-bit values: the difference of the first that differ, 0 when equal. */
 QX_API int32_t strcmpi(const char *a, const char *b);
 
 /* ====================================================================== */
@@ -291,6 +356,16 @@ QX_API int32_t strcmpi(const char *a, const char *b);
 
 /* The library's version, QX_VERSION_NUMBER of the build. */
 QX_API int32_t QXE_VersionNumber(void);
+
+/* Progress of QXE_DrawTextureEx: as QX_ProgressProc, with the host's context
+   pointer. A non-zero answer stops the drawing. */
+typedef int16_t (*QXE_ProgressProcEx)(int16_t height, int16_t rowsDone, QX_PixMap *map,
+                                      void *context);
+
+/* QX_DrawTexture whose progress callback also receives `context`, passed
+   through untouched (the library never reads it). Same drawing, same answers. */
+QX_API int16_t QXE_DrawTextureEx(QX_Texture *texture, QX_PixMap *map, int16_t step,
+                                 int16_t interval, QXE_ProgressProcEx progress, void *context);
 
 /* The parameter description of string id 28937..29135 as zero-terminated UTF-8
    text: for each lighting and shader parameter a title (id n), a help text

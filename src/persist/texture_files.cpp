@@ -42,8 +42,7 @@ extern "C" int16_t QX_SaveTexture(QX_Texture *texture, const char *file, int16_t
   if (streamOpen(&stream, file, 1) != 0) return 0;
   const unsigned char end = 0;
   bool stored = nxoWriteTexture(&stream, texture) == 0 &&
-                writeElements(&stream, count, elements) == 0 &&
-                streamWrite(&stream, &end, 1) == 1;
+                writeElements(&stream, count, elements) == 0 && streamWrite(&stream, &end, 1) == 1;
   streamClose(&stream);
   return stored ? 1 : 0;
 }

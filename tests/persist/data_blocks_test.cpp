@@ -135,8 +135,7 @@ TEST_F(DataBlocks, DamagedBlocks) {
   Bytes block = Bytes(stream.begin(), stream.begin() + 12) + Bytes(40, 0x42);
   unsigned char back[8] = {};
   QX_TrailingElement in[] = {{1, 8, back}};
-  EXPECT_EQ(QX_DataBlock2Texture(block.data(), static_cast<int32_t>(block.size()), 1, in),
-            nullptr);
+  EXPECT_EQ(QX_DataBlock2Texture(block.data(), static_cast<int32_t>(block.size()), 1, in), nullptr);
   EXPECT_EQ(back[7], 0x42);
 }
 

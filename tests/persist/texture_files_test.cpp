@@ -39,15 +39,12 @@ TEST_F(TextureFiles, NumberElementsAreBigEndianWithoutTheirRemainder) {
   unsigned char skipped[4] = {9, 9, 9, 9};
   QX_TrailingElement out[] = {
       {2, 5, a}, // two values; the fifth byte is not stored
-      {0, 4, skipped},
-      {3, 8, b},
-      {5, 4, skipped},
-      {4, 9, c},
+      {0, 4, skipped}, {3, 8, b}, {5, 4, skipped}, {4, 9, c},
   };
   std::string p = path("n.nxo");
   ASSERT_EQ(QX_SaveTexture(t, p.c_str(), 5, out), 1);
-  Bytes elements = {1, 2, 3, 4, 0x0A, 0x0B, 0x0C, 0x0D, 0x11, 0x22, 0x33, 0x44,
-                    1, 2, 3, 4, 5,    6,    7,    8,    0};
+  Bytes elements = {1,    2, 3, 4, 0x0A, 0x0B, 0x0C, 0x0D, 0x11, 0x22, 0x33,
+                    0x44, 1, 2, 3, 4,    5,    6,    7,    8,    0};
   EXPECT_EQ(read(p), streamOf(t) + elements);
 
   // The sizes add up to 30 (the skipped kinds included): the 21 bytes after
@@ -76,9 +73,9 @@ TEST_F(TextureFiles, TheElementTestDecidesWhetherElementsAreRead) {
   for (size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<unsigned char>(i % 251 + 1);
   struct Case {
     const char *what;
-    int32_t storedSize;    // one kind-1 element saved with the texture
-    int32_t readSize;      // read back as one kind-1 element of this size
-    int32_t extraSize;     // and a kind-0 record of this size
+    int32_t storedSize; // one kind-1 element saved with the texture
+    int32_t readSize;   // read back as one kind-1 element of this size
+    int32_t extraSize;  // and a kind-0 record of this size
     bool read;
   } cases[] = {
       {"rest 11, total 10", 10, 10, 0, true},

@@ -121,7 +121,8 @@ TEST_F(TiffTexture, ATagOfWiderValuesCountsBytesByItsType) {
     uint32_t size = static_cast<uint32_t>(tiffTypeSize(type));
     Bytes padded = stream;
     padded.resize((stream.size() + size - 1) / size * size, 0);
-    Texture *t = load(tiffOf(padded, false, true, type, static_cast<uint32_t>(padded.size()) / size));
+    Texture *t =
+        load(tiffOf(padded, false, true, type, static_cast<uint32_t>(padded.size()) / size));
     ASSERT_NE(t, nullptr) << type;
     EXPECT_EQ(streamOf(t), opaqueStreamOf(stream));
   }

@@ -1,0 +1,178 @@
+// Texture colour evaluation: the layer loop, the per-layer dispatch and the
+// procedural shading with its tiling passes.
+
+#include "render/evaluate.h"
+
+#include "colormap/colormap.h"
+#include "render/caches.h"
+#include "render/composite.h"
+#include "render/lighting.h"
+#include "render/pixmap.h"
+#include "render/prepare.h"
+#include "shading/shaders.h"
+#include "shading/tile_pass.h"
+
+#include <cmath>
+
+static_assert(sizeof(QX_Rgba) == sizeof(qx::Rgba));
+
+namespace qx {
+namespace {
+
+bool anyLightOn(const Texture *texture) {
+  return texture->lights[0].state || texture->lights[1].state || texture->lights[2].state;
+}
+
+TileFrame tileFrame(const SampleState &s) {
+  return TileFrame{s.originX, s.originY, s.column, s.row, s.width, s.height};
+}
+
+// Whether layer `index` is read from a clean cache slot instead of shaded.
+bool servedByCache(const RenderState *state, int16_t index) {
+  const PixMap *holder = state->cacheHolder;
+  return holder && holder->useCaches && index < holder->cacheCount && !holder->dirty[index];
+}
+
+// Restarts the geometry of a layer or of the lighting step from the sample's
+// unit normal and z, and answers whether the pixel is inside the surface.
+int16_t runGeometry(Texture *texture, const Point3 &unitNormal, double z) {
+  SampleState &s = texture->sample;
+  s.normal = unitNormal;
+  s.shadingPoint.z = z;
+  return surfaceGeometry(texture, texture->geometryType);
+}
+
+} // namespace
+
+int16_t evaluatedLayers(const Texture *texture) {
+  const RenderState *state = texture->sample.renderState;
+  if (!state) return 0;
+  return state->preparedLayers < state->tableLayers ? state->preparedLayers : state->tableLayers;
+}
+
+bool layerInView(const Texture *texture, int16_t index) {
+  if (texture->layerViewMode == 2) return index == texture->currentLayerIndex;
+  if (texture->layerViewMode == 1) return index >= texture->currentLayerIndex;
+  return true;
+}
+
+void evaluateSample(Texture *texture, const Point3 &point, const Point3 &normal, double u, double v,
+                    Rgba *colour) {
+  SampleState &s = texture->sample;
+  s.normal = normal;
+  const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+  const Point3 unit{normal.x / length, normal.y / length, normal.z / length};
+  s.shadingPoint = point;
+  Rgba d = *colour;
+
+  bool asked = false;
+  int16_t inside = 1;
+  for (int16_t i = static_cast<int16_t>(evaluatedLayers(texture) - 1); i >= 0; --i) {
+    if (!layerInView(texture, i)) continue;
+    inside = runGeometry(texture, unit, point.z);
+    asked = true;
+    evaluateLayer(texture, i, u, v, &d);
+  }
+  if ((texture->layerViewMode == 0 || texture->currentLayerIndex < 0) && anyLightOn(texture)) {
+    inside = runGeometry(texture, unit, point.z);
+    asked = true;
+    shadeSurface(texture, &d);
+  }
+  // The geometry's answer depends only on the pixel, so one question serves.
+  if (!asked) inside = runGeometry(texture, unit, point.z);
+  *colour = inside ? d : ClearColor;
+}
+
+void convertSolidColor(ColorLayer *layer) {
+  layer->kind = kColorGradientWash;
+  layer->washType = -1;
+  colorMapModifyPin(&layer->colorMap, 0, nullptr, &layer->foreColor, &layer->foreColor);
+}
+
+void convertSolidLayers(Texture *texture) {
+  const RenderState *state = texture->sample.renderState;
+  if (!state) return;
+  const int16_t count = evaluatedLayers(texture);
+  ColorLayer *layer = texture->layers;
+  for (int16_t i = 0; layer && i < count; layer = layer->next, ++i) {
+    if (layer->kind != kColorSolid || layer->transferMode < 0) continue;
+    if (!layerInView(texture, i) || servedByCache(state, i)) continue;
+    convertSolidColor(layer);
+  }
+}
+
+void evaluateLayer(Texture *texture, int16_t index, double u, double v, Rgba *d) {
+  SampleState &s = texture->sample;
+  RenderState *state = s.renderState;
+  // Only layers that the work area's tables cover are evaluated; a layer
+  // deleted since the preparation has nothing to show.
+  if (index < 0 || index >= evaluatedLayers(texture)) return;
+  ColorLayer *layer = GetLayer(texture, index);
+  if (!layer || layer->transferMode < 0) return;
+  if (layer->kind == kColorFilter || layer->kind == kColorLayerOff) return;
+
+  PixMap *holder = state->cacheHolder;
+  if (servedByCache(state, index)) {
+    s.layerColor = cacheRead(holder, index, s.column, s.row);
+  } else {
+    s.layerColor = ClearColor;
+    s.currentLayer = layer;
+    if (layer->kind == kColorSolid) convertSolidColor(layer);
+    const int16_t kind = layer->kind;
+    if (kind == kColorGradientWash) {
+      gradientWash(texture, layer, u, v);
+    } else if ((kind >= 2 && kind <= 8) || kind >= kColorFirstExtended) {
+      s.layerMatrix = state->layerMatrices[index];
+      shadeProcedural(texture, layer);
+    } else if (kind == kColorImageMap) {
+      if (const PixMap *picture = state->pictures[index]) {
+        getPixel(picture, s.column, s.row - state->stripTop, &s.layerColor.r, &s.layerColor.g,
+                 &s.layerColor.b);
+        s.layerColor.a = 1.0;
+      }
+    }
+    // Kinds 0, 12, 14 and negative kinds keep ClearColor: opaque black.
+    if (holder && holder->useCaches && index < holder->cacheCount)
+      cacheWrite(holder, index, s.column, s.row, s.layerColor);
+  }
+  compositeLayer(s.layerColor, d, layer->transferMode);
+}
+
+void shadeProcedural(Texture *texture, ColorLayer *layer) {
+  SampleState &s = texture->sample;
+  const Point3 p = s.shadingPoint;
+  if (layer->tiling == 1.0) {
+    constexpr int16_t kRecordPasses[] = {TileShiftX, TileShiftY, TileShiftXY};
+    for (int16_t pass : kRecordPasses) {
+      s.shadingPoint = setTilePass(tileFrame(s), p, pass);
+      shadeLayer(texture);
+      s.layerColor = ClearColor;
+    }
+    s.shadingPoint = setTilePass(tileFrame(s), p, TileBlend);
+  } else {
+    s.shadingPoint = setTilePass(tileFrame(s), p, TilePlain);
+  }
+  shadeLayer(texture);
+  Rgba &c = s.layerColor;
+  c.r = c.r < 0.0 ? 0.0 : c.r > 1.0 ? 1.0 : c.r;
+  c.g = c.g < 0.0 ? 0.0 : c.g > 1.0 ? 1.0 : c.g;
+  c.b = c.b < 0.0 ? 0.0 : c.b > 1.0 ? 1.0 : c.b;
+}
+
+} // namespace qx
+
+using namespace qx;
+
+extern "C" {
+
+int16_t QX_GetTextureColor(QX_Texture *texture, double x, double y, double z, double nx, double ny,
+                           double nz, double u, double v, QX_Rgba *colour) {
+  // Without a work area there is nothing to evaluate; the colour stays.
+  if (!texture || !colour || !texture->sample.renderState) return 0;
+  Rgba working{colour->r, colour->g, colour->b, colour->a};
+  evaluateSample(texture, Point3{x, y, z}, Point3{nx, ny, nz}, u, v, &working);
+  *colour = QX_Rgba{working.r, working.g, working.b, working.a};
+  return 0;
+}
+
+} // extern "C"

@@ -1,0 +1,59 @@
+// Colour of one sample of a prepared texture: the colour layers from the
+// bottom of the list to the top, each from its cache slot, its shader, its
+// gradient wash or its picture, composited into the working colour, then the
+// surface's outside test and its bump and lighting step.
+//
+// Per-sample work reads the texture and writes only the texture's sample
+// state, the layer-cache slots of the pixel and the colour it answers; the
+// one change a layer ever gets (a Solid Color layer becoming a gradient wash)
+// is made by convertSolidLayers before a drawing's first sample.
+#pragma once
+
+#include "frame/texture.h"
+#include "support/types.h"
+
+#include <cstdint>
+
+namespace qx {
+
+// Colour kinds that evaluation tells apart.
+enum ColorKind : int16_t {
+  kColorNone = 0,
+  kColorSolid = 1,
+  kColorGradientWash = 9,
+  kColorImageMap = 10,
+  kColorFilter = 11,
+  kColorLayerOff = 13,
+  kColorFirstExtended = 15, // this and higher kinds are procedural
+};
+
+// Number of colour layers an evaluation runs: the layers of the preparation,
+// never more than the work area's tables hold. 0 for an unprepared texture.
+int16_t evaluatedLayers(const Texture *texture);
+
+// Whether the view mode lets layer `index` take part in compositing.
+bool layerInView(const Texture *texture, int16_t index);
+
+// The colour of one sample: `colour` supplies the working colour and
+// receives the result. The texture must be prepared.
+void evaluateSample(Texture *texture, const Point3 &point, const Point3 &normal, double u, double v,
+                    Rgba *colour);
+
+// Composites the colour of layer `index` into the working colour d.
+void evaluateLayer(Texture *texture, int16_t index, double u, double v, Rgba *d);
+
+// Runs the procedural shader of a layer (kinds 2..8 and 15 and above) into
+// the sample's layerColor, with the tiling passes when the layer tiles, and
+// clamps r, g and b to 0..1.
+void shadeProcedural(Texture *texture, ColorLayer *layer);
+
+// Turns a Solid Color layer into the gradient wash of its foreground colour,
+// for good: kind 9, wash type -1, pin 0 of its map the foreground colour.
+void convertSolidColor(ColorLayer *layer);
+
+// Converts, before a drawing's first sample, every Solid Color layer that the
+// drawing's evaluations would convert: those in view, composited, and not
+// served by a clean cache slot.
+void convertSolidLayers(Texture *texture);
+
+} // namespace qx
