@@ -2,7 +2,8 @@
 // the same picture; laid onto maps of a few sizes by every mapping mode; and
 // drawn through an Image Map colour layer and a Bump Map bump layer that name
 // the file. Options: 0 the layer's mapping mode, 1 the bump layer's, 2 the
-// drawing's size and whether the name is given without its extension.
+// drawing's size and whether the name is given without its extension, 3 the
+// way of drawing.
 
 #include "fuzz_target.h"
 
@@ -71,7 +72,7 @@ void drawThroughLayers(const Input &in, const std::string &name) {
   texture->bump.pictureMapping = kMappings[in.option[1] % std::size(kMappings)];
   texture->bump.amplitude = 2.0;
   const bool large = (in.option[2] & 1) != 0;
-  drawSmall(texture, large ? 16 : 5, large ? 11 : 4);
+  drawSmall(texture, large ? 16 : 5, large ? 11 : 4, in.option[3]);
   QX_FreeTexture(texture);
 }
 

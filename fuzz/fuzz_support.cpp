@@ -7,12 +7,6 @@
 #include "persist/nxo.h"
 #include "persist/ramfile.h"
 #include "persist/stream.h"
-#include "render/lighting.h"
-#include "render/pictures.h"
-#include "render/prepare.h"
-#include "shading/noise.h"
-#include "shading/shaders.h"
-#include "shading/tile_pass.h"
 #include "support/memory.h"
 #include "support/vartable.h"
 
@@ -22,7 +16,6 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -57,7 +50,11 @@ Input splitInput(const uint8_t *data, size_t size) {
 
 Choices choicesOf(const Input &in) {
   const uint8_t o = in.option[0];
-  return {o & 7u, (o & 8u) != 0, (o >> 4) & 7u, (o & 128u) != 0,
+  return {o & 7u,
+          (o & 8u) != 0,
+          (o >> 4) & 7u,
+          (o & 128u) != 0,
+          in.option[3] & 3u,
           uint32_t{in.option[1]} | uint32_t{in.option[2]} << 8 | uint32_t{in.option[3]} << 16};
 }
 
@@ -83,9 +80,9 @@ void exercise(QX_Texture *texture, const Choices &choices) {
   confinePictureNames(texture);
   poisonDoubles(texture, choices.poison, choices.selector);
   if (choices.large)
-    drawSmall(texture, 16, 12);
+    drawSmall(texture, 16, 12, choices.drawing);
   else
-    drawSmall(texture, 4, 3);
+    drawSmall(texture, 4, 3, choices.drawing);
 }
 
 // ---- memory balance --------------------------------------------------------
@@ -299,57 +296,78 @@ void poisonDoubles(QX_Texture *texture, unsigned count, uint32_t selector) {
 
 namespace {
 
-constexpr int16_t kWashKind = 9;
-constexpr int16_t kSolidKind = 1;
+int16_t keepDrawing(int16_t, int16_t, QX_PixMap *) {
+  return 0;
+}
 
-// One pixel: the geometry, every layer's shader from the last layer up (each
-// layer's colour replacing the one below), then the bump and the lighting.
-void shadePixel(Texture *texture, const std::vector<ColorLayer *> &layers, int16_t column,
-                int16_t row) {
-  SampleState &s = texture->sample;
-  s.column = column;
-  s.row = row;
-  s.shadingPoint = {s.originX + column * s.stepX, s.originY + row * s.stepY, 1.477};
-  s.normal = {0.0, 0.0, 1.0};
-  if (!surfaceGeometry(texture, texture->geometryType)) return;
-  const RenderState *state = s.renderState;
-  const double u = s.width > 1 ? column / (s.width - 1.0) : 0.0;
-  const double v = s.height > 1 ? row / (s.height - 1.0) : 0.0;
-  Rgba colour = ClearColor;
-  for (size_t i = layers.size(); i-- > 0;) {
-    ColorLayer *layer = layers[i];
-    if (!state || i >= static_cast<size_t>(state->preparedLayers)) continue;
-    s.currentLayer = layer;
-    s.layerMatrix = state->layerMatrices[i];
-    s.layerColor = ClearColor;
-    const TileFrame frame{s.originX, s.originY, column, row, s.width, s.height};
-    setTilePass(frame, s.shadingPoint, TilePlain);
-    if (layer->kind == kWashKind || layer->kind == kSolidKind)
-      gradientWash(texture, layer, u, v);
-    else
-      shadeLayer(texture);
-    colour = s.layerColor;
+// Single samples where the picture does not reach: hostile points, normals
+// and picture positions.
+void sampleAnywhere(QX_Texture *texture, QX_PixMap *map) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double places[][8] = {
+      {0.5, -0.5, 1.477, 0.0, 0.0, 1.0, 0.5, 0.5},
+      {nan, nan, nan, nan, nan, nan, nan, nan},
+      {inf, -inf, inf, 0.0, 0.0, 0.0, inf, -inf},
+      {1e300, -1e300, 1e300, 1e300, 1.0, 0.0, 2.0, -1.0},
+  };
+  // A lit sample ends clamped: whatever the layers gave, r, g and b lie in
+  // 0..1 (a NaN becomes 0).
+  const bool lit =
+      (texture->layerViewMode == 0 || texture->currentLayerIndex < 0) &&
+      (texture->lights[0].state || texture->lights[1].state || texture->lights[2].state);
+  for (const auto &p : places) {
+    QX_Rgba c{0.25, 0.5, 0.75, 1.0};
+    QX_GetTextureColor(texture, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &c);
+    QXF_CHECK(
+        !lit || !QX_IsRenderPrepared(texture) ||
+            (c.r >= 0.0 && c.r <= 1.0 && c.g >= 0.0 && c.g <= 1.0 && c.b >= 0.0 && c.b <= 1.0),
+        "a lit sample's colour lies in 0..1");
+    QX_DoLightSample(texture, map, 0, 0, p[0], p[1]);
   }
-  shadeSurface(texture, &colour);
-  QXF_CHECK(colour.r >= 0.0 && colour.r <= 1.0 && colour.g >= 0.0 && colour.g <= 1.0 &&
-                colour.b >= 0.0 && colour.b <= 1.0,
-            "a lit colour lies in 0..1");
 }
 
 } // namespace
 
-void drawSmall(QX_Texture *texture, int16_t width, int16_t height) {
+void drawSmall(QX_Texture *texture, int16_t width, int16_t height, unsigned mode) {
   QX_PixMap *map = QX_AllocPixMap(width, height);
   if (!map) return;
-  QX_RenderPrepare(texture, map);
-  loadPictures(texture);
-  std::vector<ColorLayer *> layers;
-  for (ColorLayer *layer = texture->layers; layer; layer = layer->next) layers.push_back(layer);
-  setupWindow(texture, width, height, 1);
-  for (int16_t row = 0; row < height; ++row)
-    for (int16_t column = 0; column < width; ++column) shadePixel(texture, layers, column, row);
+  switch (mode % 4) {
+  case 0: // one drawing of every pixel
+    QX_RenderPrepare(texture, map);
+    QX_DrawTexture(texture, map, 1, 1, keepDrawing);
+    break;
+  case 1: // a coarse preview, then the whole picture
+    QX_RenderPrepare(texture, map);
+    QX_DrawTexture(texture, map, 3, 2, nullptr);
+    QX_DrawTexture(texture, map, 1, 0, nullptr);
+    break;
+  case 2: { // continued drawings with layer caches and the light preview:
+            // the first fills the caches, the second reads them
+    const int16_t layers = QX_CountColorLayers(texture);
+    QX_AllocCaches(map, layers < 15 ? layers : 15);
+    QX_RenderPrepare(texture, map);
+    for (int drawing = 0; drawing < 2; ++drawing) {
+      int16_t lastRow = 0;
+      for (int calls = 0; QX_DrawTextureContinue(texture, map, 1, 2, &lastRow) != 0; ++calls)
+        QXF_CHECK(calls <= height, "a continued drawing ends");
+    }
+    break;
+  }
+  default: { // strips of two rows
+    QX_RenderPrepare(texture, map);
+    if (QX_PixMap *strip = QX_AllocPixMap(width, 2)) {
+      int16_t rect[4];
+      for (int16_t index = 0; QX_DrawTextureStrip(texture, strip, width, height, index, rect) != 0;
+           ++index)
+        QXF_CHECK(index <= height, "a strip drawing ends");
+      QX_FreePixMap(strip);
+    }
+    break;
+  }
+  }
+  sampleAnywhere(texture, map);
   QX_RenderCleanup(texture);
-  texture->sample.currentLayer = nullptr;
   QX_FreePixMap(map);
 }
 

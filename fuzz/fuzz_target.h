@@ -40,12 +40,14 @@ Input splitInput(const uint8_t *data, size_t size);
 // What the options ask of a target that reads a texture: option 0 holds the
 // trailing-element set (bits 0..2), whether to draw (bit 3), how many
 // hostile doubles to write before drawing (bits 4..6) and the drawing's size
-// (bit 7); options 1..3 choose the fields and values.
+// (bit 7); options 1..3 choose the fields and values, and the low two bits
+// of option 3 the way of drawing.
 struct Choices {
   unsigned elementSet;
   bool draw;
   unsigned poison;
   bool large;
+  unsigned drawing;
   uint32_t selector;
 };
 Choices choicesOf(const Input &in);
@@ -83,9 +85,11 @@ void checkTexture(QX_Texture *texture);
 // texture (colour-map spans included), chosen by `selector`.
 void poisonDoubles(QX_Texture *texture, unsigned count, uint32_t selector);
 
-// Draws a width x height picture of the texture: preparation, pictures, every
-// layer's shader, the geometry and the lighting of every pixel, then cleanup.
-void drawSmall(QX_Texture *texture, int16_t width, int16_t height);
+// Draws a width x height picture of the texture through the exports, in one
+// of four ways (mode 0..3): one drawing; a coarse one, then a whole one; two
+// continued drawings with layer caches and the light preview; strips. Then
+// single samples at hostile points, and cleanup.
+void drawSmall(QX_Texture *texture, int16_t width, int16_t height, unsigned mode);
 
 // A file name in a directory of this process's own, for the targets that go
 // through files; writeFile stores the bytes there.

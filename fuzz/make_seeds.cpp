@@ -112,6 +112,23 @@ QX_Texture *variedTexture(int k) {
   return t;
 }
 
+// Layers of the cellular kind in each of its seven patterns, over the
+// cellular relief in one of its six.
+QX_Texture *cellTexture(int16_t relief) {
+  QX_Texture *t = QX_AllocTexture();
+  for (int16_t i = 1; i < 7; ++i) QX_AddColorLayer(t);
+  for (int16_t i = 0; i < 7; ++i) {
+    ColorLayer *layer = GetLayer(t, i);
+    layer->kind = 21;
+    layer->washType = i;
+    layer->transferMode = static_cast<int16_t>(1 + i % 3);
+    layer->turbulence = i % 2 ? 0.25 : 0.0;
+  }
+  t->bump.kind = 8;
+  t->bump.pictureMapping = relief;
+  return t;
+}
+
 std::vector<Named> textures() {
   std::vector<Named> all;
   all.push_back({"default", QX_AllocTexture()});
@@ -119,6 +136,8 @@ std::vector<Named> textures() {
   ClearLayers(empty);
   all.push_back({"nolayers", empty});
   for (int k = 0; k < 13; ++k) all.push_back({"varied" + std::to_string(k), variedTexture(k)});
+  for (int16_t relief = 0; relief < 6; ++relief)
+    all.push_back({"cells" + std::to_string(relief), cellTexture(relief)});
   return all;
 }
 

@@ -9,7 +9,6 @@
 #include "colormap/colormap.h"
 #include "frame/texture.h"
 #include "persist/temp_dir.h"
-#include "render/pictures.h"
 #include "render/prepare.h"
 #include "shading/noise.h"
 #include "support/memory.h"
@@ -306,13 +305,42 @@ const Operation kOperations[] = {
      [](World &w) -> int64_t { return QX_RenderPrepare(w.texture, w.map), 0; },
      [](const World &w, int64_t) { return QX_IsRenderPrepared(w.texture) == 1; },
      [](const World &w, int64_t) { return w.texture->sample.renderState->preparedLayers == 5; }},
-    {"loading the pictures of a drawing", prepared,
-     [](World &w) -> int64_t { return loadPictures(w.texture); }, answersOne,
+    {"QX_DrawTexture with pictures", prepared,
+     [](World &w) -> int64_t { return QX_DrawTexture(w.texture, w.map, 1, 1, nullptr); },
+     answersZero,
      [](const World &w, int64_t r) {
        double red, green, blue;
        QX_GetPixel(w.texture->sample.renderState->pictures[1], 0, 0, &red, &green, &blue);
-       return r == 1 && red > 0.0;
+       return r == 0 && red > 0.0;
      }},
+    {"QX_DrawTextureContinue with caches and the light preview", prepared,
+     [](World &w) -> int64_t {
+       int16_t lastRow = 0;
+       int64_t calls = 1;
+       while (QX_DrawTextureContinue(w.texture, w.map, 1, 2, &lastRow) != 0) ++calls;
+       return calls;
+     },
+     [](const World &, int64_t calls) { return calls == 2; },
+     [](const World &w, int64_t calls) {
+       return calls == 2 && QX_IsCacheDirty(w.map, 0) == 0 && QX_IsCacheDirty(w.map, -3) == 0;
+     }},
+    {"QX_DrawTextureStrip", prepared,
+     [](World &w) -> int64_t {
+       w.madeMap = QX_AllocPixMap(6, 2);
+       if (!w.madeMap) return -1;
+       int64_t strips = 1;
+       for (int16_t i = 0; QX_DrawTextureStrip(w.texture, w.madeMap, 6, 4, i, nullptr) != 0; ++i)
+         ++strips;
+       return strips;
+     },
+     [](const World &, int64_t strips) { return strips == -1 || strips == 2; },
+     [](const World &, int64_t strips) { return strips == 2; }},
+    {"QX_GetTextureColor", prepared,
+     [](World &w) -> int64_t {
+       QX_Rgba colour{0.5, 0.5, 0.5, 1.0};
+       return QX_GetTextureColor(w.texture, 0.5, -0.5, 1.477, 0.0, 0.0, 1.0, 0.5, 0.5, &colour);
+     },
+     answersZero, answersZero},
     // files
     {"QX_SaveTexture with trailing elements",
      [](World &w) {

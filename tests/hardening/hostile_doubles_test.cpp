@@ -15,6 +15,7 @@
 #include "shading/noise.h"
 #include "shading/shaders.h"
 #include "shading/tile_pass.h"
+#include "support/vartable.h"
 
 #include "qx32100.h"
 
@@ -294,6 +295,45 @@ TEST_F(HostileDoubles, GeometryAndLightingGiveAClampedColour) {
       }
     }
   }
+}
+
+// The colour of a lit sample is clamped into 0..1 whatever the layers'
+// fields, colours and colour maps hold and however they are composited.
+TEST_F(HostileDoubles, LitEvaluationGivesAClampedColour) {
+  ASSERT_EQ(QX_AddColorLayer(texture_), 1);
+  ASSERT_EQ(QX_AddColorLayer(texture_), 2);
+  const int16_t kinds[] = {2, 9, 24};
+  for (int16_t i = 0; i < 3; ++i) GetLayer(texture_, i)->kind = kinds[i];
+  QX_PixMap *map = QX_AllocPixMap(5, 4);
+  ASSERT_NE(map, nullptr);
+  for (int16_t mode = 0; mode <= 11; ++mode) {
+    for (const Field &field : kLayerFields) {
+      for (double value : kHostile) {
+        for (int16_t i = 0; i < 3; ++i) {
+          ColorLayer *layer = GetLayer(texture_, i);
+          InitLayer(layer);
+          layer->kind = kinds[i];
+          layer->transferMode = static_cast<int16_t>((mode + i) % 12);
+          ASSERT_EQ(QX_InsertPin(texture_, i, 0.5, &kPin, &kPin), 1);
+        }
+        ColorLayer *poisoned = GetLayer(texture_, static_cast<int16_t>(mode % 3));
+        setDouble(poisoned, field.offset, value);
+        // A hostile colour in the map as well.
+        static_cast<ColorSpan *>(VarTableGet(poisoned->colorMap, 0))->rightColor.g = value;
+        QX_RenderPrepare(texture_, map);
+        for (const Point3 &p : points()) {
+          QX_Rgba c{0.5, 0.5, 0.5, 1.0};
+          QX_GetTextureColor(texture_, p.x, p.y, p.z, 0.0, 0.0, 1.0, value, 0.5, &c);
+          ASSERT_TRUE(inUnit(c.r) && inUnit(c.g) && inUnit(c.b))
+              << "mode " << mode << ", " << field.name << " = " << value << ": " << c.r << " "
+              << c.g << " " << c.b;
+        }
+        QX_DrawTexture(texture_, map, 1, 0, nullptr);
+        QX_RenderCleanup(texture_);
+      }
+    }
+  }
+  QX_FreePixMap(map);
 }
 
 // Pixels and attribute values take any double.
