@@ -6,7 +6,10 @@
 // bit count and header form. Each seed ends with the option bytes of its
 // target (see fuzz_target.h).
 //
-// usage: qx_fuzz_seeds <directory>
+// usage: qx_fuzz_seeds <directory> [directory of texture files]
+//
+// The texture files of the second directory (the presets of the command-line
+// tool) join the default and varied textures.
 
 #include "fuzz_target.h"
 
@@ -21,7 +24,9 @@
 
 #include "persist/tiff_writer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -129,8 +134,22 @@ QX_Texture *cellTexture(int16_t relief) {
   return t;
 }
 
-std::vector<Named> textures() {
+std::vector<Named> textures(const char *more) {
   std::vector<Named> all;
+  if (more) {
+    std::vector<fs::path> files;
+    for (const fs::directory_entry &entry : fs::directory_iterator(more))
+      if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path &file : files) {
+      QX_Texture *t = QX_LoadTexture(file.c_str(), 0, nullptr);
+      if (!t) {
+        std::fprintf(stderr, "%s: no texture\n", file.c_str());
+        std::exit(1);
+      }
+      all.push_back({file.stem().string(), t});
+    }
+  }
   all.push_back({"default", QX_AllocTexture()});
   QX_Texture *empty = QX_AllocTexture();
   ClearLayers(empty);
@@ -319,6 +338,7 @@ Bytes bmp(const Picture &p) {
 std::vector<std::pair<std::string, Bytes>> pictures() {
   std::vector<std::pair<std::string, Bytes>> all;
   all.push_back({"1bit", bmp({1, 13, 5})});
+  all.push_back({"2bit", bmp({2, 9, 3})});
   all.push_back({"4bit", bmp({4, 7, 4})});
   all.push_back({"8bit", bmp({8, 9, 6})});
   all.push_back({"8bit-3colours", bmp({8, 5, 5, true, false, 3})});
@@ -348,15 +368,15 @@ void save(const fs::path &directory, const std::string &name, Bytes bytes,
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <directory>\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s <directory> [directory of texture files]\n", argv[0]);
     return 2;
   }
   const fs::path root(argv[1]);
   QX_InitLibrary();
   int seeds = 0;
   unsigned n = 0;
-  for (const Named &t : textures()) {
+  for (const Named &t : textures(argc == 3 ? argv[2] : nullptr)) {
     for (const Variant &v : kVariants) {
       const Bytes s = stream(t.texture, v.version, v.revision, v.swapped);
       const std::string name = t.name + "-" + v.name;

@@ -313,6 +313,9 @@ const Operation kOperations[] = {
        QX_GetPixel(w.texture->sample.renderState->pictures[1], 0, 0, &red, &green, &blue);
        return r == 0 && red > 0.0;
      }},
+    {"QXE_DrawTextureEx, coarse", prepared,
+     [](World &w) -> int64_t { return QXE_DrawTextureEx(w.texture, w.map, 2, 1, nullptr, &w); },
+     answersZero, answersZero},
     {"QX_DrawTextureContinue with caches and the light preview", prepared,
      [](World &w) -> int64_t {
        int16_t lastRow = 0;
