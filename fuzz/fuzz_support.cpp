@@ -373,14 +373,33 @@ void drawSmall(QX_Texture *texture, int16_t width, int16_t height, unsigned mode
 
 // ---- files and streams ---------------------------------------------------------
 
+namespace {
+
+// The files handed out by tempPath, removed with their directory when the
+// process ends.
+struct TempFiles {
+  std::string directory;
+  std::vector<std::string> paths;
+  ~TempFiles() {
+    for (const std::string &path : paths) {
+      std::remove(path.c_str());
+      std::remove((path + ".BMP").c_str());
+    }
+    if (!directory.empty()) ::rmdir(directory.c_str());
+  }
+};
+
+} // namespace
+
 std::string tempPath(const char *name) {
-  static const std::string directory = [] {
+  static TempFiles files = [] {
     char pattern[] = "/tmp/qxfuzz-XXXXXX";
     const char *made = ::mkdtemp(pattern);
     QXF_CHECK(made != nullptr, "a directory for temporary files");
-    return std::string(made);
+    return TempFiles{made, {}};
   }();
-  return directory + "/" + name;
+  files.paths.push_back(files.directory + "/" + name);
+  return files.paths.back();
 }
 
 void writeFile(const std::string &path, const uint8_t *data, size_t size) {
