@@ -1,5 +1,6 @@
-# Quick start: `make demo` builds the library and renders the demo textures
-# into $(BUILD)/demo/*.bmp;
+# Quick start: `make demo` builds the library and qxtex and draws the gallery
+# into $(BUILD)/gallery (open index.html there); `make demo-host` renders the
+# example host's textures into $(BUILD)/demo/*.bmp;
 # `make test` builds everything and runs the whole test suite.
 
 BUILD ?= build
@@ -8,7 +9,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_TIME ?= 60
 
-.PHONY: demo test sanitize fuzz golden-O0 deps clean
+.PHONY: demo demo-host test sanitize fuzz golden-O0 deps clean
 
 deps:
 	@scripts/deps.sh
@@ -17,6 +18,11 @@ $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 demo: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target qxtex -j $(JOBS)
+	$(BUILD)/tools/qxtex/qxtex gallery $(BUILD)/gallery
+	@echo "gallery: $(BUILD)/gallery/index.html"
+
+demo-host: $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target qx_demo -j $(JOBS)
 	$(BUILD)/examples/qx_demo $(BUILD)/demo
 

@@ -12,6 +12,10 @@ libdir=$(dirname "$(find "$prefix" -name 'libqx32100.so.1' | head -n 1)")
 for f in include/qx32100.h; do test -f "$prefix/$f" || { echo "missing $f"; exit 1; }; done
 test -f "$libdir/libqx32100.a" || { echo "missing libqx32100.a"; exit 1; }
 test "$(readlink "$libdir/libqx32100.so")" = libqx32100.so.1 || { echo "bad .so link"; exit 1; }
+# The tool, when built, is installed beside the library and finds it there.
+if [ -x "$build/tools/qxtex/qxtex" ]; then
+  "$prefix/bin/qxtex" --version >/dev/null || { echo "installed qxtex does not run"; exit 1; }
+fi
 
 # CMake package
 cmake -S "$hostdir" -B "$scratch/cmake-host" -DCMAKE_PREFIX_PATH="$prefix" \

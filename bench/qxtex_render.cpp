@@ -1,0 +1,112 @@
+// What qxtex adds to a drawing: a 2048 x 2048 four-layer texture drawn by the
+// library alone, then through the tool's path (the progress callback feeding
+// the bar, the rows written as PNG straight from the DIB block), the PNG
+// writing alone, and one progress callback. The tool's share of the time is
+// reported as the counter tool_share (writing / whole render).
+
+#include "png_writer.h"
+#include "progress.h"
+#include "recipe.h"
+#include "renderer.h"
+
+#include "qx32100.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int16_t kSide = 2048;
+
+// Four procedural layers composited by four modes, a bump layer and the
+// default light.
+constexpr const char *kFourLayers = R"({
+  "layers": [
+    {"kind": "Clouds", "Transfer Mode": "Blend 25", "Turbulence": 0.6,
+     "gradient": ["#ffffff", "#000000"]},
+    {"kind": "Marble", "Transfer Mode": "Blend 50", "Turbulence": 0.8,
+     "gradient": ["#f4f1ea", "#3c3b3a"]},
+    {"kind": "Wood", "Transfer Mode": "Multiply", "Turbulence": 0.2,
+     "gradient": ["#d8aa70", "#8a5a2e"]},
+    {"kind": "Granite", "gradient": ["#202020", "#e0e0e0"]}
+  ],
+  "bump": {"kind": "Bumps", "Amplitude": 0.2}
+})";
+
+qxtex::TexturePtr fourLayers() {
+  static const int16_t ready = QX_InitLibrary();
+  (void)ready;
+  return qxtex::recipeToTexture(qxtex::parseRecipe(kFourLayers, "bench"), "bench");
+}
+
+void BM_LibraryDrawing(benchmark::State &state) {
+  qxtex::TexturePtr texture = fourLayers();
+  qxtex::PixMapPtr map(QX_AllocPixMap(kSide, kSide));
+  QX_RenderPrepare(texture.get(), map.get());
+  for (auto _ : state) {
+    QX_DrawTexture(texture.get(), map.get(), 1, kSide, nullptr);
+    benchmark::ClobberMemory();
+  }
+  QX_RenderCleanup(texture.get());
+}
+BENCHMARK(BM_LibraryDrawing)->Iterations(2)->Unit(benchmark::kSecond);
+
+void BM_ToolRender(benchmark::State &state) {
+  qxtex::TexturePtr texture = fourLayers();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration writing{}, total{};
+  for (auto _ : state) {
+    FILE *out = std::tmpfile();
+    auto start = Clock::now();
+    {
+      qxtex::ProgressBar bar("bench", true);
+      qxtex::PngWriter png(out, kSide, kSide, "bench");
+      qxtex::renderTexture(
+          texture.get(), {kSide, kSide, 1, 0}, bar,
+          [&](const unsigned char *row) {
+            auto before = Clock::now();
+            png.writeRow(row);
+            writing += Clock::now() - before;
+          },
+          "bench");
+      auto before = Clock::now();
+      png.finish();
+      writing += Clock::now() - before;
+    }
+    total += Clock::now() - start;
+    std::fclose(out);
+  }
+  state.counters["tool_share"] =
+      std::chrono::duration<double>(writing) / std::chrono::duration<double>(total);
+}
+BENCHMARK(BM_ToolRender)->Iterations(2)->Unit(benchmark::kSecond);
+
+void BM_PngOfDrawnPicture(benchmark::State &state) {
+  qxtex::TexturePtr texture = fourLayers();
+  qxtex::PixMapPtr map(QX_AllocPixMap(kSide, kSide));
+  QX_RenderPrepare(texture.get(), map.get());
+  QX_DrawTexture(texture.get(), map.get(), 1, kSide, nullptr);
+  QX_RenderCleanup(texture.get());
+  for (auto _ : state) {
+    FILE *out = std::tmpfile();
+    qxtex::PngWriter png(out, kSide, kSide, "bench");
+    qxtex::forEachRow(map.get(), kSide, [&](const unsigned char *row) { png.writeRow(row); });
+    png.finish();
+    std::fclose(out);
+  }
+}
+BENCHMARK(BM_PngOfDrawnPicture)->Unit(benchmark::kMillisecond);
+
+// One report of the drawing: what each of the 2048 rows costs the tool.
+void BM_ProgressUpdate(benchmark::State &state) {
+  qxtex::ProgressBar bar("bench", true);
+  long row = 0;
+  for (auto _ : state) bar.update(++row % kSide, kSide);
+}
+BENCHMARK(BM_ProgressUpdate);
+
+} // namespace
+
+BENCHMARK_MAIN();

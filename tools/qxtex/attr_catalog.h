@@ -1,0 +1,86 @@
+// The attributes of each place in a texture, as the library describes them:
+// names from QX_GetAttrName, value types from QX_GetAttrType, and where each
+// id applies, found by asking a scratch texture. The tool never keeps its own
+// copy of the attribute table; it keeps only the few facts that the type codes
+// do not tell (which ids are texts, which travel as 16-bit values).
+#pragma once
+
+#include "qx32100.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qxtex {
+
+// Ids the tool itself refers to.
+enum AttrId : int16_t {
+  kAttrName = 0,
+  kAttrColorKind = 19,
+  kAttrTransferMode = 20,
+  kAttrPictureMapping = 31,
+  kAttrBumpKind = 37,
+  kAttrLightState = 45,
+  kAttrGeometry = 60,
+  kAttrVariation = 61,
+  kAttrWashType = 63,
+  kAttrPicture = 65,
+};
+
+// Where an attribute lives. A light is one of the three lights (sub 1..3 of
+// scope -3); the lighting is what scope -3 holds for all of them.
+enum class Where { Layer, Bump, Global, Lighting, Light };
+
+struct Place {
+  Where where;
+  int16_t index = 0; // the layer index, or the light number 1..3
+};
+
+int16_t scopeOf(const Place &place);
+int16_t subOf(const Place &place, int16_t pin);
+// "layer 2", "the bump layer", "light 3", ...
+std::string describe(const Place &place);
+// "layer", "bump", "global", "lighting", "light"
+const char *whereName(Where where);
+
+// How a value travels in the buffer of QX_GetAttr and QX_SetAttr.
+enum class Form {
+  Text,       // zero-terminated 8-bit text
+  Int16,      // a 16-bit integer both ways
+  Double,     // a double both ways
+  Point3,     // three doubles
+  Rgba,       // four doubles
+  DoubleInt16 // get answers a double, set takes a 16-bit integer
+};
+
+struct Attr {
+  int16_t id;
+  std::string name; // the library's name; "Picture File" for the picture id, which has none
+  Form form;
+  size_t maxText; // Text: the characters the field keeps
+  bool perPin;    // needs a pin index (sub) of the layer's colour map
+  bool settable;  // set is accepted (some ids are get only)
+  bool hasValue;  // get writes a value (one id is accepted but holds nothing)
+  bool restates;  // repeats what another attribute of the place carries (a channel of
+                  // a colour, a coordinate of a location, a scale set on all axes)
+};
+
+// Every attribute valid at the place kind, in id order.
+const std::vector<Attr> &attrsAt(Where where);
+
+// The attribute named name at the place kind, compared without regard to case;
+// a name without its parenthesised tail also matches when only one attribute has
+// that stem ("State" for "State (0=off 1=on)"). Null when none.
+const Attr *findAttr(Where where, std::string_view name);
+// The three attributes "<stem> (X)", "(Y)", "(Z)" at the place kind, or empty.
+std::vector<const Attr *> findAxisGroup(Where where, std::string_view stem);
+// All names valid at the place kind (for suggestions).
+std::vector<std::string> attrNames(Where where);
+// Where else an attribute of that name applies (for "does not apply here" errors).
+std::vector<Where> placesWithName(std::string_view name);
+
+// A stem such as "Rotation" when the name is "Rotation (X)" etc.; empty otherwise.
+std::string axisStem(const std::string &name);
+
+} // namespace qxtex

@@ -1,0 +1,254 @@
+// qxtex gallery DIR: every colour kind, every bump kind, every geometry and
+// every preset drawn to a PNG file in DIR, with an index.html that shows them
+// with their names and parameter descriptions.
+
+#include "atomic_file.h"
+#include "attr_catalog.h"
+#include "commands.h"
+#include "errors.h"
+#include "param_groups.h"
+#include "picture_file.h"
+#include "presets.h"
+#include "recipe.h"
+#include "renderer.h"
+#include "texture_io.h"
+#include "value_names.h"
+#include "values.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+namespace qxtex {
+namespace {
+
+struct Entry {
+  std::string file, title, note, command;
+  const ParamGroup *params = nullptr;
+  TexturePtr texture;
+};
+
+struct Section {
+  std::string title, intro;
+  std::vector<Entry> entries;
+};
+
+// The plain surface on which bump kinds and geometries show: one light grey
+// Solid Color layer, everything else at the library's defaults.
+constexpr const char *kGreyLayer = R"({"kind": "Solid Color", "Forground Color": "#b4b4b4"})";
+
+std::string slug(const std::string &name) {
+  std::string s;
+  for (char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    else if (!s.empty() && s.back() != '-')
+      s += '-';
+  }
+  while (!s.empty() && s.back() == '-') s.pop_back();
+  return s.empty() ? "unnamed" : s;
+}
+
+std::string twoDigits(int v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", v);
+  return text;
+}
+
+TexturePtr fromRecipeText(const std::string &text, const std::string &origin) {
+  return recipeToTexture(parseRecipe(text, origin), origin);
+}
+
+std::vector<Section> gallerySections() {
+  std::vector<Section> sections;
+
+  Section presets{"Presets", "The built-in presets, drawn as they are.", {}};
+  for (std::size_t i = 0; i < kPresetFileCount; ++i) {
+    std::string name = kPresetFiles[i].name;
+    presets.entries.push_back({"preset-" + name + ".png", name, presetDescription(kPresetFiles[i]),
+                               "qxtex render preset:" + name + " -o " + name + ".png", nullptr,
+                               loadInput("preset:" + name)});
+  }
+  sections.push_back(std::move(presets));
+
+  Section colors{"Colour kinds",
+                 "A new texture whose one layer has the colour kind, with the layer's default "
+                 "colour map from black to white.",
+                 {}};
+  for (const NamedValue &kind : colorKinds()) {
+    std::string recipe = "{\"layers\": [{\"kind\": " + std::to_string(kind.value) + "}]}";
+    std::string file = "color-" + twoDigits(kind.value) + "-" + slug(kind.name) + ".png";
+    colors.entries.push_back({file, kind.name, "colour kind " + std::to_string(kind.value),
+                              "echo '" + recipe + "' | qxtex render - -o " + file,
+                              paramGroupOf(ParamSubject::Color, kind.value),
+                              fromRecipeText(recipe, file)});
+  }
+  sections.push_back(std::move(colors));
+
+  Section bumps{
+      "Bump kinds", "A light grey surface with the bump kind, lit by the default light.", {}};
+  for (const NamedValue &kind : bumpKinds()) {
+    std::string recipe = std::string("{\"layers\": [") + kGreyLayer +
+                         "], \"bump\": {\"kind\": " + std::to_string(kind.value) + "}}";
+    std::string file = "bump-" + twoDigits(kind.value) + "-" + slug(kind.name) + ".png";
+    bumps.entries.push_back({file, kind.name, "bump kind " + std::to_string(kind.value),
+                             "echo '" + recipe + "' | qxtex render - -o " + file,
+                             paramGroupOf(ParamSubject::Bump, kind.value),
+                             fromRecipeText(recipe, file)});
+  }
+  sections.push_back(std::move(bumps));
+
+  Section shapes{"Geometries",
+                 "A light grey surface with the geometry and the default Bevel Width, lit by the "
+                 "default light.",
+                 {}};
+  for (const NamedValue &geometry : geometries()) {
+    std::string recipe = std::string("{\"Geometry Type\": ") + std::to_string(geometry.value) +
+                         ", \"layers\": [" + kGreyLayer + "]}";
+    std::string file =
+        "geometry-" + std::to_string(geometry.value) + "-" + slug(geometry.name) + ".png";
+    shapes.entries.push_back(
+        {file, geometry.name, "geometry type " + std::to_string(geometry.value),
+         "echo '" + recipe + "' | qxtex render - -o " + file,
+         paramGroupOf(ParamSubject::Lighting, -1), fromRecipeText(recipe, file)});
+  }
+  sections.push_back(std::move(shapes));
+  return sections;
+}
+
+std::string html(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    case '\'':
+      out += "&#39;";
+      break;
+    default:
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string menuHtml(const std::vector<MenuEntry> &menu) {
+  std::string out;
+  for (const MenuEntry &entry : menu) {
+    if (entry.divider) {
+      out += "<span class=\"divider\">|</span> ";
+      continue;
+    }
+    out += "<span class=\"entry\">" + html(entry.label);
+    if (entry.value) out += " <i>" + html(entry.valueText) + "</i>";
+    out += "</span> ";
+  }
+  return out;
+}
+
+std::string paramsHtml(const ParamGroup &group) {
+  std::string out = "<dl>\n";
+  for (const Param &p : paramsOf(group)) {
+    out += "<dt>" + html(p.title);
+    if (!p.attribute.empty()) out += " <small>(" + html(p.attribute) + ")</small>";
+    out += "</dt>\n<dd>" + html(p.help) + "<br>" + menuHtml(p.menu) + "</dd>\n";
+  }
+  return out + "</dl>\n";
+}
+
+std::string indexHtml(const std::vector<Section> &sections, int16_t width, int16_t height) {
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>qxtex gallery</title>\n<style>\n"
+      "body{font-family:sans-serif;margin:2em;background:#fafafa;color:#222}\n"
+      ".grid{display:flex;flex-wrap:wrap;gap:1.5em}\n"
+      "figure{margin:0;width:" +
+      std::to_string(std::max<int>(width, 220)) +
+      "px;background:#fff;padding:.8em;border:1px solid #ddd}\n"
+      "figure img{display:block;image-rendering:pixelated}\n"
+      "figcaption b{font-size:1.1em}\ncode{font-size:.75em;word-break:break-all;color:#555}\n"
+      "dl{font-size:.8em}dt{font-weight:bold;margin-top:.5em}dd{margin-left:1em}\n"
+      ".entry{white-space:nowrap}.divider{color:#aaa}\n"
+      "</style>\n</head>\n<body>\n<h1>qxtex gallery</h1>\n";
+  for (const Section &section : sections) {
+    out += "<h2>" + html(section.title) + "</h2>\n<p>" + html(section.intro) +
+           "</p>\n<div class=\"grid\">\n";
+    for (const Entry &e : section.entries) {
+      out += "<figure>\n<img src=\"" + html(e.file) + "\" width=\"" + std::to_string(width) +
+             "\" height=\"" + std::to_string(height) + "\" alt=\"" + html(e.title) + "\">\n";
+      out += "<figcaption><b>" + html(e.title) + "</b><br>" + html(e.note) + "<br><code>" +
+             html(e.command) + "</code>\n";
+      if (e.params) out += paramsHtml(*e.params);
+      out += "</figcaption>\n</figure>\n";
+    }
+    out += "</div>\n";
+  }
+  return out + "</body>\n</html>\n";
+}
+
+void makeDirectory(const std::string &dir) {
+  struct stat info;
+  if (stat(dir.c_str(), &info) == 0) {
+    if (!S_ISDIR(info.st_mode)) fail(dir, "exists and is not a directory");
+    return;
+  }
+  if (mkdir(dir.c_str(), 0777) != 0)
+    fail(dir, std::string("cannot create: ") + std::strerror(errno));
+}
+
+} // namespace
+
+void addGalleryCommand(CLI::App &app) {
+  struct Options {
+    std::string dir, size = "128x128";
+    bool quiet = false;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App *cmd = app.add_subcommand(
+      "gallery", "Draw every colour kind, bump kind, geometry and preset into DIR with an "
+                 "index.html");
+  cmd->add_option("DIR", o->dir, "directory for the pictures and index.html (made if missing)")
+      ->required();
+  cmd->add_option("--size", o->size, "size of each picture, WIDTHxHEIGHT")->capture_default_str();
+  cmd->add_flag("-q,--quiet", o->quiet, "no progress bar");
+  cmd->callback([o] {
+    RenderRequest request;
+    parseSize(o->size, &request.width, &request.height);
+    installInterruptHandler();
+    std::vector<Section> sections = gallerySections();
+    makeDirectory(o->dir);
+    size_t total = 0, done = 0;
+    for (const Section &s : sections) total += s.entries.size();
+    ProgressBar bar("gallery", ProgressBar::wanted(o->quiet));
+    for (Section &section : sections) {
+      for (Entry &e : section.entries) {
+        ++done;
+        bar.setLabel("gallery " + std::to_string(done) + "/" + std::to_string(total) + " " +
+                     e.file);
+        std::string path = o->dir + "/" + e.file;
+        PictureFile picture(path, PictureFormat::Png, request.width, request.height);
+        renderTexture(
+            e.texture.get(), request, bar, [&](const unsigned char *row) { picture.writeRow(row); },
+            path);
+        picture.commit();
+        e.texture.reset();
+        checkInterrupt();
+      }
+    }
+    writeOutput(o->dir + "/index.html", indexHtml(sections, request.width, request.height));
+  });
+}
+
+} // namespace qxtex

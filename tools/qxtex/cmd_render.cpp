@@ -1,0 +1,104 @@
+// qxtex render INPUT -o OUT.png: draws a texture through the library and
+// writes the picture as PNG or BMP.
+
+#include "commands.h"
+#include "errors.h"
+#include "picture_file.h"
+#include "renderer.h"
+#include "text.h"
+#include "texture_io.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace qxtex {
+namespace {
+
+struct RenderOptions {
+  std::string input, output, size = "512x512", format;
+  int step = 1, strips = 0;
+  bool quiet = false, timing = false;
+};
+
+std::string baseName(const std::string &path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void runRender(const RenderOptions &o) {
+  RenderRequest request;
+  parseSize(o.size, &request.width, &request.height);
+  if (o.step < 1 || o.step > 32767) throw UsageError("--step: must be 1 or more");
+  if (o.strips < 0 || o.strips > 32767) throw UsageError("--strips: must be 1 or more");
+  if (o.strips > 0 && o.step != 1)
+    throw UsageError("--step and --strips cannot be combined: strips are drawn at every pixel");
+  request.step = static_cast<int16_t>(o.step);
+  request.stripRows = static_cast<int16_t>(o.strips);
+  PictureFormat format = pictureFormat(o.output, o.format);
+
+  TexturePtr texture = loadInput(o.input);
+  installInterruptHandler();
+  PictureFile picture(o.output, format, request.width, request.height);
+  ProgressBar bar(baseName(o.output), ProgressBar::wanted(o.quiet));
+
+  using Clock = std::chrono::steady_clock;
+  Clock::duration writing{};
+  auto start = Clock::now();
+  renderTexture(
+      texture.get(), request, bar,
+      [&](const unsigned char *row) {
+        auto before = Clock::now();
+        picture.writeRow(row);
+        writing += Clock::now() - before;
+      },
+      o.input);
+  auto before = Clock::now();
+  picture.commit();
+  writing += Clock::now() - before;
+  double total = std::chrono::duration<double>(Clock::now() - start).count();
+  if (o.timing) {
+    double write = std::chrono::duration<double>(writing).count();
+    std::fprintf(stderr, "qxtex: %dx%d drawn in %.3f s, picture written in %.3f s (%.1f%%)\n",
+                 request.width, request.height, total - write, write,
+                 total > 0 ? 100.0 * write / total : 0.0);
+  }
+}
+
+} // namespace
+
+void addRenderCommand(CLI::App &app) {
+  auto o = std::make_shared<RenderOptions>();
+  CLI::App *cmd = app.add_subcommand("render", "Draw a texture and write it as PNG or BMP");
+  cmd->add_option("INPUT", o->input, "texture file, recipe, preset:NAME or - (standard input)")
+      ->required();
+  cmd->add_option("-o,--output", o->output,
+                  "picture to write (.png or .bmp; - for standard "
+                  "output)")
+      ->required();
+  cmd->add_option("--size", o->size, "picture size WIDTHxHEIGHT, or one number for a square")
+      ->capture_default_str();
+  cmd->add_option("--step", o->step, "draw every N-th pixel of every N-th row (a quick preview)")
+      ->capture_default_str();
+  cmd->add_option("--strips", o->strips, "draw in strips of ROWS rows");
+  cmd->add_option("--format", o->format, "png or bmp (default: from the output's extension)");
+  cmd->add_flag("-q,--quiet", o->quiet, "no progress bar");
+  cmd->add_flag("--timing", o->timing, "report drawing and writing times on standard error");
+  cmd->callback([o] { runRender(*o); });
+}
+
+void parseSize(const std::string &text, int16_t *width, int16_t *height) {
+  std::string lower = text;
+  for (char &c : lower) c = c == 'X' ? 'x' : c;
+  std::vector<std::string> parts = split(lower, 'x');
+  if (parts.size() == 1) parts.push_back(parts[0]);
+  auto w = parts.size() == 2 ? parseInteger(parts[0]) : std::nullopt;
+  auto h = parts.size() == 2 ? parseInteger(parts[1]) : std::nullopt;
+  if (!w || !h) throw UsageError("--size: '" + text + "' is not WIDTHxHEIGHT");
+  if (*w < 1 || *h < 1 || *w > 32767 || *h > 32767)
+    throw UsageError("--size: each side must be from 1 to 32767 pixels");
+  *width = static_cast<int16_t>(*w);
+  *height = static_cast<int16_t>(*h);
+}
+
+} // namespace qxtex

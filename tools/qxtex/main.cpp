@@ -1,0 +1,100 @@
+// qxtex: makes textures from a terminal, a script or a build pipeline. Every
+// failure is one line on standard error and a non-zero exit status: 1 when the
+// work failed, 2 when the command line was wrong, 130 when interrupted.
+
+#include "commands.h"
+#include "errors.h"
+#include "text.h"
+
+#include "qx32100.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+constexpr int kInterrupted = 130;
+
+std::string versionText() {
+  int32_t v = QXE_VersionNumber();
+  return "qxtex " + std::to_string(v / 10000) + "." + std::to_string(v / 100 % 100) + "." +
+         std::to_string(v % 100);
+}
+
+// The subcommand that was being parsed, for messages.
+std::string commandName(CLI::App &app) {
+  for (CLI::App *sub : app.get_subcommands()) return "qxtex " + sub->get_name();
+  return "qxtex";
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  CLI::App app{"qxtex renders, makes, inspects, edits and converts procedural textures.\n"
+               "Inputs are texture files (.nxo, .qxd data blocks, .tif), recipes (.json),\n"
+               "built-in presets (preset:NAME) or - for standard input.",
+               "qxtex"};
+  app.set_version_flag("--version", versionText());
+  app.require_subcommand(1);
+  app.fallthrough(false);
+  qxtex::addRenderCommand(app);
+  qxtex::addNewCommand(app);
+  qxtex::addInfoCommand(app);
+  qxtex::addSetCommand(app);
+  qxtex::addConvertCommand(app);
+  qxtex::addParamsCommand(app);
+  qxtex::addGalleryCommand(app);
+  qxtex::addPresetsCommand(app);
+
+  if (argc < 2) {
+    std::fputs(app.help().c_str(), stderr);
+    return kUsage;
+  }
+  if (QX_InitLibrary() != 0) {
+    std::fputs("qxtex: the library could not start (out of memory)\n", stderr);
+    return kFailed;
+  }
+  try {
+    // CLI11 says only that a subcommand is required; name what was wrong.
+    std::string first = argv[1];
+    std::vector<std::string> names;
+    for (const CLI::App *sub : app.get_subcommands({})) names.push_back(sub->get_name());
+    bool known = first == "-h" || first == "--help" || first == "--version";
+    for (const std::string &name : names) known = known || name == first;
+    if (!known && first.starts_with("-"))
+      throw qxtex::UsageError("unknown option '" + first + "'; see 'qxtex --help'");
+    if (!known)
+      throw qxtex::UsageError("'" + first + "' is not a command" + qxtex::didYouMean(first, names) +
+                              "; see 'qxtex --help'");
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion &e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError &e) {
+    std::string name = commandName(app);
+    std::fprintf(stderr, "%s: %s; see '%s --help'\n", name.c_str(), e.what(), name.c_str());
+    return kUsage;
+  } catch (const qxtex::UsageError &e) {
+    std::string name = commandName(app);
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    return kUsage;
+  } catch (const qxtex::ToolError &e) {
+    std::fprintf(stderr, "qxtex: %s\n", e.what());
+    return kFailed;
+  } catch (const qxtex::Interrupted &) {
+    std::fputs("qxtex: interrupted\n", stderr);
+    return kInterrupted;
+  } catch (const std::bad_alloc &) {
+    std::fputs("qxtex: out of memory\n", stderr);
+    return kFailed;
+  }
+  return 0;
+}

@@ -1,0 +1,90 @@
+#include "progress.h"
+
+#include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace qxtex {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
+// Quick jobs finish before a bar would be worth reading.
+constexpr auto kFirstDrawAfter = std::chrono::milliseconds(200);
+
+int terminalWidth() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 20) return size.ws_col;
+  return 80;
+}
+
+std::string clockText(double seconds) {
+  if (!(seconds >= 0) || seconds > 359999) return "--:--";
+  long s = static_cast<long>(seconds + 0.5);
+  char text[32];
+  if (s >= 3600)
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+} // namespace
+
+ProgressBar::ProgressBar(std::string label, bool enabled)
+    : label_(std::move(label)), enabled_(enabled), start_(Clock::now()), lastDraw_(start_) {}
+
+ProgressBar::~ProgressBar() {
+  finish();
+}
+
+bool ProgressBar::wanted(bool quiet) {
+  return !quiet && isatty(STDERR_FILENO);
+}
+
+void ProgressBar::setLabel(std::string label) noexcept {
+  label_ = std::move(label);
+}
+
+void ProgressBar::update(long done, long total) noexcept {
+  if (!enabled_) return;
+  auto now = Clock::now();
+  if (now - lastDraw_ < kRedrawEvery || now - start_ < kFirstDrawAfter) return;
+  lastDraw_ = now;
+  draw(done, total);
+}
+
+void ProgressBar::draw(long done, long total) noexcept {
+  if (total <= 0) return;
+  if (done > total) done = total;
+  double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+  double rate = elapsed > 0 ? done / elapsed : 0;
+  double left = rate > 0 ? (total - done) / rate : -1;
+  char tail[96];
+  std::snprintf(tail, sizeof tail, " %3d%%  %ld/%ld rows  %.0f rows/s  %s left",
+                static_cast<int>(100.0 * done / total), done, total, rate, clockText(left).c_str());
+  std::string tailText = tail;
+  int width = terminalWidth() - 1;
+  int barWidth = width - static_cast<int>(label_.size() + tailText.size()) - 4;
+  std::string line = label_;
+  if (barWidth >= 10) {
+    if (barWidth > 40) barWidth = 40;
+    int filled = static_cast<int>(static_cast<double>(barWidth) * done / total);
+    line += " [" + std::string(static_cast<size_t>(filled), '#') +
+            std::string(static_cast<size_t>(barWidth - filled), '.') + "]";
+  }
+  line += tailText;
+  if (static_cast<int>(line.size()) > width) line.resize(static_cast<size_t>(width));
+  std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
+  std::fflush(stderr);
+  shown_ = true;
+}
+
+void ProgressBar::finish() noexcept {
+  if (!shown_) return;
+  std::fprintf(stderr, "\r\x1b[K");
+  std::fflush(stderr);
+  shown_ = false;
+}
+
+} // namespace qxtex

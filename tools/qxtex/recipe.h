@@ -1,0 +1,28 @@
+// Recipes: a texture written as JSON, by the names the library gives its
+// attributes. docs/recipe.md describes the format.
+#pragma once
+
+#include "handles.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace qxtex {
+
+using Json = nlohmann::ordered_json;
+
+// The recipe of a texture: every setting that differs from what a new texture
+// and a new layer have (with full, every setting), so that recipeToTexture of it
+// gives back a texture with the same settings.
+Json textureToRecipe(QX_Texture *texture, bool full = false);
+
+// A new texture made from a recipe; errors name origin and the place in the recipe.
+TexturePtr recipeToTexture(const Json &recipe, const std::string &origin);
+
+// The JSON of a recipe text; a syntax error names origin, the line and the column.
+Json parseRecipe(const std::string &text, const std::string &origin);
+// A recipe as text: two-space indents and a final newline.
+std::string recipeText(const Json &recipe);
+
+} // namespace qxtex

@@ -1,0 +1,245 @@
+#include "texture_io.h"
+
+#include "atomic_file.h"
+#include "errors.h"
+#include "presets.h"
+#include "recipe.h"
+#include "text.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qxtex {
+namespace {
+
+constexpr char kMagic[] = "NXOVARDE";
+constexpr size_t kMagicCompared = 7; // the reader compares the first seven bytes
+constexpr size_t kHeaderBytes = 10;  // magic, header revision, byte order
+constexpr size_t kVersionBlockEnd = 18;
+constexpr int kSchemaVersion = 8;
+constexpr int kCheckValue = 100;
+
+// A scratch file in $TMPDIR (or /tmp), removed when it goes.
+class TempFile {
+public:
+  TempFile(const char *purpose, const std::string &origin) {
+    const char *dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/qxtex-" + purpose + ".XXXXXX";
+    name_.assign(pattern.begin(), pattern.end());
+    name_.push_back('\0');
+    int fd = mkstemp(name_.data());
+    if (fd < 0) fail(origin, std::string("cannot make a temporary file: ") + std::strerror(errno));
+    close(fd);
+  }
+  ~TempFile() { unlink(name_.data()); }
+  TempFile(const TempFile &) = delete;
+  TempFile &operator=(const TempFile &) = delete;
+  const char *name() const { return name_.data(); }
+
+private:
+  std::vector<char> name_;
+};
+
+std::string originOf(const std::string &input) {
+  return input == "-" ? "standard input" : input;
+}
+
+bool startsWithText(std::string_view bytes, const char *text, size_t n) {
+  return bytes.size() >= n && std::memcmp(bytes.data(), text, n) == 0;
+}
+
+bool looksLikeRecipe(const std::string &bytes) {
+  for (char c : bytes) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    return c == '{';
+  }
+  return false;
+}
+
+bool isTiff(const std::string &bytes) {
+  return bytes.size() >= 3 && (startsWithText(bytes, "II", 2) || startsWithText(bytes, "MM", 2));
+}
+
+uint16_t read16(const std::string &bytes, size_t at, bool swapped) {
+  auto b0 = static_cast<unsigned char>(bytes[at]), b1 = static_cast<unsigned char>(bytes[at + 1]);
+  return swapped ? static_cast<uint16_t>(b0 << 8 | b1) : static_cast<uint16_t>(b1 << 8 | b0);
+}
+
+TexturePtr fromPreset(const std::string &name) {
+  const PresetFile *preset = findPreset(name);
+  if (!preset)
+    fail("preset:" + name,
+         "no such preset" + didYouMean(name, presetNames()) + "; 'qxtex presets' lists them");
+  std::string origin = std::string("preset:") + preset->name;
+  return recipeToTexture(parseRecipe(preset->text, origin), origin);
+}
+
+// Checks the stream header and version block of an object stream, naming the
+// step that is damaged.
+void checkStreamHeader(const std::string &bytes, const std::string &origin) {
+  if (bytes.size() < kHeaderBytes) fail(origin, "damaged: the file ends inside its header");
+  auto revision = static_cast<unsigned char>(bytes[8]);
+  if (revision > 1)
+    fail(origin, "damaged: header revision " + std::to_string(revision) +
+                     " is not one the library reads (0 or 1)");
+  size_t end = revision >= 1 ? kVersionBlockEnd : kVersionBlockEnd - 2;
+  if (bytes.size() < end) fail(origin, "damaged: the file ends inside its version block");
+  if (revision >= 1) {
+    bool swapped = bytes[9] == 1;
+    uint16_t check = read16(bytes, 16, swapped);
+    if (check != kCheckValue)
+      fail(origin, "damaged: the check value of the version block is " + std::to_string(check) +
+                       ", not 100");
+  }
+}
+
+// A texture read without failure writes back exactly the stream it came from
+// (when that stream is in the form the library writes: header revision 1,
+// little-endian, schema version 8). A stream whose body failed does not: a
+// file shorter than what is written back ended early; otherwise the first
+// byte where the two part is where the damage shows.
+void checkStreamBody(QX_Texture *texture, const std::string &bytes, const std::string &origin) {
+  if (bytes[8] != 1 || bytes[9] == 1 || read16(bytes, 10, false) != kSchemaVersion) return;
+  TempFile temp("check", origin);
+  std::string again;
+  if (QX_SaveTexture(texture, temp.name(), 0, nullptr) == 1) again = readInput(temp.name());
+  if (again.empty()) return;
+  size_t streamBytes = again.size() - 1; // the saved file ends with one zero byte
+  // The header and version block were checked above; the writer puts its own
+  // constants there (the reader ignores the magic's eighth byte, reads any
+  // byte order but 1 as 2, and does not look at two of the version numbers).
+  size_t same = kVersionBlockEnd;
+  while (same < streamBytes && same < bytes.size() && again[same] == bytes[same]) ++same;
+  if (same == streamBytes) return;
+  if (bytes.size() < streamBytes)
+    fail(origin,
+         "damaged: the texture data ends early, after " + std::to_string(bytes.size()) + " bytes");
+  fail(origin,
+       "damaged: the texture data cannot be read from byte " + std::to_string(same) + " on");
+}
+
+TexturePtr fromTextureFile(const std::string &path, const std::string &bytes,
+                           const std::string &origin) {
+  bool tiff = isTiff(bytes);
+  if (!tiff) checkStreamHeader(bytes, origin);
+  TexturePtr texture(QX_LoadTexture(path.c_str(), 0, nullptr));
+  if (!texture) {
+    if (tiff) fail(origin, "not a texture: a TIFF file without a texture the library can read");
+    fail(origin, "damaged: the library cannot read its header");
+  }
+  if (!tiff) checkStreamBody(texture.get(), bytes, origin);
+  return texture;
+}
+
+// Inputs larger than this are refused before they fill memory: no texture
+// or recipe comes near it.
+constexpr size_t kMaxInputBytes = size_t{64} << 20;
+
+std::string readStream(std::istream &in, const std::string &origin) {
+  std::string bytes;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.append(chunk, static_cast<size_t>(in.gcount()));
+    if (bytes.size() > kMaxInputBytes) fail(origin, "too large to be a texture (over 64 MiB)");
+  }
+  if (in.bad()) fail(origin, std::string("cannot read: ") + std::strerror(errno));
+  return bytes;
+}
+
+} // namespace
+
+std::string readInput(const std::string &path) {
+  if (path == "-") return readStream(std::cin, "standard input");
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) fail(path, std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) fail(path, "is a directory");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fail(path, std::string("cannot open: ") + std::strerror(errno));
+  return readStream(in, path);
+}
+
+TexturePtr loadInput(const std::string &input) {
+  if (input.starts_with("preset:")) return fromPreset(input.substr(7));
+  std::string origin = originOf(input);
+  std::string bytes = readInput(input);
+  if (looksLikeRecipe(bytes)) return recipeToTexture(parseRecipe(bytes, origin), origin);
+  bool stream = startsWithText(bytes, kMagic, kMagicCompared);
+  if (!bytes.empty() && bytes.size() < kMagicCompared &&
+      startsWithText(kMagic, bytes.data(), bytes.size()))
+    fail(origin, "damaged: the file ends inside its header");
+  if (!stream && !isTiff(bytes)) {
+    if (bytes.empty()) fail(origin, "not a texture: the file is empty");
+    fail(origin, "not a texture: neither a texture file, a TIFF file nor a recipe");
+  }
+  if (input != "-") return fromTextureFile(input, bytes, origin);
+  // The library reads texture files by name: standard input goes through a
+  // temporary file.
+  TempFile temp("input", origin);
+  {
+    std::ofstream out(temp.name(), std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush())
+      fail(origin, std::string("cannot make a temporary file: ") + std::strerror(errno));
+  }
+  return fromTextureFile(temp.name(), bytes, origin);
+}
+
+Format outputFormat(const std::string &path, const std::string &forced) {
+  if (forced == "nxo") return Format::Nxo;
+  if (forced == "block") return Format::Block;
+  if (forced == "recipe") return Format::Recipe;
+  if (!forced.empty()) throw UsageError("--to: '" + forced + "' is not nxo, block or recipe");
+  if (path == "-") return Format::Recipe;
+  auto ends = [&](const char *ext) {
+    std::string p;
+    for (char c : path) p += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return p.ends_with(ext);
+  };
+  if (ends(".nxo")) return Format::Nxo;
+  if (ends(".qxd")) return Format::Block;
+  if (ends(".json")) return Format::Recipe;
+  if (ends(".tif") || ends(".tiff"))
+    fail(path, "TIFF files are read, not written; write .nxo, .qxd or .json");
+  fail(path, "cannot tell the format from the name; use .nxo, .qxd or .json, or --to");
+}
+
+void saveOutput(QX_Texture *texture, const std::string &path, Format format) {
+  if (format == Format::Recipe) {
+    writeOutput(path, recipeText(textureToRecipe(texture)));
+    return;
+  }
+  if (format == Format::Nxo) {
+    if (path != "-") {
+      AtomicFile file(path);
+      file.closeStream();
+      if (QX_SaveTexture(texture, file.tempPath().c_str(), 0, nullptr) != 1)
+        fail(path, "cannot write the texture file");
+      file.commit();
+      return;
+    }
+    // The library writes texture files by name: standard output gets a copy.
+    TempFile temp("output", path);
+    if (QX_SaveTexture(texture, temp.name(), 0, nullptr) != 1)
+      fail(path, "cannot write the texture file");
+    writeOutput(path, readInput(temp.name()));
+    return;
+  }
+  int32_t size = QX_GetDataBlockSize(texture, 0, nullptr);
+  if (size <= 0) fail(path, "cannot store the texture (out of memory?)");
+  std::vector<char> block(static_cast<size_t>(size));
+  int32_t filled = size;
+  if (QX_Texture2DataBlock(texture, block.data(), &filled, 0, nullptr) != 0)
+    fail(path, "cannot store the texture (out of memory?)");
+  writeOutput(path, std::string_view(block.data(), static_cast<size_t>(filled)));
+}
+
+} // namespace qxtex

@@ -1,0 +1,25 @@
+// Where textures come from and go to. An input is "preset:NAME", "-" for
+// standard input, a recipe file, or a texture file (an NXO object stream, a
+// data block, or a TIFF file with the texture tag). An output is an NXO file,
+// a data block or a recipe, chosen by the file's extension or by --to.
+#pragma once
+
+#include "handles.h"
+
+#include <string>
+
+namespace qxtex {
+
+TexturePtr loadInput(const std::string &input);
+
+enum class Format { Nxo, Block, Recipe };
+
+// The format for writing to path: forced ("nxo", "block", "recipe") when
+// given, else from the extension (.nxo, .qxd, .json); "-" writes a recipe.
+Format outputFormat(const std::string &path, const std::string &forced);
+void saveOutput(QX_Texture *texture, const std::string &path, Format format);
+
+// The whole content of a file, or of standard input for "-".
+std::string readInput(const std::string &path);
+
+} // namespace qxtex

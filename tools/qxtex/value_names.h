@@ -1,0 +1,41 @@
+// Names for the 16-bit values of some attributes: colour and bump kinds as the
+// library names them, menu labels from the parameter descriptions (wash types,
+// marble types, picture mappings), and the tool's own labels for geometries,
+// transfer modes and light states.
+#pragma once
+
+#include "attr_catalog.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qxtex {
+
+struct NamedValue {
+  int16_t value;
+  std::string name;
+};
+
+// The names of the colour kinds and of the bump kinds, in kind order, as the
+// library answers them (QX_GetColorLayerName, QX_GetBumpLayerName): every kind
+// that has a name.
+const std::vector<NamedValue> &colorKinds();
+const std::vector<NamedValue> &bumpKinds();
+// Geometry types 0..4.
+const std::vector<NamedValue> &geometries();
+
+// The named values of an attribute (empty when its values have no names).
+const std::vector<NamedValue> &valueNamesOf(int16_t attrId);
+// What the values of the attribute are called in messages ("colour kind").
+std::string valueKindOf(int16_t attrId);
+
+// The value with that name (case ignored); the first one when several share it.
+std::optional<int16_t> valueByName(int16_t attrId, const std::string &name);
+// The name of value, when it has one that names it alone (valueByName gives it back).
+std::optional<std::string> uniqueNameOf(int16_t attrId, int16_t value);
+// The first name of value, whether or not other values share it.
+std::optional<std::string> nameOf(int16_t attrId, int16_t value);
+
+} // namespace qxtex
