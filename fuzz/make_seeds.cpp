@@ -1,10 +1,10 @@
 // Writes the seed corpora of the fuzz targets into a directory, one
-// subdirectory per target: streams of default and varied textures in every
-// schema version and header revision the readers take, in both byte orders;
-// texture files with trailing elements; TIFF files in both byte orders with
-// the texture tag in the first or a later directory; BMP pictures of every
-// bit count and header form. Each seed ends with the option bytes of its
-// target (see fuzz_target.h).
+// subdirectory per target: streams of the tool's presets and of default and
+// varied textures in every schema version and header revision the readers
+// take, in both byte orders; texture files with trailing elements; TIFF files
+// in both byte orders with the texture tag in the first or a later
+// directory; BMP pictures of every bit count and header form. Each seed ends
+// with the option bytes of its target (see fuzz_target.h).
 //
 // usage: qx_fuzz_seeds <directory> [directory of texture files]
 //
