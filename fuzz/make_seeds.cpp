@@ -155,6 +155,16 @@ std::vector<Named> textures(const char *more) {
   ClearLayers(empty);
   all.push_back({"nolayers", empty});
   for (int k = 0; k < 13; ++k) all.push_back({"varied" + std::to_string(k), variedTexture(k)});
+  // More layers than a pixel map has cache slots.
+  QX_Texture *many = QX_AllocTexture();
+  for (int16_t i = 1; i < 20; ++i) QX_AddColorLayer(many);
+  for (int16_t i = 0; i < 20; ++i) {
+    GetLayer(many, i)->kind = static_cast<int16_t>(i % 12);
+    GetLayer(many, i)->transferMode = static_cast<int16_t>(i % 11);
+  }
+  many->layerViewMode = 1;
+  many->currentLayerIndex = 17;
+  all.push_back({"many", many});
   for (int16_t relief = 0; relief < 6; ++relief)
     all.push_back({"cells" + std::to_string(relief), cellTexture(relief)});
   return all;
