@@ -7,7 +7,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: demo demo-host test sanitize deps clean
+FUZZ_TIME ?= 60
+
+.PHONY: demo demo-host test sanitize fuzz golden-O0 deps clean
 
 deps:
 	@scripts/deps.sh
@@ -32,5 +34,14 @@ test: $(BUILD)/build.ninja
 sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DQX_SANITIZE=ON -DQX_BUILD_BENCH=OFF"
 
+# The readers fuzzed for FUZZ_TIME seconds each (clang, libFuzzer, sanitizers).
+fuzz: | deps
+	scripts/fuzz.sh $(FUZZ_TIME)
+
+# The golden-image tests of an unoptimised build with each compiler: pictures
+# are the same bytes at every optimisation level.
+golden-O0: | deps
+	scripts/golden_O0.sh
+
 clean:
-	rm -rf build build-sanitize build-clang
+	rm -rf build build-sanitize build-clang build-fuzz build-debug-gcc build-debug-clang

@@ -3,8 +3,10 @@
 //
 // Every byte of the input is read through one bounded cursor, and every size
 // a header asks for is checked against the picture limits before anything is
-// allocated. The block holds exactly what the rows need: extra image bytes the
-// header announces are not kept, rows the input lacks stay zero.
+// allocated. The block holds no more of the rows than the input has: extra
+// image bytes the header announces are not kept, and rows the input lacks
+// are not stored but read as zero, so that a short file cannot make the
+// reader take memory for rows it does not hold.
 
 #include "render/bmp_reader.h"
 
@@ -216,13 +218,20 @@ bool parseHeader(const uint8_t *data, size_t size, BmpLayout *layout) {
   return true;
 }
 
-// The zero-filled picture block with its header and colour table written;
-// null when memory runs out.
-unsigned char *newBlock(const BmpLayout &layout) {
-  const size_t bytes = kInfoHeaderBytes + size_t{4} * layout.colours + layout.rowsBytes;
+// Bytes of the rows that an input of `size` bytes holds.
+size_t heldRowBytes(const BmpLayout &layout, uint64_t size) {
+  return layout.rowsAt < size ? std::min<uint64_t>(size - layout.rowsAt, layout.rowsBytes) : 0;
+}
+
+// The zero-filled picture block with its header and colour table written,
+// room for `held` bytes of the rows and the image size saying so; null when
+// memory runs out.
+unsigned char *newBlock(const BmpLayout &layout, size_t held) {
+  const size_t bytes = kInfoHeaderBytes + size_t{4} * layout.colours + held;
   auto *block = static_cast<unsigned char *>(PlatformAlloc(bytes, true));
   if (!block) return nullptr;
   std::memcpy(block, layout.info, kInfoHeaderBytes);
+  put32(block + kImageSizeAt, static_cast<uint32_t>(held));
   unsigned char *entry = block + kInfoHeaderBytes;
   const uint8_t *from = layout.table;
   for (uint32_t i = 0; i < layout.colours; ++i, entry += 4, from += layout.entryBytes) {
@@ -236,14 +245,14 @@ unsigned char *rowsOf(unsigned char *block, const BmpLayout &layout) {
   return block + kInfoHeaderBytes + size_t{4} * layout.colours;
 }
 
-// Reads the rows from the file into the block. The read stops where the file
-// ends; what it did not reach stays zero.
-void readRows(FileHandle file, const BmpLayout &layout, unsigned char *rows) {
-  if (layout.rowsAt > static_cast<uint64_t>(INT32_MAX)) return; // beyond any file we seek in
-  const auto at = static_cast<int32_t>(layout.rowsAt);
+// Reads the `held` bytes of the rows that the file has into the block. The
+// read stops where the file ends; what it did not reach stays zero.
+void readRows(FileHandle file, const BmpLayout &layout, unsigned char *rows, size_t held) {
+  if (held == 0) return;
+  const auto at = static_cast<int32_t>(layout.rowsAt); // within the file
   if (fileSeek(file, at, 0) != at) return;
-  for (size_t done = 0; done < layout.rowsBytes;) {
-    const size_t piece = std::min(layout.rowsBytes - done, kReadSpan);
+  for (size_t done = 0; done < held;) {
+    const size_t piece = std::min(held - done, kReadSpan);
     if (readFileChunked(file, rows + done, static_cast<int32_t>(piece)) !=
         static_cast<int32_t>(piece))
       return;
@@ -257,12 +266,10 @@ unsigned char *decodeBmp(const uint8_t *data, size_t size) {
   if (!data) return nullptr;
   BmpLayout layout;
   if (!parseHeader(data, size, &layout)) return nullptr;
-  unsigned char *block = newBlock(layout);
+  const size_t held = heldRowBytes(layout, size);
+  unsigned char *block = newBlock(layout, held);
   if (!block) return nullptr;
-  if (layout.rowsAt < size) {
-    const size_t present = std::min<uint64_t>(size - layout.rowsAt, layout.rowsBytes);
-    std::memcpy(rowsOf(block, layout), data + layout.rowsAt, present);
-  }
+  if (held) std::memcpy(rowsOf(block, layout), data + layout.rowsAt, held);
   return block;
 }
 
@@ -273,9 +280,11 @@ unsigned char *readDib(const char *name) {
   const int32_t got = fileRead(file, head, static_cast<int32_t>(sizeof head));
   BmpLayout layout;
   unsigned char *block = nullptr;
-  if (got >= 0 && parseHeader(head, static_cast<size_t>(got), &layout)) {
-    block = newBlock(layout);
-    if (block) readRows(file, layout, rowsOf(block, layout));
+  const int32_t size = fileSeek(file, 0, 2);
+  if (got >= 0 && size >= 0 && parseHeader(head, static_cast<size_t>(got), &layout)) {
+    const size_t held = heldRowBytes(layout, static_cast<uint64_t>(size));
+    block = newBlock(layout, held);
+    if (block) readRows(file, layout, rowsOf(block, layout), held);
   }
   fileClose(file);
   return block;
@@ -298,26 +307,38 @@ DibView viewDib(const unsigned char *picture) {
   view.table = picture + kInfoHeaderBytes;
   view.rows = view.table + int64_t{4} * view.colours;
   view.rowBytes = decodedRowBytes(view.bitCount, view.width);
+  view.rowsHeld = get32(picture + kImageSizeAt);
   return view;
 }
 
+namespace {
+
+// Byte `at` of the rows; the bytes the input did not hold read as zero.
+inline uint8_t rowByte(const DibView &picture, int64_t at) {
+  return at < picture.rowsHeld ? picture.rows[at] : 0;
+}
+
+} // namespace
+
 DibColor dibPixel(const DibView &picture, int32_t row, int32_t column) {
   if (picture.rowBytes == 0) return {0, 0, 0};
-  const unsigned char *line = picture.rows + (picture.height - 1 - row) * picture.rowBytes;
+  const int64_t line = (picture.height - 1 - row) * picture.rowBytes;
   uint32_t index;
   switch (picture.bitCount) {
   case 24: {
-    const unsigned char *p = line + 3 * int64_t{column};
-    return {p[0], p[1], p[2]};
+    const int64_t at = line + 3 * int64_t{column};
+    return {rowByte(picture, at), rowByte(picture, at + 1), rowByte(picture, at + 2)};
   }
   case 1:
-    index = (line[column / 8] >> (7 - column % 8)) & 1u;
+    index = (rowByte(picture, line + column / 8) >> (7 - column % 8)) & 1u;
     break;
-  case 4:
-    index = column % 2 ? line[column / 2] & 0x0Fu : line[column / 2] >> 4;
+  case 4: {
+    const uint8_t pair = rowByte(picture, line + column / 2);
+    index = column % 2 ? pair & 0x0Fu : pair >> 4;
     break;
+  }
   default: // 8
-    index = line[column];
+    index = rowByte(picture, line + column);
     break;
   }
   if (index >= static_cast<uint32_t>(picture.colours)) return {0, 0, 0};

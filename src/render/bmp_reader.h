@@ -13,9 +13,11 @@ namespace qx {
 inline constexpr int32_t kPictureSideMax = 32767;
 
 // Decodes the bytes of a BMP file. Answers the picture block, or null when the
-// bytes are no picture the reader takes or memory runs out. The bytes of the
-// rows that the input does not hold (it ends early) stay zero: black in a
-// 24-bit picture, colour-table entry 0 in the others.
+// bytes are no picture the reader takes or memory runs out. The block keeps
+// only the bytes of the rows that the input holds, and its image size says
+// how many; the bytes of the rows that the input does not hold (it ends
+// early) read as zero: black in a 24-bit picture, colour-table entry 0 in the
+// others.
 unsigned char *decodeBmp(const uint8_t *data, size_t size);
 
 // Reads the BMP file of that name (a relative name from the current
@@ -38,6 +40,7 @@ struct DibView {
   const unsigned char *table; // colour table, 4 bytes an entry
   const unsigned char *rows;  // bottom row first
   int64_t rowBytes;           // 0 for a bit count whose pixels are not decoded
+  int64_t rowsHeld;           // bytes of the rows in the block; the rest read as zero
 };
 DibView viewDib(const unsigned char *picture);
 

@@ -3,6 +3,7 @@
 // height field into a perturbation.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 
 #include "shading/tile_pass.h"
@@ -10,11 +11,12 @@
 
 namespace qx {
 
-// normal = n / |n|. A sum without a usable length (zero, or not a number)
-// leaves normal as the caller set it, instead of dividing by zero.
+// normal = n / |n|. A sum without a usable length (zero, too large for a
+// double, or not a number) leaves normal as the caller set it, instead of
+// dividing by zero or by infinity, which would leave no direction at all.
 inline void setNormalised(Point3 &normal, const Point3 &n) {
   double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-  if (!(length > 0.0)) return;
+  if (!(length > 0.0 && length <= DBL_MAX)) return;
   normal = {n.x / length, n.y / length, n.z / length};
 }
 
