@@ -100,6 +100,11 @@ bool answersZero(const World &, int64_t r) {
 bool answersOne(const World &, int64_t r) {
   return r == 1;
 }
+// A drawing on several threads answers 8 when its own work areas cannot be
+// made; a failure further in (a picture that cannot load) still draws.
+bool outOfMemoryOrDrawn(const World &, int64_t r) {
+  return r == QX_ERR_NO_MEMORY || r == 0;
+}
 bool madeTexture(const World &w, int64_t) {
   return w.madeTexture != nullptr;
 }
@@ -313,6 +318,19 @@ const Operation kOperations[] = {
        QX_GetPixel(w.texture->sample.renderState->pictures[1], 0, 0, &red, &green, &blue);
        return r == 0 && red > 0.0;
      }},
+    {"QXE_DrawTextureThreads, three threads", prepared,
+     [](World &w) -> int64_t {
+       return QXE_DrawTextureThreads(w.texture, w.map, 1, 1, 3, nullptr, nullptr);
+     },
+     outOfMemoryOrDrawn, answersZero},
+    {"QXE_DrawTextureFloat, doubles on two threads", prepared,
+     [](World &w) -> int64_t {
+       static std::vector<QX_Rgba> pixels;
+       pixels.assign(static_cast<size_t>(w.map->width) * w.map->height, QX_Rgba{});
+       return QXE_DrawTextureFloat(w.texture, w.map, 1, 1, 2, pixels.data(), QXE_PIXELS_DOUBLE,
+                                   nullptr, nullptr);
+     },
+     outOfMemoryOrDrawn, answersZero},
     {"QXE_DrawTextureEx, coarse", prepared,
      [](World &w) -> int64_t { return QXE_DrawTextureEx(w.texture, w.map, 2, 1, nullptr, &w); },
      answersZero, answersZero},
