@@ -5,17 +5,29 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace qx {
 
+// Only regular files are read: a name from a stored texture could otherwise
+// point at a pipe nobody writes to (the open or the read would wait for ever)
+// or at a device without end. Opening does not wait for a writer.
 FileHandle fileOpenRead(const char *name) {
   if (!name) return kFileError;
   int fd;
-  do fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  do fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
-  return fd < 0 ? kFileError : fd;
+  if (fd < 0) return kFileError;
+  struct stat info;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return kFileError;
+  }
+  return fd;
 }
 
 FileHandle fileCreate(const char *name) {

@@ -5,6 +5,8 @@
 
 #include "persist/leak_check.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -122,8 +124,10 @@ TEST_F(Swapped, WriteFailures) {
 }
 
 TEST(DiskSwapped, WriteToAReadOnlyStreamAnswers21) {
+  test::TempDir dir;
+  std::string name = dir.write("read-only.bin", {0, 0});
   Stream s{};
-  ASSERT_EQ(streamOpen(&s, "/dev/null", 0), 0);
+  ASSERT_EQ(streamOpen(&s, name.c_str(), 0), 0);
   const uint16_t v = 1;
   EXPECT_EQ(writeSwapped16(&s, 1, &v), 21);
   streamClose(&s);
