@@ -384,9 +384,11 @@ QX_API int16_t QXE_DrawTextureEx(QX_Texture *texture, QX_PixMap *map, int16_t st
    The progress callback runs on the calling thread only, with the arguments
    QX_DrawTexture gives it, once the rows above the reported count are all
    drawn; meanwhile other threads draw further rows, so the callback may read
-   the map's rows above rowsDone but must not change the texture or the map,
-   nor clean the texture up. A non-zero answer stops the drawing: rows begun
-   are finished, no other is begun, the caches stay dirty.
+   the map's rows above rowsDone but must not change the texture or the map.
+   A non-zero answer stops the drawing: rows begun are finished, no other is
+   begun, the caches stay dirty. QX_RenderCleanup called from the callback
+   stops the drawing the same way and takes effect once its threads are done,
+   before this function returns.
    Answers 0 (also after a stop); 7 with nothing drawn for a NULL or
    unprepared texture or a NULL map; 10 for a step below 1 or a negative
    thread count; 8 (out of memory) or QXE_ERR_NO_THREADS with nothing drawn

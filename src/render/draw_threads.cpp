@@ -257,6 +257,10 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
     res.workers[i].sample = texture->sample;
     if (preview) res.workers[i].light = state->lightTexture->sample;
   }
+  const int16_t drawingBefore = state->drawing;
+  state->drawing = kDrawingThreads;
+  // A cleanup the host asks for from its callback stops the drawing.
+  auto cleanupAsked = [state] { return state->drawing == kDrawingThreadsCleanup; };
   {
     std::lock_guard<std::mutex> hold(d.mutex);
     d.go = true;
@@ -271,7 +275,7 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
     if (k >= rows) break;
     drawRow(d, own, k);
     std::atomic_ref<uint8_t>(d.finished[k]).store(1, std::memory_order_release);
-    if (reporter.active() && !reporter.advance(d)) stopped = true;
+    if (reporter.active() && (!reporter.advance(d) || cleanupAsked())) stopped = true;
   }
   if (stopped) d.stop.store(true);
   // The other threads finish their rows; the reports follow them.
@@ -280,15 +284,18 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
       std::unique_lock<std::mutex> hold(d.mutex);
       d.wake.wait(hold, [&] { return isFinished(d, reporter.reported); });
     }
-    if (!reporter.advance(d)) {
+    if (!reporter.advance(d) || cleanupAsked()) {
       stopped = true;
       d.stop.store(true);
     }
   }
   for (int32_t i = 1; i < threads; ++i) res.workers[i].thread.join();
 
+  const bool cleanup = cleanupAsked();
+  state->drawing = drawingBefore;
   if (!stopped && holder->useCaches && step == 1) markCachesClean(texture, holder, preview);
   pixmapUnlock(map);
+  if (cleanup) QX_RenderCleanup(texture);
   return QX_OK;
 }
 

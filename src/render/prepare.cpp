@@ -178,6 +178,10 @@ int32_t QX_IsRenderPrepared(QX_Texture *texture) {
 void QX_RenderCleanup(QX_Texture *texture) {
   if (!texture || !texture->sample.renderState) return;
   RenderState *state = texture->sample.renderState;
+  if (state->drawing == kDrawingThreads || state->drawing == kDrawingThreadsCleanup) {
+    state->drawing = kDrawingThreadsCleanup; // other threads still read the work area
+    return;
+  }
   releasePictures(state);
   if (state->cacheHolder) {
     if (state->lightTexture) FreeTexture(state->lightTexture);

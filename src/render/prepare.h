@@ -29,6 +29,12 @@ struct RenderState {
   int16_t tableLayers;   // entries the two tables above have room for
 };
 
+// Values of RenderState::drawing while a drawing on several threads runs.
+// QX_RenderCleanup called then (from its progress callback) only asks for the
+// cleanup, which the drawing carries out once its threads have stopped.
+inline constexpr int16_t kDrawingThreads = 2;
+inline constexpr int16_t kDrawingThreadsCleanup = 3;
+
 // Sets the picture geometry of the sample state for a drawing of width x
 // height pixels sampled every `step` pixels.
 void setupWindow(Texture *texture, int16_t width, int16_t height, int16_t step);

@@ -215,6 +215,36 @@ TEST_F(Threads, StopFromTheCallbackEndsTheDrawingAndLeavesTheCachesDirty) {
   }
 }
 
+// A host that cleans the texture up from its callback: the drawing stops,
+// its threads finish their rows in the work area that is still there, and
+// the texture is unprepared when the drawing returns.
+struct CleanupFromCallback {
+  Texture *texture;
+  int calls = 0;
+};
+
+int16_t cleanUp(int16_t, int16_t, QX_PixMap *, void *context) {
+  auto *c = static_cast<CleanupFromCallback *>(context);
+  if (++c->calls == 1) QX_RenderCleanup(c->texture);
+  EXPECT_EQ(QX_IsRenderPrepared(c->texture), 1) << "cleaned up while threads draw";
+  return 0;
+}
+
+TEST_F(Threads, CleanupFromTheCallbackWaitsForTheThreads) {
+  for (int32_t threads : {1, 3, 8}) {
+    auto [t, map] = make(cachedLayers, 9, 40, true);
+    CleanupFromCallback c{t};
+    ASSERT_EQ(QXE_DrawTextureThreads(t, map, 1, 5, threads, cleanUp, &c), 0);
+    EXPECT_EQ(c.calls, 1) << threads << " threads";
+    EXPECT_EQ(QX_IsRenderPrepared(t), 0) << threads << " threads";
+    EXPECT_EQ(map->lockCount, 0) << threads << " threads";
+    EXPECT_EQ(map->dirty[0], 1) << threads << " threads";
+    // The texture can be prepared and drawn again.
+    QX_RenderPrepare(t, map);
+    EXPECT_EQ(QXE_DrawTextureThreads(t, map, 1, 0, threads, nullptr, nullptr), 0);
+  }
+}
+
 // Every layer slot and the light slot of a holder, and their dirty flags.
 std::vector<uint8_t> cacheContents(const PixMap *holder) {
   std::vector<uint8_t> out;
