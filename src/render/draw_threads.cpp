@@ -149,7 +149,8 @@ struct Reporter {
   QXE_ProgressProcEx progress;
   void *context;
   int16_t interval;
-  int32_t reported = 0; // sample rows accounted for
+  const RenderState *state; // a cleanup asked for from the callback stops too
+  int32_t reported = 0;     // sample rows accounted for
 
   bool active() const { return progress && interval != 0; }
 
@@ -159,8 +160,9 @@ struct Reporter {
     while (reported < d.rows && isFinished(d, reported)) {
       ++reported;
       const int32_t row = reported * d.step;
-      if (row % interval == 0 &&
-          progress(static_cast<int16_t>(d.height), static_cast<int16_t>(row), d.map, context) != 0)
+      if (row % interval == 0 && (progress(static_cast<int16_t>(d.height),
+                                           static_cast<int16_t>(row), d.map, context) != 0 ||
+                                  state->drawing == kDrawingThreadsCleanup))
         return false;
     }
     return true;
@@ -224,7 +226,7 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
   for (; res.made < threads; ++res.made) new (&res.workers[res.made]) Worker;
 
   Drawing &d = *res.drawing;
-  Reporter reporter{progress, context, interval};
+  Reporter reporter{progress, context, interval, state};
   d.signal = reporter.active() && threads > 1;
   // Worker 0 is the calling thread; the others wait for the set-up.
   for (int32_t i = 1; i < threads; ++i) spawn(res.workers[i], d);
@@ -259,8 +261,6 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
   }
   const int16_t drawingBefore = state->drawing;
   state->drawing = kDrawingThreads;
-  // A cleanup the host asks for from its callback stops the drawing.
-  auto cleanupAsked = [state] { return state->drawing == kDrawingThreadsCleanup; };
   {
     std::lock_guard<std::mutex> hold(d.mutex);
     d.go = true;
@@ -275,7 +275,7 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
     if (k >= rows) break;
     drawRow(d, own, k);
     std::atomic_ref<uint8_t>(d.finished[k]).store(1, std::memory_order_release);
-    if (reporter.active() && (!reporter.advance(d) || cleanupAsked())) stopped = true;
+    if (reporter.active() && !reporter.advance(d)) stopped = true;
   }
   if (stopped) d.stop.store(true);
   // The other threads finish their rows; the reports follow them.
@@ -284,14 +284,14 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
       std::unique_lock<std::mutex> hold(d.mutex);
       d.wake.wait(hold, [&] { return isFinished(d, reporter.reported); });
     }
-    if (!reporter.advance(d) || cleanupAsked()) {
+    if (!reporter.advance(d)) {
       stopped = true;
       d.stop.store(true);
     }
   }
   for (int32_t i = 1; i < threads; ++i) res.workers[i].thread.join();
 
-  const bool cleanup = cleanupAsked();
+  const bool cleanup = state->drawing == kDrawingThreadsCleanup;
   state->drawing = drawingBefore;
   if (!stopped && holder->useCaches && step == 1) markCachesClean(texture, holder, preview);
   pixmapUnlock(map);
