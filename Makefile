@@ -26,7 +26,9 @@ demo-host: $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target qx_demo -j $(JOBS)
 	$(BUILD)/examples/qx_demo $(BUILD)/demo
 
+# Warnings are errors here (and in CI), never in a user's or a packager's build.
 test: $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DQX_WERROR=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 

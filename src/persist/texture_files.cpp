@@ -6,19 +6,15 @@
 #include "persist/trailing_elements.h"
 #include "qx32100.h"
 
-#include <cstring>
-
 using namespace qx;
 
 extern "C" QX_Texture *QX_LoadTexture(const char *file, int16_t count,
                                       QX_TrailingElement *elements) {
-  // A file that begins with a byte-order mark is a TIFF file; one shorter
-  // than three bytes is not.
   Stream stream;
   if (streamOpen(&stream, file, 0) != 0) return nullptr;
   char start[3];
-  bool tiff = streamRead(&stream, start, 3) == 3 &&
-              (std::memcmp(start, "MM", 2) == 0 || std::memcmp(start, "II", 2) == 0);
+  const int32_t got = streamRead(&stream, start, 3);
+  const bool tiff = got > 0 && startsTiffFile(start, static_cast<size_t>(got));
   streamClose(&stream);
   if (streamOpen(&stream, file, 0) != 0) return nullptr;
 

@@ -6,6 +6,7 @@
 #include "persist/stream.h"
 #include "support/vartable.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qx {
@@ -64,6 +65,9 @@ uint32_t tiffEntryValue(const TiffEntry *entry);
 // 1..5, 5 when its data lies beyond the end of the file, 8, or the result of
 // reading the object stream.
 int16_t tiffLoadTexture(TiffReader *reader, Texture **out);
+// Whether a file that begins with these bytes is loaded as a TIFF file: it
+// starts with a byte-order mark and holds at least three bytes.
+bool startsTiffFile(const void *start, size_t size);
 // The texture of the TIFF file open on the stream at its start, with its
 // colour maps made opaque; null when it yields none.
 Texture *loadTiffTexture(Stream *file);

@@ -9,6 +9,7 @@
 #include "qx32100.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qx {
 namespace {
@@ -74,6 +75,10 @@ int16_t tiffLoadTexture(TiffReader *reader, Texture **out) {
   const TiffEntry *tag = tiffFindTag(reader, kTextureTag);
   if (!tag || tiffTypeSize(tag->type) == 0) return kTiffNoTexture;
   return readTagData(reader, tag, out);
+}
+
+bool startsTiffFile(const void *start, size_t size) {
+  return size >= 3 && (std::memcmp(start, "MM", 2) == 0 || std::memcmp(start, "II", 2) == 0);
 }
 
 Texture *loadTiffTexture(Stream *file) {

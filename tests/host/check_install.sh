@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs the build tree into a scratch prefix and builds a tiny C host
-# against it twice: through the CMake package and through pkg-config.
+# Installs the build tree into a scratch prefix (not the configured one), moves
+# the installed tree somewhere else, and builds a tiny C host against it there
+# twice: through the CMake package and through pkg-config. Both find the tree
+# from where it now lies.
 # usage: check_install.sh BUILD_DIR HOST_SOURCE_DIR C_COMPILER
 set -euo pipefail
 build=$1 hostdir=$2 cc=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-prefix=$scratch/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake --install "$build" --prefix "$scratch/installed" >/dev/null
+prefix=$scratch/moved/tree
+mkdir -p "$scratch/moved"
+mv "$scratch/installed" "$prefix"
 libdir=$(dirname "$(find "$prefix" -name 'libqx32100.so.1' | head -n 1)")
 for f in include/qx32100.h; do test -f "$prefix/$f" || { echo "missing $f"; exit 1; }; done
 test -f "$libdir/libqx32100.a" || { echo "missing libqx32100.a"; exit 1; }
@@ -25,7 +29,10 @@ LD_LIBRARY_PATH=$libdir "$scratch/cmake-host/installed_host"
 
 # pkg-config, shared and static
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-pc() { pkg-config --define-variable=prefix="$prefix" "$@" qx32100; }
+pc() { pkg-config "$@" qx32100; }
+incdir=$(pc --variable=includedir)
+[ "$(cd "$incdir" && pwd -P)" = "$(cd "$prefix/include" && pwd -P)" ] ||
+  { echo "pkg-config does not point at the tree: $incdir"; exit 1; }
 "$cc" -std=c99 -o "$scratch/pc-host" "$hostdir/../installed_host.c" \
       $(pc --cflags --libs)
 LD_LIBRARY_PATH=$libdir "$scratch/pc-host"

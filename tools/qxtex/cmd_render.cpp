@@ -117,10 +117,11 @@ void parseSize(const std::string &text, int16_t *width, int16_t *height) {
   auto w = parts.size() == 2 ? parseInteger(parts[0]) : std::nullopt;
   auto h = parts.size() == 2 ? parseInteger(parts[1]) : std::nullopt;
   if (!w || !h) throw UsageError("--size: '" + text + "' is not WIDTHxHEIGHT");
-  if (*w < 1 || *h < 1 || *w > 32767 || *h > 32767)
+  long long wide = *w, high = *h;
+  if (wide < 1 || high < 1 || wide > 32767 || high > 32767)
     throw UsageError("--size: each side must be from 1 to 32767 pixels");
-  *width = static_cast<int16_t>(*w);
-  *height = static_cast<int16_t>(*h);
+  *width = static_cast<int16_t>(wide);
+  *height = static_cast<int16_t>(high);
 }
 
 } // namespace qxtex

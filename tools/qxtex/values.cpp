@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace qxtex {
 namespace {
@@ -135,9 +136,22 @@ bool sameValue(const Value &a, const Value &b) {
   return std::get<int16_t>(a) == std::get<int16_t>(b);
 }
 
+namespace {
+// "(a, b, c)": appended piece by piece, which also keeps g++ 12's -Wrestrict
+// false positive on chains of std::string operator+ away at -O3.
+std::string displayTuple(std::initializer_list<double> parts) {
+  std::string out = "(";
+  for (double part : parts) {
+    if (out.size() > 1) out += ", ";
+    out += formatNumber(part);
+  }
+  out += ')';
+  return out;
+}
+} // namespace
+
 std::string displayColor(const QX_Rgba &c) {
-  return "(" + formatNumber(c.r) + ", " + formatNumber(c.g) + ", " + formatNumber(c.b) + ", " +
-         formatNumber(c.a) + ")";
+  return displayTuple({c.r, c.g, c.b, c.a});
 }
 
 std::string displayValue(const Attr &attr, const Value &value) {
@@ -147,9 +161,7 @@ std::string displayValue(const Attr &attr, const Value &value) {
     return std::to_string(*v) + (name ? " (" + *name + ")" : "");
   }
   if (auto *d = std::get_if<double>(&value)) return formatNumber(*d);
-  if (auto *p = std::get_if<Point3>(&value))
-    return "(" + formatNumber((*p)[0]) + ", " + formatNumber((*p)[1]) + ", " +
-           formatNumber((*p)[2]) + ")";
+  if (auto *p = std::get_if<Point3>(&value)) return displayTuple({(*p)[0], (*p)[1], (*p)[2]});
   return displayColor(std::get<QX_Rgba>(value));
 }
 
