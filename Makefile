@@ -46,4 +46,4 @@ golden-O0: | deps
 	scripts/golden_O0.sh
 
 clean:
-	rm -rf build build-sanitize build-clang build-fuzz build-debug-gcc build-debug-clang
+	rm -rf build build-sanitize build-release build-clang build-fuzz build-debug-gcc build-debug-clang
