@@ -5,12 +5,17 @@
 #pragma once
 
 #include "handles.h"
+#include "warnings.h"
 
 #include <string>
 
 namespace qxtex {
 
-TexturePtr loadInput(const std::string &input);
+// The texture of an input. Doubtful values (see value_checks.h) are warned
+// about, or with --strict refused.
+TexturePtr loadInput(const std::string &input, const SharedOptions &options);
+// How messages name an input: "standard input" for "-", else as given.
+std::string inputName(const std::string &input);
 
 enum class Format { Nxo, Block, Recipe };
 

@@ -40,8 +40,8 @@ with exit status 1.
   $ echo '{"layers": [{"gradient": ["#000", "blue"]}]}' | qxtex info -
   ! qxtex: standard input: layers[0].gradient[1]: expects a colour "#rrggbb" or [r, g, b, a], not "blue"
   [1]
-  $ echo '{"layers": []}' | qxtex info -
-  ! qxtex: standard input: layers: expects a list of one or more layers
+  $ echo '{"layers": {}}' | qxtex info -
+  ! qxtex: standard input: layers: expects a list of layers
   [1]
   $ echo '{"lights": [{}, {}, {}, {}]}' | qxtex info -
   ! qxtex: standard input: lights: expects a list of at most three lights
@@ -56,7 +56,7 @@ with exit status 1.
   ! qxtex: standard input: unknown attribute 'lyers' (did you mean 'layers'?)
   [1]
   $ printf '{"layers": [{"Turbulence": %s%s}]}' "$(printf '[%.0s' $(seq 100000))" "$(printf ']%.0s' $(seq 100000))" > deep.json && qxtex info deep.json
-  ! qxtex: deep.json: layers[0].Turbulence: expects a number, not a list
+  ! qxtex: deep.json: layers[0].Turbulence[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]: lists and objects nest more than 32 deep
   [1]
   $ qxtex info /dev/zero
   ! qxtex: /dev/zero: too large to be a texture (over 64 MiB)

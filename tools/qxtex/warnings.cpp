@@ -1,0 +1,25 @@
+#include "warnings.h"
+
+#include "errors.h"
+
+#include <cstdio>
+#include <string>
+
+namespace qxtex {
+
+void addSharedOptions(CLI::App *command, SharedOptions &options) {
+  command->add_flag("--strict", options.strict,
+                    "refuse an input with doubtful values instead of warning about them");
+}
+
+void warn(const SharedOptions &options, std::string_view origin, std::string_view what) {
+  if (options.strict) fail(origin, std::string(what) + " (refused by --strict)");
+  std::string line = "qxtex: warning: ";
+  line += origin;
+  line += ": ";
+  line += what;
+  line += "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+} // namespace qxtex
