@@ -77,6 +77,7 @@ void runRender(const RenderOptions &o) {
   auto before = Clock::now();
   picture.commit();
   writing += Clock::now() - before;
+  bar.complete();
   double total = std::chrono::duration<double>(Clock::now() - start).count();
   if (o.timing) {
     double write = std::chrono::duration<double>(writing).count();

@@ -98,9 +98,10 @@ Assignment splitAssignment(const std::string &text, const Place &place, const st
 
 void runSet(const SetOptions &o) {
   Format format = outputFormat(o.output, o.to);
-  TexturePtr texture = loadInput(o.input, o.shared);
-  std::vector<Doubt> before = doubtfulValues(texture.get());
+  std::vector<Doubt> reading;
+  TexturePtr texture = loadInput(o.input, reading);
   std::string origin = inputName(o.input);
+  warnDoubts(reading, origin, o.shared);
   Place place = placeOf(o, texture.get(), origin);
   if (o.pin && (*o.pin < 0 || *o.pin > 32767)) throw UsageError("--pin: must be 0 or more");
   for (const std::string &text : o.assignments) {
@@ -119,16 +120,10 @@ void runSet(const SetOptions &o) {
       writeAttr(texture.get(), place, *a.axes[i], parseValueText(*a.axes[i], parts[i], context),
                 context);
   }
-  // The values set are checked as those read were: what the output holds
-  // that the input did not.
-  std::vector<Doubt> added;
-  for (Doubt &doubt : doubtfulValues(texture.get())) {
-    bool known = false;
-    for (const Doubt &old : before)
-      known = known || (old.place == doubt.place && old.what == doubt.what);
-    if (!known) added.push_back(std::move(doubt));
-  }
-  warnDoubts(added, o.output == "-" ? "standard output" : o.output, o.shared);
+  // The values are checked in the texture written, so that a doubtful value
+  // of the input can be set right, also under --strict.
+  warnDoubts(doubtfulValues(texture.get()), o.output == "-" ? "standard output" : o.output,
+             o.shared);
   saveOutput(texture.get(), o.output, format);
 }
 

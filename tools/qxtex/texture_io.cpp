@@ -5,7 +5,6 @@
 #include "presets.h"
 #include "recipe.h"
 #include "text.h"
-#include "value_checks.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -168,9 +167,7 @@ std::string inputName(const std::string &input) {
   return input == "-" ? "standard input" : input;
 }
 
-namespace {
-
-TexturePtr readTexture(const std::string &input, std::vector<Doubt> &doubts) {
+TexturePtr loadInput(const std::string &input, std::vector<Doubt> &doubts) {
   if (input.starts_with("preset:")) return fromPreset(input.substr(7), doubts);
   std::string origin = inputName(input);
   std::string bytes = readInput(input);
@@ -196,11 +193,9 @@ TexturePtr readTexture(const std::string &input, std::vector<Doubt> &doubts) {
   return fromTextureFile(temp.name(), bytes, origin);
 }
 
-} // namespace
-
 TexturePtr loadInput(const std::string &input, const SharedOptions &options) {
   std::vector<Doubt> doubts;
-  TexturePtr texture = readTexture(input, doubts);
+  TexturePtr texture = loadInput(input, doubts);
   for (Doubt &doubt : doubtfulValues(texture.get())) doubts.push_back(std::move(doubt));
   warnDoubts(doubts, input.starts_with("preset:") ? input : inputName(input), options);
   return texture;
