@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "an object"},
         Refusal{"key_twice_at_the_top", R"j({"layers": [], "bump": {}, "layers": []})j",
                 "r.json: layers: the key is given twice; a key may appear once in an object"},
+        Refusal{"key_on_two_lines", R"j({"a\nb": 1, "a\nb": 2})j",
+                "r.json: a\\nb: the key is given twice; a key may appear once in an object"},
         Refusal{"pin_key_twice", R"j({"layers": [{"pins": [{"at": 0, "at": 0}]}]})j",
                 "r.json: layers[0].pins[0].at: the key is given twice; a key may appear once in "
                 "an object"},

@@ -610,7 +610,7 @@ private:
   }
 
   bool stop(const std::string &path, const std::string &what) {
-    error_ = (path.empty() ? origin_ : origin_ + ": " + path) + ": " + what;
+    error_ = oneLine((path.empty() ? origin_ : origin_ + ": " + path) + ": " + what);
     return false;
   }
 

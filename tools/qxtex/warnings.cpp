@@ -18,7 +18,7 @@ void warn(const SharedOptions &options, std::string_view origin, std::string_vie
   line += origin;
   line += ": ";
   line += what;
-  line += "\n";
+  line = oneLine(line) + "\n";
   std::fputs(line.c_str(), stderr);
 }
 
