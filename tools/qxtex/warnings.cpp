@@ -8,8 +8,7 @@
 namespace qxtex {
 
 void addSharedOptions(CLI::App *command, SharedOptions &options) {
-  command->add_flag("--strict", options.strict,
-                    "refuse an input with doubtful values instead of warning about them");
+  command->add_flag("--strict", options.strict, "make a warning about a doubtful value an error");
 }
 
 void warn(const SharedOptions &options, std::string_view origin, std::string_view what) {
