@@ -91,13 +91,13 @@ namespace {
 
 // Pool bytes an input may make the pool grow by: a floor for the records
 // every texture has, and a multiple of the input's size for what its
-// counts ask for (records in memory are larger than in the stream).
+// counts ask for.
 constexpr int64_t kPoolFloor = 4 << 20;
-constexpr int64_t kPoolPerInputByte = 32;
 
 } // namespace
 
-MemoryBalance::MemoryBalance(size_t inputSize) : inputSize_(inputSize) {
+MemoryBalance::MemoryBalance(size_t inputSize, int64_t bytesPerInputByte)
+    : inputSize_(inputSize), bytesPerInputByte_(bytesPerInputByte) {
   const MemoryStats s = memoryStats();
   pointers_ = s.pointerCount;
   handles_ = s.handleCount;
@@ -115,7 +115,7 @@ MemoryBalance::~MemoryBalance() {
     fail("every block taken for an input is released", __FILE__, __LINE__);
   }
   const int64_t grown = int64_t{s.poolTotal} - poolTotal_;
-  if (grown > kPoolFloor + kPoolPerInputByte * static_cast<int64_t>(inputSize_)) {
+  if (grown > kPoolFloor + bytesPerInputByte_ * static_cast<int64_t>(inputSize_)) {
     std::fprintf(stderr, "the pool grew by %lld bytes for an input of %zu\n",
                  static_cast<long long>(grown), inputSize_);
     fail("memory taken is bounded by the input", __FILE__, __LINE__);

@@ -56,20 +56,25 @@ Choices choicesOf(const Input &in);
 // say.
 void exercise(QX_Texture *texture, const Choices &choices);
 
+// Pool bytes that a byte of a stream may justify: records in memory are
+// larger than in the stream.
+inline constexpr int64_t kPoolPerStreamByte = 32;
+
 // Taken at the start of one input; its end requires that every pointer
 // block, handle block and platform block taken since has been released, and
-// that the pool grew by no more than a bound proportional to the input's
-// size (a count or size field from outside input must not make the library
-// take memory the input does not justify).
+// that the pool grew by no more than a floor and bytesPerInputByte for each
+// byte of the input (a count or size field from outside input must not make
+// the library take memory the input does not justify).
 class MemoryBalance {
 public:
-  explicit MemoryBalance(size_t inputSize);
+  explicit MemoryBalance(size_t inputSize, int64_t bytesPerInputByte = kPoolPerStreamByte);
   ~MemoryBalance();
   MemoryBalance(const MemoryBalance &) = delete;
   MemoryBalance &operator=(const MemoryBalance &) = delete;
 
 private:
   size_t inputSize_;
+  int64_t bytesPerInputByte_;
   int32_t pointers_, handles_, platformBlocks_, poolTotal_;
 };
 

@@ -3,7 +3,9 @@
 # sanitizers in build-fuzz/, writes the seed corpora and replays them and the
 # kept crashers (ctest), then runs every target for the given number of
 # seconds (default 60), all at once. New inputs go to build-fuzz/fuzz/work/<t>,
-# faulty ones to build-fuzz/fuzz/artifacts/. Fails when a target fails.
+# faulty ones to build-fuzz/fuzz/artifacts/. Fails when a target fails. The
+# seeds are build-fuzz/fuzz/corpus/<t>, and for the recipe target the tool's
+# presets and fuzz/seeds/recipe/.
 #
 # usage: scripts/fuzz.sh [seconds] [target...]
 set -euo pipefail
@@ -11,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(stream load tiff bmp roundtrip)
+[ ${#targets[@]} -gt 0 ] || targets=(stream load tiff bmp roundtrip recipe)
 build=${FUZZ_BUILD:-build-fuzz}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -25,11 +27,13 @@ mkdir -p "$dir/artifacts"
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$dir/work/$t"
+  seeds=("$dir/corpus/$t")
+  [ "$t" = recipe ] && seeds=(tools/qxtex/presets fuzz/seeds/recipe)
   # A crash, a leak, a hang (10 s), more than 512 MB in one allocation or
   # 2 GB in all ends the run with the input written to artifacts/.
   "$dir/qx_fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -malloc_limit_mb=512 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$t-" \
-    "$dir/work/$t" "$dir/corpus/$t" >"$dir/work/$t.log" 2>&1 &
+    "$dir/work/$t" "${seeds[@]}" >"$dir/work/$t.log" 2>&1 &
   pids+=($!)
 done
 failed=0

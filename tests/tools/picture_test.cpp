@@ -3,6 +3,7 @@
 // library's drawing of the same texture, whole and in strips.
 
 #include "bmp_writer.h"
+#include "library_start.h"
 #include "png_writer.h"
 #include "renderer.h"
 
@@ -183,9 +184,7 @@ class RenderTest : public TempDir, public ::testing::WithParamInterface<RenderCa
 
 TEST_P(RenderTest, PngEqualsTheLibrarysOwnDrawing) {
   const RenderCase &c = GetParam();
-  // Once per process, as the tool does: a second start would make another noise space.
-  static const int16_t started = QX_InitLibrary();
-  ASSERT_EQ(started, 0);
+  ASSERT_TRUE(libraryStarted());
   std::string png = path("out.png");
   std::string command = std::string(QXTEX_PROGRAM) + " render preset:" + c.preset + " -o '" + png +
                         "' --quiet --size " + std::to_string(c.width) + "x" +

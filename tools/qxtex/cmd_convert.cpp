@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "texture_io.h"
+#include "warnings.h"
 
 #include <memory>
 
@@ -11,6 +12,7 @@ namespace qxtex {
 void addConvertCommand(CLI::App &app) {
   struct Options {
     std::string input, output, to;
+    SharedOptions shared;
   };
   auto o = std::make_shared<Options>();
   CLI::App *cmd = app.add_subcommand(
@@ -23,9 +25,10 @@ void addConvertCommand(CLI::App &app) {
                   "output)")
       ->required();
   cmd->add_option("--to", o->to, "nxo, block or recipe (default: from the output's extension)");
+  addSharedOptions(cmd, o->shared);
   cmd->callback([o] {
     Format format = outputFormat(o->output, o->to);
-    TexturePtr texture = loadInput(o->input);
+    TexturePtr texture = loadInput(o->input, o->shared);
     saveOutput(texture.get(), o->output, format);
   });
 }

@@ -69,7 +69,7 @@ std::vector<Section> gallerySections() {
     std::string name = kPresetFiles[i].name;
     presets.entries.push_back({"preset-" + name + ".png", name, presetDescription(kPresetFiles[i]),
                                "qxtex render preset:" + name + " -o " + name + ".png", nullptr,
-                               loadInput("preset:" + name)});
+                               loadInput("preset:" + name, SharedOptions{})});
   }
   sections.push_back(std::move(presets));
 

@@ -39,10 +39,10 @@ std::string shownColor(const QX_Rgba &c) {
 
 void printPins(std::ostream &out, QX_Texture *texture, int16_t layer) {
   out << "  pins\n";
-  for (int16_t i = 0; i < 32767; ++i) {
+  for (int32_t i = 0; i <= INT16_MAX; ++i) {
     double at;
     QX_Rgba left, right;
-    int16_t kind = QX_EnumPins(texture, layer, i, &at, &left, &right);
+    int16_t kind = QX_EnumPins(texture, layer, static_cast<int16_t>(i), &at, &left, &right);
     if (kind == 0) break;
     std::string line = "    " + std::to_string(i) + "  at " + formatNumber(at);
     line += std::string(line.size() < 20 ? 20 - line.size() : 1, ' ');
@@ -120,6 +120,7 @@ void addInfoCommand(CLI::App &app) {
   struct Options {
     std::string input;
     bool json = false, all = false;
+    SharedOptions shared;
   };
   auto o = std::make_shared<Options>();
   CLI::App *cmd = app.add_subcommand("info", "Show every setting of a texture");
@@ -127,8 +128,9 @@ void addInfoCommand(CLI::App &app) {
       ->required();
   cmd->add_flag("--json", o->json, "print it as a recipe that 'qxtex new' accepts");
   cmd->add_flag("--all", o->all, "with --json: every setting, also those at their defaults");
+  addSharedOptions(cmd, o->shared);
   cmd->callback([o] {
-    TexturePtr texture = loadInput(o->input);
+    TexturePtr texture = loadInput(o->input, o->shared);
     std::ostringstream text;
     if (o->json)
       text << recipeText(textureToRecipe(texture.get(), o->all));

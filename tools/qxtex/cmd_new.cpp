@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "texture_io.h"
+#include "warnings.h"
 
 #include <memory>
 
@@ -10,6 +11,7 @@ namespace qxtex {
 void addNewCommand(CLI::App &app) {
   struct Options {
     std::string recipe, output, to;
+    SharedOptions shared;
   };
   auto o = std::make_shared<Options>();
   CLI::App *cmd = app.add_subcommand("new", "Make a texture file from a recipe or a preset");
@@ -18,9 +20,10 @@ void addNewCommand(CLI::App &app) {
   cmd->add_option("-o,--output", o->output, "texture to write (.nxo, .qxd data block, .json)")
       ->required();
   cmd->add_option("--to", o->to, "nxo, block or recipe (default: from the output's extension)");
+  addSharedOptions(cmd, o->shared);
   cmd->callback([o] {
     Format format = outputFormat(o->output, o->to);
-    TexturePtr texture = loadInput(o->recipe);
+    TexturePtr texture = loadInput(o->recipe, o->shared);
     saveOutput(texture.get(), o->output, format);
   });
 }

@@ -7,19 +7,23 @@
 #include "renderer.h"
 #include "text.h"
 #include "texture_io.h"
+#include "warnings.h"
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace qxtex {
 namespace {
 
 struct RenderOptions {
   std::string input, output, size = "512x512", format;
-  int step = 1, strips = 0, threads = 0, depth = 8;
+  int step = 1, threads = 0, depth = 8;
+  std::optional<int> strips; // rows of each strip, when drawn in strips
   bool threadsGiven = false;
   bool quiet = false, timing = false;
+  SharedOptions shared;
 };
 
 std::string baseName(const std::string &path) {
@@ -30,25 +34,26 @@ std::string baseName(const std::string &path) {
 void runRender(const RenderOptions &o) {
   RenderRequest request;
   parseSize(o.size, &request.width, &request.height);
-  if (o.step < 1 || o.step > 32767) throw UsageError("--step: must be 1 or more");
-  if (o.strips < 0 || o.strips > 32767) throw UsageError("--strips: must be 1 or more");
-  if (o.strips > 0 && o.step != 1)
+  if (o.step < 1 || o.step > 32767) throw UsageError("--step: must be from 1 to 32767");
+  if (o.strips && (*o.strips < 1 || *o.strips > 32767))
+    throw UsageError("--strips: must be from 1 to 32767 rows");
+  if (o.strips && o.step != 1)
     throw UsageError("--step and --strips cannot be combined: strips are drawn at every pixel");
   if (o.threads < 0) throw UsageError("--threads: must be 0 (every core) or more");
-  if (o.strips > 0 && o.threadsGiven)
+  if (o.strips && o.threadsGiven)
     throw UsageError("--threads and --strips cannot be combined: strips are drawn on one thread");
   if (o.depth != 8 && o.depth != 16) throw UsageError("--depth: must be 8 or 16");
-  if (o.depth == 16 && o.strips > 0)
+  if (o.depth == 16 && o.strips)
     throw UsageError("--depth 16 and --strips cannot be combined: strips are drawn in 8 bits");
   request.step = static_cast<int16_t>(o.step);
-  request.stripRows = static_cast<int16_t>(o.strips);
+  request.stripRows = static_cast<int16_t>(o.strips.value_or(0));
   request.threads = o.threads;
   request.depth = o.depth;
   PictureFormat format = pictureFormat(o.output, o.format);
   if (o.depth == 16 && format != PictureFormat::Png)
     throw UsageError("--depth 16: only PNG pictures have 16 bits per channel");
 
-  TexturePtr texture = loadInput(o.input);
+  TexturePtr texture = loadInput(o.input, o.shared);
   installInterruptHandler();
   PictureFile picture(o.output, format, request.width, request.height, request.depth);
   ProgressBar bar(baseName(o.output), ProgressBar::wanted(o.quiet));
@@ -72,6 +77,7 @@ void runRender(const RenderOptions &o) {
   auto before = Clock::now();
   picture.commit();
   writing += Clock::now() - before;
+  bar.complete();
   double total = std::chrono::duration<double>(Clock::now() - start).count();
   if (o.timing) {
     double write = std::chrono::duration<double>(writing).count();
@@ -106,6 +112,7 @@ void addRenderCommand(CLI::App &app) {
   cmd->add_option("--format", o->format, "png or bmp (default: from the output's extension)");
   cmd->add_flag("-q,--quiet", o->quiet, "no progress bar");
   cmd->add_flag("--timing", o->timing, "report drawing and writing times on standard error");
+  addSharedOptions(cmd, o->shared);
   cmd->callback([o] { runRender(*o); });
 }
 

@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "text.h"
 #include "texture_io.h"
+#include "value_checks.h"
 #include "values.h"
 
 #include <memory>
@@ -19,6 +20,7 @@ struct SetOptions {
   std::optional<int> layer, light, pin;
   bool bump = false, global = false, lighting = false;
   std::vector<std::string> assignments;
+  SharedOptions shared;
 };
 
 Place placeOf(const SetOptions &o, QX_Texture *texture, const std::string &origin) {
@@ -96,8 +98,10 @@ Assignment splitAssignment(const std::string &text, const Place &place, const st
 
 void runSet(const SetOptions &o) {
   Format format = outputFormat(o.output, o.to);
-  TexturePtr texture = loadInput(o.input);
-  std::string origin = o.input == "-" ? "standard input" : o.input;
+  std::vector<Doubt> reading;
+  TexturePtr texture = loadInput(o.input, reading);
+  std::string origin = inputName(o.input);
+  warnDoubts(reading, origin, o.shared);
   Place place = placeOf(o, texture.get(), origin);
   if (o.pin && (*o.pin < 0 || *o.pin > 32767)) throw UsageError("--pin: must be 0 or more");
   for (const std::string &text : o.assignments) {
@@ -116,6 +120,10 @@ void runSet(const SetOptions &o) {
       writeAttr(texture.get(), place, *a.axes[i], parseValueText(*a.axes[i], parts[i], context),
                 context);
   }
+  // The values are checked in the texture written, so that a doubtful value
+  // of the input can be set right, also under --strict.
+  warnDoubts(doubtfulValues(texture.get()), o.output == "-" ? "standard output" : o.output,
+             o.shared);
   saveOutput(texture.get(), o.output, format);
 }
 
@@ -137,6 +145,7 @@ void addSetCommand(CLI::App &app) {
   cmd->add_option("--light", o->light, "set attributes of light K (1, 2 or 3)");
   cmd->add_option("--pin", o->pin, "the pin of the colour map for the pin attributes");
   cmd->add_option("--to", o->to, "nxo, block or recipe (default: from the output's extension)");
+  addSharedOptions(cmd, o->shared);
   cmd->callback([o] { runSet(*o); });
 }
 

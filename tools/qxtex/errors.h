@@ -21,8 +21,13 @@ struct UsageError : ToolError {
 // Thrown at the next check after the user interrupted the tool.
 struct Interrupted {};
 
-// A ToolError whose text names the file or input it is about.
+// A ToolError whose text names the file or input it is about. The text is
+// kept to one line (see oneLine), whatever names and keys from the input it
+// quotes.
 [[noreturn]] void fail(std::string_view origin, std::string_view what);
+
+// text with its control characters written as escapes (\n, \t, \x01).
+std::string oneLine(std::string_view text);
 
 // During long work (drawing, the gallery) SIGINT and SIGTERM set a flag that
 // the loops and the drawing's progress callback look at, so that the tool

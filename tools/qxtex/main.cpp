@@ -95,6 +95,14 @@ int main(int argc, char **argv) {
   } catch (const std::bad_alloc &) {
     std::fputs("qxtex: out of memory\n", stderr);
     return kFailed;
+  } catch (const std::exception &e) {
+    // Every failure the tool foresees is a ToolError naming its place; this
+    // is the last resort that keeps anything else from aborting the tool.
+    std::fprintf(stderr, "qxtex: internal error: %s\n", e.what());
+    return kFailed;
+  } catch (...) {
+    std::fputs("qxtex: internal error\n", stderr);
+    return kFailed;
   }
   return 0;
 }

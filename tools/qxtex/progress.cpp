@@ -1,6 +1,5 @@
 #include "progress.h"
 
-#include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -12,9 +11,9 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 // Quick jobs finish before a bar would be worth reading.
 constexpr auto kFirstDrawAfter = std::chrono::milliseconds(200);
 
-int terminalWidth() {
+int terminalWidth(FILE *out) {
   winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 20) return size.ws_col;
+  if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 20) return size.ws_col;
   return 80;
 }
 
@@ -31,8 +30,9 @@ std::string clockText(double seconds) {
 
 } // namespace
 
-ProgressBar::ProgressBar(std::string label, bool enabled)
-    : label_(std::move(label)), enabled_(enabled), start_(Clock::now()), lastDraw_(start_) {}
+ProgressBar::ProgressBar(std::string label, bool enabled, FILE *out)
+    : label_(std::move(label)), enabled_(enabled), out_(out), start_(Clock::now()),
+      stageStart_(start_), lastDraw_(start_) {}
 
 ProgressBar::~ProgressBar() {
   finish();
@@ -46,27 +46,51 @@ void ProgressBar::setLabel(std::string label) noexcept {
   label_ = std::move(label);
 }
 
+void ProgressBar::setStage(std::string stage) noexcept {
+  stage_ = std::move(stage);
+  stageStart_ = Clock::now();
+  lastDraw_ = stageStart_ - kRedrawEvery;
+}
+
 void ProgressBar::update(long done, long total) noexcept {
   if (!enabled_) return;
+  total_ = total;
   auto now = Clock::now();
   if (now - lastDraw_ < kRedrawEvery || now - start_ < kFirstDrawAfter) return;
   lastDraw_ = now;
-  draw(done, total);
+  draw(done, total, false);
 }
 
-void ProgressBar::draw(long done, long total) noexcept {
+void ProgressBar::complete() noexcept {
+  if (!shown_) return;
+  draw(total_, total_, true);
+  std::fputc('\n', out_);
+  std::fflush(out_);
+  shown_ = false;
+}
+
+void ProgressBar::draw(long done, long total, bool full) noexcept {
   if (total <= 0) return;
   if (done > total) done = total;
-  double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+  auto now = Clock::now();
+  double elapsed = std::chrono::duration<double>(now - stageStart_).count();
   double rate = elapsed > 0 ? done / elapsed : 0;
-  double left = rate > 0 ? (total - done) / rate : -1;
-  char tail[96];
-  std::snprintf(tail, sizeof tail, " %3d%%  %ld/%ld rows  %.0f rows/s  %s left",
-                static_cast<int>(100.0 * done / total), done, total, rate, clockText(left).c_str());
+  char tail[128];
+  if (full) {
+    double all = std::chrono::duration<double>(now - start_).count();
+    std::snprintf(tail, sizeof tail, " 100%%  %ld rows  done in %s", total, clockText(all).c_str());
+  } else {
+    double left = rate > 0 ? (total - done) / rate : -1;
+    std::snprintf(tail, sizeof tail, " %3d%%  %ld/%ld rows  %.0f rows/s  %s left",
+                  static_cast<int>(100.0 * done / total), done, total, rate,
+                  clockText(left).c_str());
+  }
   std::string tailText = tail;
-  int width = terminalWidth() - 1;
-  int barWidth = width - static_cast<int>(label_.size() + tailText.size()) - 4;
-  std::string line = label_;
+  std::string head = label_;
+  if (!stage_.empty() && !full) head += " " + stage_;
+  int width = terminalWidth(out_) - 1;
+  int barWidth = width - static_cast<int>(head.size() + tailText.size()) - 4;
+  std::string line = head;
   if (barWidth >= 10) {
     if (barWidth > 40) barWidth = 40;
     int filled = static_cast<int>(static_cast<double>(barWidth) * done / total);
@@ -75,15 +99,15 @@ void ProgressBar::draw(long done, long total) noexcept {
   }
   line += tailText;
   if (static_cast<int>(line.size()) > width) line.resize(static_cast<size_t>(width));
-  std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
-  std::fflush(stderr);
+  std::fprintf(out_, "\r%s\x1b[K", line.c_str());
+  std::fflush(out_);
   shown_ = true;
 }
 
 void ProgressBar::finish() noexcept {
   if (!shown_) return;
-  std::fprintf(stderr, "\r\x1b[K");
-  std::fflush(stderr);
+  std::fprintf(out_, "\r\x1b[K");
+  std::fflush(out_);
   shown_ = false;
 }
 

@@ -7,7 +7,11 @@
 #include "values.h"
 
 #include <cmath>
+#include <map>
 #include <optional>
+#include <tuple>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace qxtex {
@@ -183,9 +187,9 @@ struct Pin {
 
 std::vector<Pin> pinsOf(QX_Texture *texture, int16_t layer) {
   std::vector<Pin> pins;
-  for (int16_t i = 0; i < 32767; ++i) {
+  for (int32_t i = 0; i <= INT16_MAX; ++i) {
     Pin pin{};
-    pin.kind = QX_EnumPins(texture, layer, i, &pin.at, &pin.left, &pin.right);
+    pin.kind = QX_EnumPins(texture, layer, static_cast<int16_t>(i), &pin.at, &pin.left, &pin.right);
     if (pin.kind == 0) break;
     pins.push_back(pin);
   }
@@ -232,6 +236,20 @@ std::string joinPath(const std::string &path, const std::string &key) {
 struct Applier {
   QX_Texture *texture;
   std::string origin;
+  // The key that set each attribute of each place so far: a place's setting
+  // named twice (by names that differ in case, by "kind" and its attribute's
+  // name, ...) is refused as a key given twice is.
+  std::map<std::tuple<Where, int16_t, int16_t>, std::string> setBy = {};
+  std::vector<Doubt> doubts = {};
+
+  // Writes an attribute that the recipe names by key, at keyPath.
+  void assign(const Place &place, const Attr &attr, const Json &value, const std::string &key,
+              const std::string &keyPath) {
+    auto [at, isNew] = setBy.try_emplace({place.where, place.index, attr.id}, key);
+    if (!isNew)
+      fail(context(keyPath), "'" + attr.name + "' is set already, by '" + at->second + "'");
+    writeAttr(texture, place, attr, jsonValue(attr, value, context(keyPath)), context(keyPath));
+  }
 
   std::string context(const std::string &path) const {
     return path.empty() ? origin : origin + ": " + path;
@@ -288,17 +306,14 @@ struct Applier {
       if (attr) {
         if (attr->perPin)
           fail(context(keyPath), "pins are given in \"pins\", not by '" + attr->name + "'");
-        writeAttr(texture, place, *attr, jsonValue(*attr, value, context(keyPath)),
-                  context(keyPath));
+        assign(place, *attr, value, key, keyPath);
         continue;
       }
       auto group = findAxisGroup(place.where, key);
       if (group.empty()) unknownKey(place, key, path, suggestions);
       if (!value.is_array() || value.size() != 3)
         fail(context(keyPath), "expects three numbers [x, y, z], not " + jsonShown(value));
-      for (size_t i = 0; i < 3; ++i)
-        writeAttr(texture, place, *group[i], jsonValue(*group[i], value[i], context(keyPath)),
-                  context(keyPath));
+      for (size_t i = 0; i < 3; ++i) assign(place, *group[i], value[i], key, keyPath);
     }
   }
 
@@ -310,6 +325,9 @@ struct Applier {
 
   void applyPins(int16_t layer, const std::vector<Pin> &pins, const std::string &path) {
     if (pins.size() < 2) fail(context(path), "a colour map needs at least two pins");
+    // Pins are numbered by 16-bit indices.
+    if (pins.size() > size_t{INT16_MAX} + 1)
+      fail(context(path), "a colour map holds at most " + std::to_string(INT16_MAX + 1) + " pins");
     if (pins.front().at != 0.0) fail(context(path), "the first pin must be at 0");
     if (pins.back().at != 1.0) fail(context(path), "the last pin must be at 1");
     for (size_t i = 1; i < pins.size(); ++i) {
@@ -421,8 +439,12 @@ struct Applier {
       if (key == "description") {
         if (!value.is_string()) fail(context(key), "expects a text, not " + jsonShown(value));
       } else if (key == "layers") {
-        if (!value.is_array() || value.empty())
-          fail(context(key), "expects a list of one or more layers");
+        if (!value.is_array()) fail(context(key), "expects a list of layers");
+        // The recipe of a texture file without layers: the library keeps at
+        // least one, so the new texture's stays.
+        if (value.empty())
+          doubts.push_back({key, "no layers; the texture keeps its one default layer (a texture "
+                                 "made through the library has at least one)"});
         if (value.size() > 32767) fail(context(key), "too many layers");
         for (size_t i = 1; i < value.size(); ++i)
           if (QX_AddColorLayer(texture) == QX_LAYER_NONE)
@@ -444,9 +466,7 @@ struct Applier {
       } else if (key == "view") {
         applyView(value, key);
       } else if (key == "geometry") {
-        const Attr *attr = findById(Where::Global, kAttrGeometry);
-        writeAttr(texture, {Where::Global}, *attr, jsonValue(*attr, value, context(key)),
-                  context(key));
+        assign({Where::Global}, *findById(Where::Global, kAttrGeometry), value, key, key);
       } else {
         Json single = Json::object();
         single[key] = value;
@@ -502,21 +522,150 @@ Json textureToRecipe(QX_Texture *texture, bool full) {
   return recipe;
 }
 
-TexturePtr recipeToTexture(const Json &recipe, const std::string &origin) {
+TexturePtr recipeToTexture(const Json &recipe, const std::string &origin,
+                           std::vector<Doubt> *doubts) {
   TexturePtr texture = newTexture();
-  Applier{texture.get(), origin}.apply(recipe);
+  Applier applier{texture.get(), origin};
+  applier.apply(recipe);
+  if (doubts) doubts->insert(doubts->end(), applier.doubts.begin(), applier.doubts.end());
   return texture;
 }
 
-Json parseRecipe(const std::string &text, const std::string &origin) {
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error &e) {
+namespace {
+
+// Recipes nest a few levels (a pin's colour list is the sixth); anything far
+// deeper is refused while reading, so that no later step recurses without bound.
+constexpr size_t kMaxDepth = 32;
+
+// Builds the JSON of a recipe from the parser's events, as nlohmann's own
+// reader does, and refuses what that reader lets through: a key given twice
+// in one object (the later one would win without a word), numbers beyond the
+// range of a double, and nesting deeper than kMaxDepth. Errors name the place
+// in the recipe as its path ("layers[0].Turbulence").
+class RecipeReader {
+public:
+  RecipeReader(std::string origin, Json &root) : origin_(std::move(origin)), root_(root) {}
+
+  // Set when reading stopped on an error.
+  const std::string &error() const { return error_; }
+
+  bool null() { return value(Json(nullptr)); }
+  bool boolean(bool v) { return value(Json(v)); }
+  bool number_integer(Json::number_integer_t v) { return value(Json(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return value(Json(v)); }
+  bool number_float(Json::number_float_t v, const std::string &) { return value(Json(v)); }
+  bool string(std::string &v) { return value(Json(std::move(v))); }
+  bool binary(Json::binary_t &) { return stop("", "binary values are not JSON"); }
+  bool start_object(size_t) { return open(Json::object()); }
+  bool start_array(size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(std::string &key) {
+    Level &level = levels_.back();
+    if (!level.keys.insert(key).second)
+      return stop(pathTo(key), "the key is given twice; a key may appear once in an object");
+    level.key = std::move(key);
+    return true;
+  }
+
+  bool parse_error(size_t, const std::string &token, const nlohmann::detail::exception &e) {
+    if (e.id == 406) {
+      std::string shown = token.size() > 40 ? token.substr(0, 37) + "..." : token;
+      return stop(pathTo(std::nullopt),
+                  "the number " + shown +
+                      " is beyond the range of a double (about 1.8e308 either way)");
+    }
     std::string what = e.what();
     size_t end = what.find("] ");
     if (end != std::string::npos) what = what.substr(end + 2);
-    fail(origin, "not a valid recipe: " + what);
+    return stop("", "not a valid recipe: " + what);
   }
+
+private:
+  struct Level {
+    Json *node;
+    std::string step;                     // how its parent reaches it: "layers", "[0]"
+    std::unordered_set<std::string> keys; // an object's keys so far
+    std::string key;                      // an object's key of the value to come
+  };
+
+  // The path of the value to come: at key in the innermost object, or the
+  // next element of the innermost list.
+  std::string pathTo(const std::optional<std::string> &key) const {
+    std::string path;
+    for (size_t i = 1; i < levels_.size(); ++i) path = joinStep(path, levels_[i].step);
+    return levels_.empty() ? path : joinStep(path, nextStep(key));
+  }
+
+  std::string nextStep(const std::optional<std::string> &key) const {
+    const Level &level = levels_.back();
+    if (level.node->is_array()) return "[" + std::to_string(level.node->size()) + "]";
+    return key ? *key : level.key;
+  }
+
+  static std::string joinStep(const std::string &path, const std::string &step) {
+    if (path.empty() || step.starts_with("[")) return path + step;
+    return path + "." + step;
+  }
+
+  bool stop(const std::string &path, const std::string &what) {
+    error_ = oneLine((path.empty() ? origin_ : origin_ + ": " + path) + ": " + what);
+    return false;
+  }
+
+  // Puts value where the next value goes and answers where it went.
+  Json *place(Json &&value) {
+    if (levels_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json &parent = *levels_.back().node;
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    // The key is new (key() checked it): appended without the ordered map's
+    // search for an equal key, which would make reading quadratic.
+    auto &members = *parent.get_ptr<Json::object_t *>();
+    members.Json::object_t::Container::emplace_back(levels_.back().key, std::move(value));
+    return &members.back().second;
+  }
+
+  bool value(Json &&v) {
+    place(std::move(v));
+    return true;
+  }
+
+  bool open(Json &&container) {
+    if (levels_.size() >= kMaxDepth)
+      return stop(pathTo(std::nullopt),
+                  "lists and objects nest more than " + std::to_string(kMaxDepth) + " deep");
+    std::string step = levels_.empty() ? "" : nextStep(std::nullopt);
+    Json *node = place(std::move(container));
+    levels_.push_back({node, std::move(step), {}, {}});
+    return true;
+  }
+
+  bool close() {
+    levels_.pop_back();
+    return true;
+  }
+
+  std::string origin_;
+  Json &root_;
+  std::vector<Level> levels_;
+  std::string error_;
+};
+
+} // namespace
+
+Json parseRecipe(const std::string &text, const std::string &origin) {
+  Json recipe;
+  RecipeReader reader(origin, recipe);
+  if (!Json::sax_parse(text, &reader))
+    throw ToolError(reader.error().empty() ? origin + ": not a valid recipe" : reader.error());
+  return recipe;
 }
 
 namespace {

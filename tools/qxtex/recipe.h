@@ -3,6 +3,7 @@
 #pragma once
 
 #include "handles.h"
+#include "value_checks.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,8 +18,12 @@ using Json = nlohmann::ordered_json;
 // gives back a texture with the same settings.
 Json textureToRecipe(QX_Texture *texture, bool full = false);
 
-// A new texture made from a recipe; errors name origin and the place in the recipe.
-TexturePtr recipeToTexture(const Json &recipe, const std::string &origin);
+// A new texture made from a recipe; errors name origin and the place in the
+// recipe. What the recipe asks for that a texture made through the library
+// cannot be given (an empty list of layers) is done as far as it can be and
+// added to doubts, when given.
+TexturePtr recipeToTexture(const Json &recipe, const std::string &origin,
+                           std::vector<Doubt> *doubts = nullptr);
 
 // The JSON of a recipe text; a syntax error names origin, the line and the column.
 Json parseRecipe(const std::string &text, const std::string &origin);

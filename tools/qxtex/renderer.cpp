@@ -72,6 +72,7 @@ void forEachRow(QX_PixMap *map, int16_t rows, const RowSink &sink) {
 
 void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBar &bar,
                    const RowSink &sink, const std::string &origin, const DeepRowSink &deepSink) {
+  bar.setStage("drawing");
   if (request.stripRows <= 0) {
     PixMapPtr map(QX_AllocPixMap(request.width, request.height));
     if (!map) fail(origin, "out of memory for the picture");
@@ -89,10 +90,12 @@ void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBa
                                         pixels.data(), QXE_PIXELS_FLOAT, onProgress, &bar),
                    origin);
         checkInterrupt();
-        bar.finish();
+        bar.setStage("writing");
+        long written = 0;
         forEachDeepRow(pixels, request.width, request.height, [&](const uint16_t *row) {
           checkInterrupt();
           deepSink(row);
+          bar.update(++written, request.height);
         });
         return;
       }
@@ -101,10 +104,14 @@ void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBa
                  origin);
     }
     checkInterrupt();
-    bar.finish();
+    // Encoding the picture can take longer than drawing it on many threads:
+    // the bar follows the rows as the writer takes them.
+    bar.setStage("writing");
+    long written = 0;
     forEachRow(map.get(), request.height, [&](const unsigned char *row) {
       checkInterrupt();
       sink(row);
+      bar.update(++written, request.height);
     });
     return;
   }
@@ -123,7 +130,6 @@ void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBa
     checkInterrupt();
     if (!more) break;
   }
-  bar.finish();
 }
 
 } // namespace qxtex

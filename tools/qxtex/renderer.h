@@ -28,9 +28,12 @@ using RowSink = std::function<void(const unsigned char *bgr)>;
 using DeepRowSink = std::function<void(const uint16_t *rgb)>;
 
 // Prepares texture, draws it, passes every row to sink and cleans up. The
-// bar follows the drawing through its progress callback. Throws Interrupted
-// when the user stops it, a ToolError naming origin when memory runs out.
-// At depth 16 the rows go to deepSink instead of sink.
+// bar follows the drawing through its progress callback (stage "drawing"),
+// then the rows as sink takes them (stage "writing"; strips are drawn and
+// written in turn, all in the drawing stage); completing it is the caller's,
+// once the picture is in place. Throws Interrupted when the user stops it, a
+// ToolError naming origin when memory runs out. At depth 16 the rows go to
+// deepSink instead of sink.
 void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBar &bar,
                    const RowSink &sink, const std::string &origin,
                    const DeepRowSink &deepSink = nullptr);

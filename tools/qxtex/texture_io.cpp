@@ -49,10 +49,6 @@ private:
   std::vector<char> name_;
 };
 
-std::string originOf(const std::string &input) {
-  return input == "-" ? "standard input" : input;
-}
-
 bool startsWithText(std::string_view bytes, const char *text, size_t n) {
   return bytes.size() >= n && std::memcmp(bytes.data(), text, n) == 0;
 }
@@ -74,13 +70,13 @@ uint16_t read16(const std::string &bytes, size_t at, bool swapped) {
   return swapped ? static_cast<uint16_t>(b0 << 8 | b1) : static_cast<uint16_t>(b1 << 8 | b0);
 }
 
-TexturePtr fromPreset(const std::string &name) {
+TexturePtr fromPreset(const std::string &name, std::vector<Doubt> &doubts) {
   const PresetFile *preset = findPreset(name);
   if (!preset)
     fail("preset:" + name,
          "no such preset" + didYouMean(name, presetNames()) + "; 'qxtex presets' lists them");
   std::string origin = std::string("preset:") + preset->name;
-  return recipeToTexture(parseRecipe(preset->text, origin), origin);
+  return recipeToTexture(parseRecipe(preset->text, origin), origin, &doubts);
 }
 
 // Checks the stream header and version block of an object stream, naming the
@@ -167,11 +163,15 @@ std::string readInput(const std::string &path) {
   return readStream(in, path);
 }
 
-TexturePtr loadInput(const std::string &input) {
-  if (input.starts_with("preset:")) return fromPreset(input.substr(7));
-  std::string origin = originOf(input);
+std::string inputName(const std::string &input) {
+  return input == "-" ? "standard input" : input;
+}
+
+TexturePtr loadInput(const std::string &input, std::vector<Doubt> &doubts) {
+  if (input.starts_with("preset:")) return fromPreset(input.substr(7), doubts);
+  std::string origin = inputName(input);
   std::string bytes = readInput(input);
-  if (looksLikeRecipe(bytes)) return recipeToTexture(parseRecipe(bytes, origin), origin);
+  if (looksLikeRecipe(bytes)) return recipeToTexture(parseRecipe(bytes, origin), origin, &doubts);
   bool stream = startsWithText(bytes, kMagic, kMagicCompared);
   if (!bytes.empty() && bytes.size() < kMagicCompared &&
       startsWithText(kMagic, bytes.data(), bytes.size()))
@@ -191,6 +191,14 @@ TexturePtr loadInput(const std::string &input) {
       fail(origin, std::string("cannot make a temporary file: ") + std::strerror(errno));
   }
   return fromTextureFile(temp.name(), bytes, origin);
+}
+
+TexturePtr loadInput(const std::string &input, const SharedOptions &options) {
+  std::vector<Doubt> doubts;
+  TexturePtr texture = loadInput(input, doubts);
+  for (Doubt &doubt : doubtfulValues(texture.get())) doubts.push_back(std::move(doubt));
+  warnDoubts(doubts, input.starts_with("preset:") ? input : inputName(input), options);
+  return texture;
 }
 
 Format outputFormat(const std::string &path, const std::string &forced) {

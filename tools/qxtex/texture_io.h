@@ -5,12 +5,22 @@
 #pragma once
 
 #include "handles.h"
+#include "value_checks.h"
+#include "warnings.h"
 
 #include <string>
+#include <vector>
 
 namespace qxtex {
 
-TexturePtr loadInput(const std::string &input);
+// The texture of an input. Doubtful values (see value_checks.h) are warned
+// about, or with --strict refused.
+TexturePtr loadInput(const std::string &input, const SharedOptions &options);
+// The texture of an input, unchecked; what reading it found doubtful (a
+// recipe asking for what a texture cannot be given) is added to doubts.
+TexturePtr loadInput(const std::string &input, std::vector<Doubt> &doubts);
+// How messages name an input: "standard input" for "-", else as given.
+std::string inputName(const std::string &input);
 
 enum class Format { Nxo, Block, Recipe };
 

@@ -22,6 +22,18 @@ with exit status 1.
   $ printf '{\n  "layers": [\n    {"kind": "Marble", "Turbulance": 1}\n  ]\n}\n' > typo.json && qxtex info typo.json
   ! qxtex: typo.json: layers[0]: unknown attribute 'Turbulance' (did you mean 'Turbulence'?)
   [1]
+  $ echo '{"layers": [{"Turbulence": 1e999}]}' | qxtex render - -o t.png
+  ! qxtex: standard input: layers[0].Turbulence: the number 1e999 is beyond the range of a double (about 1.8e308 either way)
+  [1]
+  $ echo '{"lighting": {"Roughness": -1e400}}' | qxtex new - -o t.nxo
+  ! qxtex: standard input: lighting.Roughness: the number -1e400 is beyond the range of a double (about 1.8e308 either way)
+  [1]
+  $ printf '{"name": "a",\n "name": "b"}' | qxtex info -
+  ! qxtex: standard input: name: the key is given twice; a key may appear once in an object
+  [1]
+  $ echo '{"layers": [{"Turbulence": 0.1, "turbulence": 0.2}]}' | qxtex info -
+  ! qxtex: standard input: layers[0].turbulence: 'Turbulence' is set already, by 'Turbulence'
+  [1]
   $ echo '{"Roughness": 0.1}' | qxtex info -
   ! qxtex: standard input: 'Roughness' is not an attribute of the texture; it is set in "lighting"
   [1]
@@ -40,8 +52,8 @@ with exit status 1.
   $ echo '{"layers": [{"gradient": ["#000", "blue"]}]}' | qxtex info -
   ! qxtex: standard input: layers[0].gradient[1]: expects a colour "#rrggbb" or [r, g, b, a], not "blue"
   [1]
-  $ echo '{"layers": []}' | qxtex info -
-  ! qxtex: standard input: layers: expects a list of one or more layers
+  $ echo '{"layers": {}}' | qxtex info -
+  ! qxtex: standard input: layers: expects a list of layers
   [1]
   $ echo '{"lights": [{}, {}, {}, {}]}' | qxtex info -
   ! qxtex: standard input: lights: expects a list of at most three lights
@@ -56,7 +68,7 @@ with exit status 1.
   ! qxtex: standard input: unknown attribute 'lyers' (did you mean 'layers'?)
   [1]
   $ printf '{"layers": [{"Turbulence": %s%s}]}' "$(printf '[%.0s' $(seq 100000))" "$(printf ']%.0s' $(seq 100000))" > deep.json && qxtex info deep.json
-  ! qxtex: deep.json: layers[0].Turbulence: expects a number, not a list
+  ! qxtex: deep.json: layers[0].Turbulence[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]: lists and objects nest more than 32 deep
   [1]
   $ qxtex info /dev/zero
   ! qxtex: /dev/zero: too large to be a texture (over 64 MiB)

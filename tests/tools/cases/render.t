@@ -48,6 +48,15 @@ Failures leave no picture behind; an interrupted drawing stops at once.
   $ qxtex render preset:marble -o ms.png --depth 16 --strips 4
   ! qxtex render: --depth 16 and --strips cannot be combined: strips are drawn in 8 bits
   [2]
+  $ qxtex render preset:marble -o ms.png --strips 0
+  ! qxtex render: --strips: must be from 1 to 32767 rows
+  [2]
+  $ qxtex render preset:marble -o ms.png --strips 100000
+  ! qxtex render: --strips: must be from 1 to 32767 rows
+  [2]
+  $ qxtex render preset:marble -o ms.png --step 40000
+  ! qxtex render: --step: must be from 1 to 32767
+  [2]
   $ qxtex render preset:marble -o mt.png --threads -1
   ! qxtex render: --threads: must be 0 (every core) or more
   [2]

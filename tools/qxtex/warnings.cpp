@@ -1,0 +1,24 @@
+#include "warnings.h"
+
+#include "errors.h"
+
+#include <cstdio>
+#include <string>
+
+namespace qxtex {
+
+void addSharedOptions(CLI::App *command, SharedOptions &options) {
+  command->add_flag("--strict", options.strict, "make a warning about a doubtful value an error");
+}
+
+void warn(const SharedOptions &options, std::string_view origin, std::string_view what) {
+  if (options.strict) fail(origin, std::string(what) + " (refused by --strict)");
+  std::string line = "qxtex: warning: ";
+  line += origin;
+  line += ": ";
+  line += what;
+  line = oneLine(line) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+} // namespace qxtex
