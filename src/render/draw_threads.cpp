@@ -217,6 +217,15 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
   if (threads == 0) threads = availableCores();
   threads = std::min({threads, rows, kMaxThreads});
 
+  // Which rows the calling thread draws depends on timing: its random state
+  // and cell caches are put back when the drawing ends, so that what it draws
+  // afterwards does not.
+  const KeptCellCaches keptCaches;
+  struct KeptSeed {
+    uint32_t seed = randState();
+    ~KeptSeed() { qx::srand(seed); }
+  } const keptSeed;
+
   Resources res;
   res.rowY = static_cast<double *>(QX_ALLOC_PTR(static_cast<int32_t>(rows * sizeof(double))));
   res.finished = static_cast<uint8_t *>(QX_ALLOC_PTR_CLEAR(rows));
