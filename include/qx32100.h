@@ -14,7 +14,19 @@
  *   - The host owns what it allocates through the interface and frees it through
  *     the matching export: QX_AllocTexture / loaders -> QX_FreeTexture,
  *     QX_AllocPixMap -> QX_FreePixMap, QX_Texture2Cookie -> QX_FreeTextureCookie.
- *   - The library runs on the caller's thread; one call at a time per texture.
+ *   - Threads: the library runs on the caller's thread (QXE_DrawTextureThreads
+ *     adds threads of its own for the one drawing). Once QX_InitLibrary has
+ *     returned, any number of threads may call the library at once, each on its
+ *     own textures, pixel maps and cookies; one call at a time per object (a
+ *     texture, the pixel maps it is prepared for or draws into, and the pictures
+ *     it holds count as one). A host needs no lock of its own. Process-wide,
+ *     and safe from any thread: the colour-map preserve slot, one per process
+ *     (the last preserve on any thread wins, and a restore takes the map from
+ *     it); the block counts that QX_FreeTexture and QX_ApplyTextureElements
+ *     answer, which count the blocks of every thread. QX_InitLibrary must not
+ *     run while other threads use the library. Every setting a host makes
+ *     belongs to a texture, not to the process. Random numbers drawn in
+ *     drawing come from the calling thread's own random state.
  *
  * This header is C99 and includes only <stdint.h> and <stddef.h>.
  */
@@ -377,7 +389,9 @@ QX_API int16_t QXE_DrawTextureEx(QX_Texture *texture, QX_PixMap *map, int16_t st
    whatever the thread count. Kind 20 grain and light Randomness draw from a
    generator seeded anew at each sample row from the row number, so their
    picture does not depend on the thread count either (it differs from
-   QX_DrawTexture's). As a continued drawing does, the map's layer caches take
+   QX_DrawTexture's); the calling thread's own random state is left as the
+   drawing found it, so what it draws afterwards does not depend on which
+   rows it happened to draw. As a continued drawing does, the map's layer caches take
    part and the light preview is drawn into its slot -3; a drawing completed
    at step 1 leaves the caches of the layers in view and slot -3 clean. The
    continued drawing's position is neither read nor changed.
