@@ -450,6 +450,9 @@ TEST_F(Threads, AThreadThatCannotStartAnswersAnErrorAndLeavesNothing) {
   auto [t, map] = make(marbleUnlit, 16, 16);
   const std::vector<uint8_t> before = contents(map);
   const int32_t pointers = memoryStats().pointerCount;
+  // ThreadSanitizer's runtime starts a thread of its own with the first
+  // thread the program starts: counted from after that.
+  std::thread([] {}).join();
   const int running = threadsRunning();
   for (int32_t failing : {1, 2, 3}) {
     threadFailAfter(failing);
