@@ -14,9 +14,9 @@
 
 #include "frame/diag.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 

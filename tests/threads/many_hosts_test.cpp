@@ -8,6 +8,7 @@
 // thread's requests. Under ThreadSanitizer (make tsan) the same runs show
 // that no shared structure is touched without its lock.
 
+#include "colormap/colormap.h"
 #include "persist/nxo_support.h"
 #include "persist/temp_dir.h"
 #include "persist/tiff.h"
@@ -15,7 +16,6 @@
 #include "render/bmp_files.h"
 #include "render/library_setup.h"
 #include "render/pixmap.h"
-#include "colormap/colormap.h"
 #include "support/memory.h"
 
 #include "qx32100.h"
@@ -39,12 +39,12 @@ constexpr int16_t kWidth = 36, kHeight = 28;
 
 // What sets one host's texture apart from the others'.
 struct Variant {
-  int16_t kinds[3];   // colour shader of each layer, top first after the moves
-  int16_t transfer;   // transfer mode of the top layer
-  int16_t autoMode;   // automatic colour map of layer 1 (3 and 16 draw random numbers)
-  int16_t bumpKind;   // 6 reads the picture
-  double randomness;  // of light 3
-  double tiling;      // of layer 2
+  int16_t kinds[3];  // colour shader of each layer, top first after the moves
+  int16_t transfer;  // transfer mode of the top layer
+  int16_t autoMode;  // automatic colour map of layer 1 (3 and 16 draw random numbers)
+  int16_t bumpKind;  // 6 reads the picture
+  double randomness; // of light 3
+  double tiling;     // of layer 2
 };
 
 constexpr Variant kVariants[] = {
@@ -103,8 +103,7 @@ void setDouble(QX_Texture *t, int16_t scope, int16_t sub, int16_t id, double val
 Bytes dataBlockOf(QX_Texture *t, int16_t count, const QX_TrailingElement *elements) {
   int32_t size = QX_GetDataBlockSize(t, count, elements);
   Bytes block(static_cast<size_t>(size > 0 ? size : 0));
-  if (size > 0 && QX_Texture2DataBlock(t, block.data(), &size, count, elements) != 0)
-    block.clear();
+  if (size > 0 && QX_Texture2DataBlock(t, block.data(), &size, count, elements) != 0) block.clear();
   return block;
 }
 
@@ -225,8 +224,8 @@ void drawAll(QX_Texture *t, Record &r) {
   r.add("thread progress", reports.data(), reports.size() * sizeof(int16_t));
   r.addMap("threads", cached);
   std::vector<float> values(static_cast<size_t>(kWidth) * kHeight * 4);
-  r.add("float", QXE_DrawTextureFloat(t, map, 2, 0, 2, values.data(), QXE_PIXELS_FLOAT, nullptr,
-                                      nullptr));
+  r.add("float",
+        QXE_DrawTextureFloat(t, map, 2, 0, 2, values.data(), QXE_PIXELS_FLOAT, nullptr, nullptr));
   r.add("float pixels", values.data(), values.size() * sizeof(float));
   QX_RenderCleanup(t);
   QX_FreePixMap(cached);
@@ -253,8 +252,8 @@ void storeAll(QX_Texture *&t, const Files &files, int host, Record &r) {
 
   const Bytes block = dataBlockOf(t, 2, out);
   r.add("data block", block);
-  QX_Texture *fromBlock = QX_DataBlock2Texture(block.data(), static_cast<int32_t>(block.size()), 0,
-                                               nullptr);
+  QX_Texture *fromBlock =
+      QX_DataBlock2Texture(block.data(), static_cast<int32_t>(block.size()), 0, nullptr);
   r.add("loaded", dataBlockOf(loaded, 0, nullptr));
   r.add("from block", dataBlockOf(fromBlock, 0, nullptr));
 
