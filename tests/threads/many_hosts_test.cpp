@@ -25,6 +25,7 @@
 #include <array>
 #include <cstring>
 #include <latch>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -220,7 +221,7 @@ void drawAll(QX_Texture *t, Record &r) {
   }
   QX_SetCacheDirty(cached, -1, 1);
   std::vector<int16_t> reports;
-  r.add("threads", QXE_DrawTextureThreads(t, cached, 1, 4, 3, countProgressEx, &reports));
+  r.add("threads result", QXE_DrawTextureThreads(t, cached, 1, 4, 3, countProgressEx, &reports));
   r.add("thread progress", reports.data(), reports.size() * sizeof(int16_t));
   r.addMap("threads", cached);
   std::vector<float> values(static_cast<size_t>(kWidth) * kHeight * 4);
@@ -351,7 +352,24 @@ TEST_F(ManyHosts, EachThreadGetsWhatItGetsAlone) {
     std::thread fresh([&] { alone[v] = life(v, files_); });
     fresh.join();
   }
-  for (const Record &r : alone) ASSERT_GT(r.items.size(), 40u);
+  // The lives do what they mean to: every store and load gives a texture,
+  // and the drawings show more than one colour.
+  for (const Record &r : alone) {
+    ASSERT_GT(r.items.size(), 40u);
+    for (const auto &[what, bytes] : r.items) {
+      if (what == "save") {
+        EXPECT_EQ(bytes[0], 1);
+      }
+      if (what == "loaded" || what == "from block" || what == "from cookie" ||
+          what == "from tiff" || what == "transferred") {
+        EXPECT_GE(bytes.size(), 8192u) << what;
+      }
+      if (what == "serial" || what == "threads" || what == "after transfer") {
+        std::set<unsigned char> values(bytes.begin(), bytes.end());
+        EXPECT_GT(values.size(), 20u) << what;
+      }
+    }
+  }
   EXPECT_EQ(counts(), before) << "the lives alone gave every block back";
 
   std::vector<std::array<Record, kRounds>> got(kHosts);
