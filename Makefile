@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_TIME ?= 60
 
-.PHONY: demo demo-host test sanitize fuzz golden-O0 deps clean
+.PHONY: demo demo-host test sanitize tsan fuzz golden-O0 deps clean
 
 deps:
 	@scripts/deps.sh
@@ -36,6 +36,18 @@ test: $(BUILD)/build.ninja
 sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DQX_SANITIZE=ON -DQX_BUILD_BENCH=OFF"
 
+# The tests that run the library on many threads at once, under
+# ThreadSanitizer: only their programs are built. They run without address
+# randomisation, which some kernels set wider than the sanitizer's memory
+# layout allows.
+TSAN_TESTS = ^(ManyHosts|PreserveSlot|FailureHook|Threads|PixelThreads)\.
+tsan: | deps
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TSAN=ON -DQX_WERROR=ON \
+	  -DQX_BUILD_BENCH=OFF -DQX_BUILD_TOOLS=OFF -DQX_BUILD_EXAMPLES=OFF $(CMAKE_FLAGS)
+	cmake --build build-tsan -j $(JOBS) --target qx_test_threads qx_test_render
+	TSAN_OPTIONS="halt_on_error=1 $(TSAN_OPTIONS)" setarch -R \
+	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
 # The readers fuzzed for FUZZ_TIME seconds each (clang, libFuzzer, sanitizers).
 fuzz: | deps
 	scripts/fuzz.sh $(FUZZ_TIME)
@@ -46,4 +58,4 @@ golden-O0: | deps
 	scripts/golden_O0.sh
 
 clean:
-	rm -rf build build-sanitize build-release build-clang build-fuzz build-debug-gcc build-debug-clang
+	rm -rf build build-sanitize build-tsan build-release build-clang build-fuzz build-debug-gcc build-debug-clang

@@ -14,7 +14,21 @@
  *   - The host owns what it allocates through the interface and frees it through
  *     the matching export: QX_AllocTexture / loaders -> QX_FreeTexture,
  *     QX_AllocPixMap -> QX_FreePixMap, QX_Texture2Cookie -> QX_FreeTextureCookie.
- *   - The library runs on the caller's thread; one call at a time per texture.
+ *   - Threads: the library runs on the caller's thread (QXE_DrawTextureThreads
+ *     adds threads of its own for the one drawing). Once QX_InitLibrary has
+ *     returned, any number of threads may call the library at once, each on its
+ *     own textures, pixel maps and cookies; one call at a time per object (a
+ *     call uses the objects it is given, and a prepared texture also the pixel
+ *     map it was prepared for). A host needs no lock of its own. Shared by the
+ *     whole process, and safe from any thread: the colour-map preserve slot,
+ *     one per process (the last preserve on any thread wins, and a restore
+ *     takes the map from it); the block counts that QX_FreeTexture and
+ *     QX_ApplyTextureElements answer, which count every thread's blocks.
+ *     QX_InitLibrary must not run while other threads use the library. Every
+ *     setting a host makes belongs to a texture, not to the process. Serial
+ *     drawings and random automatic colour maps draw from the calling thread's
+ *     own random generator, so the same calls on a fresh thread give the same
+ *     results.
  *
  * This header is C99 and includes only <stdint.h> and <stddef.h>.
  */
@@ -96,7 +110,8 @@ typedef QX_Surface *QX_DeviceContext;
 /* Library start and end                                                   */
 /* ====================================================================== */
 
-/* Builds the process-wide noise tables. Call once before anything is rendered.
+/* Builds the process-wide noise tables. Call once before anything is rendered
+   and while no other thread uses the library.
    Answers 0, or 8 when memory runs out. A second call builds new tables that
    continue the stored random sequence (a different noise space). */
 QX_API int16_t QX_InitLibrary(void);
@@ -189,7 +204,7 @@ QX_API int16_t QX_MoveCacheLayer(QX_PixMap *map, int16_t from, int16_t to);
    memory (a texture without layers when only the layer could not be made). */
 QX_API QX_Texture *QX_AllocTexture(void);
 /* Frees the texture and its layers; answers the pointer blocks still
-   allocated in the library afterwards (0 for NULL). */
+   allocated in the library afterwards, by every thread (0 for NULL). */
 QX_API int32_t QX_FreeTexture(QX_Texture *texture);
 /* kind 1: address of the layer's auto-colour flag; 2: the layer's host handle;
    3: address of the current layer index; 4: address of the layer view mode.
@@ -315,6 +330,8 @@ QX_API int32_t QX_ApplyTextureElements(QX_Texture **source, QX_Texture **target,
 /* Colour maps and pins                                                    */
 /* ====================================================================== */
 
+/* Copies the layer's colour map into the preserve slot, one for the whole
+   process: the last preserve on any thread is the one kept. */
 QX_API void QX_PreserveColorMap(QX_Texture *texture, int16_t layer);
 /* Answers 0 when nothing is preserved, else the byte size of the layer's map
    block (the map is restored only when that size equals the preserved one). */
@@ -377,7 +394,9 @@ QX_API int16_t QXE_DrawTextureEx(QX_Texture *texture, QX_PixMap *map, int16_t st
    whatever the thread count. Kind 20 grain and light Randomness draw from a
    generator seeded anew at each sample row from the row number, so their
    picture does not depend on the thread count either (it differs from
-   QX_DrawTexture's). As a continued drawing does, the map's layer caches take
+   QX_DrawTexture's); the calling thread's own random state is left as the
+   drawing found it, so what it draws afterwards does not depend on which
+   rows it happened to draw. As a continued drawing does, the map's layer caches take
    part and the light preview is drawn into its slot -3; a drawing completed
    at step 1 leaves the caches of the layers in view and slot -3 clean. The
    continued drawing's position is neither read nor changed.

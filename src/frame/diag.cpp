@@ -17,8 +17,8 @@ namespace {
 DiagSwitches gSwitches{QX_DIAG_LOGFILE, QX_DIAG_DEBUGGER};
 int gLogFile = -1;   // open log file, kept open for the rest of the process
 int32_t gLogCounter; // number used in the next log-file name
-char gFileLineText[384];
-std::mutex gDiagMutex; // keeps the log file's lines whole when threads log
+thread_local char gFileLineText[384];
+std::mutex gDiagMutex; // guards the log file and its counter, keeps lines whole
 
 // Names tried for one message before the log file is given up for it.
 constexpr int kLogNamesPerMessage = 1000;
@@ -46,6 +46,7 @@ DiagSwitches &diagSwitches() {
   return gSwitches;
 }
 int32_t diagLogCounter() {
+  std::lock_guard<std::mutex> lock(gDiagMutex);
   return gLogCounter;
 }
 

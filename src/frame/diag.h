@@ -12,7 +12,8 @@ namespace qx {
 // -1 on a failed write) when the log-file switch is on.
 int32_t dprintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// "File '%s'; Line %d" in a buffer that the next call overwrites.
+// "File '%s'; Line %d" in a per-thread buffer that the next call on the same
+// thread overwrites.
 const char *FileLineText(const char *file, int line);
 
 // Answers condition when it is non-zero; otherwise reports the failure and

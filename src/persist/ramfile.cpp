@@ -6,6 +6,9 @@
 // a file name. Ids are issued in increasing order and skip ids still in use
 // when the counter wraps, so a name of a released RAM file does not denote a
 // newer one until the counter has gone round.
+//
+// The registry is shared by every thread and guarded by one mutex, which is
+// never held while memory is taken or given back.
 
 #include "persist/ramfile.h"
 
@@ -15,6 +18,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 
 namespace qx {
@@ -35,6 +39,7 @@ static_assert(kPrefixLength == 10);
 
 RamFileEntry *gLiveRamFiles; // most recent first
 int32_t gNextRamFileId = 1;  // 0 is never issued
+std::mutex gRegistryMutex;   // guards the two above
 
 RamFileEntry *findById(int64_t id) {
   for (RamFileEntry *e = gLiveRamFiles; e; e = e->next)
@@ -91,6 +96,7 @@ RamFile *ramFileNew(int32_t hint) {
   file.handle = handle;
   file.data = static_cast<unsigned char *>(LockHandle(handle));
   file.position = file.data;
+  std::lock_guard<std::mutex> hold(gRegistryMutex);
   entry->id = takeId();
   entry->next = gLiveRamFiles;
   gLiveRamFiles = entry;
@@ -99,28 +105,37 @@ RamFile *ramFileNew(int32_t hint) {
 
 void ramFileFree(RamFile *file) {
   if (!file) return;
-  RamFileEntry **link = &gLiveRamFiles;
-  while (*link && &(*link)->file != file) link = &(*link)->next;
-  RamFileEntry *entry = *link;
+  RamFileEntry *entry;
+  {
+    std::lock_guard<std::mutex> hold(gRegistryMutex);
+    RamFileEntry **link = &gLiveRamFiles;
+    while (*link && &(*link)->file != file) link = &(*link)->next;
+    entry = *link;
+    if (entry) *link = entry->next;
+  }
   if (!entry) {
     dprintf("ramFileFree: %p is not a live RAM file\n", static_cast<void *>(file));
     return;
   }
-  *link = entry->next;
   if (HandleLockCount(file->handle) > 0) UnlockHandle(file->handle);
   QX_FREE_HANDLE(file->handle);
   FreePtr(entry);
 }
 
 bool ramFileIsLive(const RamFile *file) {
-  return file && findByFile(file);
+  if (!file) return false;
+  std::lock_guard<std::mutex> hold(gRegistryMutex);
+  return findByFile(file) != nullptr;
 }
 
 const char *ramFileName(const RamFile *file) {
   thread_local char name[32];
-  const RamFileEntry *entry = file ? findByFile(file) : nullptr;
-  std::snprintf(name, sizeof name, "%s%ld", kRamFilePrefix,
-                static_cast<long>(entry ? entry->id : 0));
+  int32_t id = 0;
+  if (file) {
+    std::lock_guard<std::mutex> hold(gRegistryMutex);
+    if (const RamFileEntry *entry = findByFile(file)) id = entry->id;
+  }
+  std::snprintf(name, sizeof name, "%s%ld", kRamFilePrefix, static_cast<long>(id));
   return name;
 }
 
@@ -134,6 +149,7 @@ RamFile *ramFileFromName(const char *name) {
     id = id * 10 + (*p - '0');
     if (id > INT32_MAX) return nullptr;
   }
+  std::lock_guard<std::mutex> hold(gRegistryMutex);
   RamFileEntry *entry = findById(id);
   return entry ? &entry->file : nullptr;
 }

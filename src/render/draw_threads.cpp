@@ -38,7 +38,9 @@ namespace {
 // More threads than this are never started, whatever the host asks.
 constexpr int32_t kMaxThreads = 1024;
 
-std::atomic<int32_t> threadFailCountdown{0};
+// The test hook of threadFailAfter, the calling thread's own (the threads of a
+// drawing are started by the thread that draws).
+thread_local int32_t threadFailCountdown = 0;
 
 // The floating-point picture, if the host gave one.
 struct FloatPicture {
@@ -170,8 +172,7 @@ struct Reporter {
 };
 
 void spawn(Worker &w, Drawing &d) {
-  int32_t left = threadFailCountdown.load();
-  if (left > 0 && threadFailCountdown.compare_exchange_strong(left, left - 1) && left == 1)
+  if (threadFailCountdown > 0 && --threadFailCountdown == 0)
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   w.thread = std::thread(workerMain, &d, &w);
 }
@@ -215,6 +216,15 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
   const int32_t rows = (height + step - 1) / step;
   if (threads == 0) threads = availableCores();
   threads = std::min({threads, rows, kMaxThreads});
+
+  // Which rows the calling thread draws depends on timing: its random state
+  // and cell caches are put back when the drawing ends, so that what it draws
+  // afterwards does not.
+  const KeptCellCaches keptCaches;
+  struct KeptSeed {
+    uint32_t seed = randState();
+    ~KeptSeed() { qx::srand(seed); }
+  } const keptSeed;
 
   Resources res;
   res.rowY = static_cast<double *>(QX_ALLOC_PTR(static_cast<int32_t>(rows * sizeof(double))));
@@ -334,7 +344,7 @@ uint32_t rowSeed(int32_t row) {
 }
 
 void threadFailAfter(int32_t n) {
-  threadFailCountdown.store(n > 0 ? n : 0);
+  threadFailCountdown = n > 0 ? n : 0;
 }
 
 } // namespace qx

@@ -13,7 +13,7 @@ int32_t availableCores();
 uint32_t rowSeed(int32_t row);
 
 // Makes the nth worker thread started from now fail to start (1 = the next
-// one); 0 turns the hook off. For tests.
+// one) by the calling thread; 0 turns the hook off. For tests.
 void threadFailAfter(int32_t n);
 
 } // namespace qx

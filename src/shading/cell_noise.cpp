@@ -1,7 +1,9 @@
 // Feature points per cell and the per-thread caches of their neighbourhoods.
 #include "shading/cell_noise.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "shading/noise.h"
 #include "shading/rand.h"
@@ -124,6 +126,19 @@ void resetCellCaches() {
     slot.recent = 0;
     slot.victim = 0;
   }
+}
+
+struct KeptCellCaches::Copy {
+  CellSlot slots[kCellSlots];
+};
+
+KeptCellCaches::KeptCellCaches() : copy_(new Copy) {
+  std::copy(std::begin(cellCache), std::end(cellCache), copy_->slots);
+}
+
+KeptCellCaches::~KeptCellCaches() {
+  std::copy(std::begin(copy_->slots), std::end(copy_->slots), cellCache);
+  delete copy_;
 }
 
 CellSite cellPoint(double x, double y, double z) {

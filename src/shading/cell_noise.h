@@ -45,4 +45,21 @@ CellDistances cellNoise(int slot, double x, double y, double z);
 // it evaluates (not on the cells served before) starts from empty caches.
 void resetCellCaches();
 
+// Keeps a copy of the calling thread's cell caches from its making and puts it
+// back when it goes, so that work done on the thread in between (the rows a
+// threaded drawing gives the calling thread) leaves the caches as it found
+// them. It lives and dies on one thread. Making it takes heap memory and
+// throws std::bad_alloc when there is none.
+class KeptCellCaches {
+public:
+  KeptCellCaches();
+  ~KeptCellCaches();
+  KeptCellCaches(const KeptCellCaches &) = delete;
+  KeptCellCaches &operator=(const KeptCellCaches &) = delete;
+
+private:
+  struct Copy;
+  Copy *copy_;
+};
+
 } // namespace qx

@@ -12,6 +12,10 @@ void srand(uint32_t seed) {
   next = seed;
 }
 
+uint32_t randState() {
+  return next;
+}
+
 int32_t rand() {
   next = next * 1103515245u + 12345u;
   return static_cast<int32_t>((next / 65536u) % 32768u);

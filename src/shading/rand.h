@@ -15,4 +15,8 @@ void srand(uint32_t seed);
 // next = next * 1103515245 + 12345; value = (next / 65536) % 32768.
 int32_t rand();
 
+// The calling thread's state: srand(randState()) later continues the sequence
+// from where it is now.
+uint32_t randState();
+
 } // namespace qx

@@ -3,15 +3,22 @@
 // and the size asked for) after a filler of 0xEF bytes up to the size the
 // platform gave; both are verified on resize and release, and lock counts are
 // checked around every lock and unlock.
+//
+// One mutex guards the table, the stamps and the counts; the platform's
+// allocation, resizing and release of a block run outside it, since the block
+// is its handle's owner's alone. The table moves when it grows, so a slot is
+// only ever reached under the mutex.
 
 #include "support/memory.h"
 #include "support/memory_internal.h"
 
 #include "frame/diag.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace qx {
 namespace {
@@ -31,7 +38,9 @@ uint32_t gSlotCapacity;
 uint32_t gFirstFree; // no free slot below this index
 int32_t gHdlStamp;
 int32_t gHandleCount;
-int32_t gHandleGranule = 16;
+std::atomic<int32_t> gHandleGranule{16};
+
+std::mutex gHandleMutex;
 
 Slot &slotOf(Handle handle) {
   QX_ASSERT(handle != 0 && handle <= gSlotCapacity && gSlots[handle - 1].block != nullptr,
@@ -45,7 +54,7 @@ HandleDebugInfo *trailer(const Slot &slot) {
 }
 
 int64_t platformSize(int64_t size) {
-  int64_t granule = gHandleGranule;
+  int64_t granule = gHandleGranule.load(std::memory_order_relaxed);
   return (size + static_cast<int64_t>(sizeof(HandleDebugInfo)) + granule - 1) / granule * granule;
 }
 
@@ -120,12 +129,17 @@ Handle allocHandle(int32_t size, bool clear, const char *what, const char *file,
   if (size < 0 || memShouldFail()) return 0;
   int64_t actual = platformSize(size);
   if (actual > INT32_MAX) return 0;
-  int64_t index = takeSlot();
-  if (index < 0) return 0;
-  Slot &slot = gSlots[index];
   void *block = clear ? std::calloc(1, static_cast<size_t>(actual))
                       : std::malloc(static_cast<size_t>(actual));
   if (!block) return 0;
+  std::unique_lock<std::mutex> hold(gHandleMutex);
+  int64_t index = takeSlot();
+  if (index < 0) {
+    hold.unlock();
+    std::free(block);
+    return 0;
+  }
+  Slot &slot = gSlots[index];
   slot = {static_cast<unsigned char *>(block), static_cast<int32_t>(actual), 0};
   auto handle = static_cast<Handle>(index + 1);
   // Counted once the block exists, so that failed requests leave the count
@@ -139,30 +153,37 @@ Handle allocHandle(int32_t size, bool clear, const char *what, const char *file,
 Handle reallocHandle(Handle *variable, int32_t newSize, bool clear) {
   const char *operation = clear ? "ReAllocHandleClear" : "ReAllocHandle";
   QX_ASSERT(*variable != 0, "*handle != 0");
-  checkLockCount(*variable, operation, __LINE__);
-  Slot &slot = slotOf(*variable);
-  int32_t stamp = trailer(slot)->lStamp;
-  int32_t oldSize = trailer(slot)->lSize;
-  checkTrailer(slot, clear ? TrailerCheck::ResizeClear : TrailerCheck::Resize);
-  int32_t oldActual = slot.actual;
-  if (clear) std::memset(trailer(slot), 0, sizeof(HandleDebugInfo));
+  const Handle handle = *variable;
+  std::unique_lock<std::mutex> hold(gHandleMutex);
+  checkLockCount(handle, operation, __LINE__);
+  Slot *slot = &slotOf(handle);
+  int32_t stamp = trailer(*slot)->lStamp;
+  int32_t oldSize = trailer(*slot)->lSize;
+  checkTrailer(*slot, clear ? TrailerCheck::ResizeClear : TrailerCheck::Resize);
+  int32_t oldActual = slot->actual;
+  if (clear) std::memset(trailer(*slot), 0, sizeof(HandleDebugInfo));
+  unsigned char *old = slot->block;
+  hold.unlock();
 
   int64_t actual = newSize < 0 ? -1 : platformSize(newSize);
   void *block = nullptr;
   if (actual >= 0 && actual <= INT32_MAX && !memShouldFail())
-    block = std::realloc(slot.block, static_cast<size_t>(actual));
+    block = std::realloc(old, static_cast<size_t>(actual));
+
+  hold.lock();
+  slot = &slotOf(handle); // the table may have moved meanwhile
   if (!block) {
     // The old block stays allocated and releasable under its handle, which
     // only the caller still knows.
-    if (clear) writeTrailer(slot, oldSize, stamp);
+    if (clear) writeTrailer(*slot, oldSize, stamp);
     *variable = 0;
     return 0;
   }
-  slot.block = static_cast<unsigned char *>(block);
-  slot.actual = static_cast<int32_t>(actual);
-  if (clear && slot.actual > oldActual)
-    std::memset(slot.block + oldActual, 0, static_cast<size_t>(slot.actual - oldActual));
-  writeTrailer(slot, newSize, stamp);
+  slot->block = static_cast<unsigned char *>(block);
+  slot->actual = static_cast<int32_t>(actual);
+  if (clear && slot->actual > oldActual)
+    std::memset(slot->block + oldActual, 0, static_cast<size_t>(slot->actual - oldActual));
+  writeTrailer(*slot, newSize, stamp);
   return *variable;
 }
 
@@ -186,6 +207,7 @@ Handle ReAllocHandleClear(Handle *handle, int32_t newSize) {
 
 void *LockHandle(Handle handle) {
   QX_ASSERT(handle != 0, "handle");
+  std::lock_guard<std::mutex> hold(gHandleMutex);
   checkLockCount(handle, "LockHandle", __LINE__);
   Slot &slot = slotOf(handle);
   ++slot.lockCount;
@@ -194,6 +216,7 @@ void *LockHandle(Handle handle) {
 
 void UnlockHandle(Handle handle) {
   QX_ASSERT(handle != 0, "handle");
+  std::lock_guard<std::mutex> hold(gHandleMutex);
   Slot &slot = slotOf(handle);
   if (slot.lockCount > 0) --slot.lockCount;
   checkLockCount(handle, "UnlockHandle", __LINE__);
@@ -201,40 +224,53 @@ void UnlockHandle(Handle handle) {
 
 Handle FreeHandle(Handle handle, const char *file, int line) {
   QX_ASSERT(handle != 0, "handle");
-  Slot &slot = slotOf(handle);
-  checkTrailer(slot, TrailerCheck::Release);
-  if (QX_TRACE_HANDLES)
-    dprintf("%04x.%06ld FreeHandle %s.%d\n", static_cast<unsigned>(handle),
-            static_cast<long>(trailer(slot)->lStamp), file, line);
-  checkLockCount(handle, "FreeHandle", __LINE__);
-  std::free(slot.block);
-  slot = {};
-  if (handle - 1 < gFirstFree) gFirstFree = handle - 1;
-  --gHandleCount;
+  unsigned char *block;
+  {
+    std::lock_guard<std::mutex> hold(gHandleMutex);
+    Slot &slot = slotOf(handle);
+    checkTrailer(slot, TrailerCheck::Release);
+    if (QX_TRACE_HANDLES)
+      dprintf("%04x.%06ld FreeHandle %s.%d\n", static_cast<unsigned>(handle),
+              static_cast<long>(trailer(slot)->lStamp), file, line);
+    checkLockCount(handle, "FreeHandle", __LINE__);
+    block = slot.block;
+    slot = {};
+    if (handle - 1 < gFirstFree) gFirstFree = handle - 1;
+    --gHandleCount;
+  }
+  std::free(block);
   return 0;
 }
 
 int32_t HandleSize(Handle handle) {
   QX_ASSERT(handle != 0, "handle");
+  std::lock_guard<std::mutex> hold(gHandleMutex);
   return trailer(slotOf(handle))->lSize;
 }
 
 int32_t HandleActualSize(Handle handle) {
+  std::lock_guard<std::mutex> hold(gHandleMutex);
   return slotOf(handle).actual;
 }
 
 int32_t HandleLockCount(Handle handle) {
+  std::lock_guard<std::mutex> hold(gHandleMutex);
   return slotOf(handle).lockCount;
 }
 
 void memSetHandleGranule(int32_t bytes) {
-  gHandleGranule = bytes > 0 ? bytes : 16;
+  gHandleGranule.store(bytes > 0 ? bytes : 16, std::memory_order_relaxed);
 }
 
 MemoryStats memoryStats() {
+  int32_t stamp, count;
+  {
+    std::lock_guard<std::mutex> hold(gHandleMutex);
+    stamp = gHdlStamp;
+    count = gHandleCount;
+  }
   PoolStats pool = poolStats();
-  return {gHdlStamp,         gHandleCount,   pool.pointerSerial,
-          pool.pointerCount, pool.poolTotal, pool.chunkCount};
+  return {stamp, count, pool.pointerSerial, pool.pointerCount, pool.poolTotal, pool.chunkCount};
 }
 
 } // namespace qx

@@ -1,5 +1,7 @@
 // Memory blocks: pointer blocks carved from the library's own pool, and
-// movable handle blocks reached through small integer handles.
+// movable handle blocks reached through small integer handles. Every function
+// here may be called from any number of threads at once; the counters count
+// the whole process.
 #pragma once
 
 #include <cstddef>
@@ -69,6 +71,8 @@ int32_t platformBlockCount();
 
 // ---- failure hook (tests) -----------------------------------------------
 
+// The hook is the calling thread's: it counts and fails that thread's
+// requests only, and other threads allocate as if it were off.
 // Makes the nth allocation request from now fail (1 = the next one); with
 // persistent set, every request after it fails too. 0 turns the hook off.
 // Every pointer-block, handle-block and platform allocation counts as one

@@ -3,16 +3,19 @@
 
 #include "support/memory.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace qx {
 namespace {
 
-int32_t gFailCountdown; // requests until the failing one; 0 = hook off
-bool gFailPersistent;
-bool gFailing; // a persistent hook has fired
-int32_t gFailures;
-int32_t gPlatformBlocks; // allocated minus released
+// The hook belongs to the thread that sets it: it counts that thread's
+// requests only, so that what fails does not depend on other threads.
+thread_local int32_t gFailCountdown; // requests until the failing one; 0 = hook off
+thread_local bool gFailPersistent;
+thread_local bool gFailing; // a persistent hook has fired
+thread_local int32_t gFailures;
+std::atomic<int32_t> gPlatformBlocks{0}; // allocated minus released
 
 } // namespace
 
@@ -43,17 +46,17 @@ void *PlatformAlloc(size_t size, bool clear) {
   if (memShouldFail()) return nullptr;
   if (size == 0) size = 1;
   void *block = clear ? std::calloc(1, size) : std::malloc(size);
-  if (block) ++gPlatformBlocks;
+  if (block) gPlatformBlocks.fetch_add(1, std::memory_order_relaxed);
   return block;
 }
 
 void PlatformFree(void *block) {
-  if (block) --gPlatformBlocks;
+  if (block) gPlatformBlocks.fetch_sub(1, std::memory_order_relaxed);
   std::free(block);
 }
 
 int32_t platformBlockCount() {
-  return gPlatformBlocks;
+  return gPlatformBlocks.load(std::memory_order_relaxed);
 }
 
 } // namespace qx

@@ -9,6 +9,11 @@
 // the fixed start of the free list with size 0. The range starts 12 bytes past
 // a 16-byte boundary, so the data of every block (byte 20 of its run) is
 // 16-byte aligned.
+//
+// One mutex guards the pool: the free list, the chunk list, the counters and,
+// under AddressSanitizer, the poisoning of run headers, whose shadow bytes a
+// run shares with its neighbours. Nothing else is locked while it is held,
+// except the diagnostic output of the pointer trace.
 
 #include "support/memory.h"
 #include "support/memory_internal.h"
@@ -17,6 +22,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -30,6 +36,11 @@
 #ifdef QX_POOL_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
+
+// Present when the process runs with LeakSanitizer (a host built with
+// -fsanitize=address or =leak), whether or not the library was built so; the
+// weak reference is null otherwise.
+extern "C" void __lsan_register_root_region(const void *p, size_t size) __attribute__((weak));
 
 namespace qx {
 namespace {
@@ -61,6 +72,8 @@ int16_t gChunkFree;
 
 int32_t gPointerSerial;
 int32_t gPointerCount;
+
+std::mutex gPoolMutex;
 
 // Under AddressSanitizer the pool tells which of its bytes may be touched:
 // the headers of free runs (the free list lives in them) and the usable bytes
@@ -116,6 +129,11 @@ bool reserve() {
   if (p == MAP_FAILED) return false;
   gRegion = static_cast<unsigned char *>(p);
   gOrigin = gRegion + kOriginOffset;
+  // Blocks of the pool hold the only references to other blocks (a pixel
+  // map's pixels and alpha plane): the leak checker must scan the range. Only
+  // its committed pages are readable, and only those are scanned. The range
+  // is never returned, so it is never unregistered.
+  if (__lsan_register_root_region) __lsan_register_root_region(gRegion, kRegionBytes);
   if (!commit(kUnit)) return false;
   gTopUnit = 1;
   return true;
@@ -220,14 +238,20 @@ void tracePointer(const char *what, const void *block, const char *file, int lin
 
 unsigned char *allocBlock(size_t bytes, bool clear, const char *what, const char *file, int line) {
   if (memShouldFail()) return nullptr;
-  unsigned char *block = poolAlloc(bytes);
-  if (!block) return nullptr;
-  poison(block - kUnit, kUnit); // the header of an allocated run
+  unsigned char *block;
+  int32_t serial;
+  {
+    std::lock_guard<std::mutex> hold(gPoolMutex);
+    block = poolAlloc(bytes);
+    if (!block) return nullptr;
+    poison(block - kUnit, kUnit); // the header of an allocated run
+    ++gPointerCount;
+    tracePointer(what, block, file, line);
+    serial = gPointerSerial++;
+  }
+  // The block is the caller's alone from here on.
   if (clear) std::memset(block, 0, bytes);
-  ++gPointerCount;
-  tracePointer(what, block, file, line);
-  std::memcpy(block, &gPointerSerial, sizeof gPointerSerial);
-  ++gPointerSerial;
+  std::memcpy(block, &serial, sizeof serial);
   return block + 4;
 }
 
@@ -237,6 +261,7 @@ const RunHeader *headerOf(const void *address) {
 
 // Size field of an allocated run, whose header is poisoned under the sanitizer.
 uint32_t unitsOf(const void *address) {
+  std::lock_guard<std::mutex> hold(gPoolMutex);
   const RunHeader *header = headerOf(address);
   unpoison(header, kUnit);
   uint32_t units = header->units;
@@ -259,6 +284,7 @@ void *AllocPtrClear(int32_t size, const char *file, int line) {
 
 int32_t FreePtr(void *address) {
   QX_ASSERT(address != nullptr, "p");
+  std::lock_guard<std::mutex> hold(gPoolMutex);
   unpoison(headerOf(address), kUnit); // it becomes the header of a free run
   poolFreeUnit(unitOf(headerOf(address)));
   return --gPointerCount;
@@ -275,6 +301,7 @@ int32_t PtrUnits(const void *address) {
 }
 
 PoolStats poolStats() {
+  std::lock_guard<std::mutex> hold(gPoolMutex);
   return {gPointerSerial, gPointerCount, gPoolTotal, gChunkCount};
 }
 

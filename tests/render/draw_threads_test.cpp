@@ -13,6 +13,7 @@
 #include "render/evaluate.h"
 #include "render/pixmap.h"
 #include "render/prepare.h"
+#include "shading/rand.h"
 
 #include "qx32100.h"
 
@@ -141,14 +142,52 @@ TEST_F(Threads, RandomDrawsGiveOnePictureWhateverTheThreadCount) {
 
 TEST_F(Threads, RowsAreSeededFromTheirNumber) {
   // The same texture drawn twice on one thread gives the same picture, even
-  // though the generator has moved on in between.
+  // when the generator has moved on in between.
   auto [t, map] = make(randomDraws, 16, 16);
   ASSERT_EQ(QXE_DrawTextureThreads(t, map, 2, 0, 1, nullptr, nullptr), 0);
   const std::vector<uint8_t> once = contents(map);
   paint(map);
+  qx::srand(4321);
   ASSERT_EQ(QXE_DrawTextureThreads(t, map, 2, 0, 1, nullptr, nullptr), 0);
   EXPECT_EQ(contents(map), once);
   EXPECT_NE(rowSeed(0), rowSeed(1));
+}
+
+TEST_F(Threads, TheCallingThreadsRandomStateAndCellCachesAreLeftAsTheyWere) {
+  auto [t, map] = make(randomDraws, 24, 20);
+  // Other cells: the rows of its threaded drawing fill the cell caches with
+  // lists that the first texture never asks for.
+  auto [other, otherMap] = make(
+      [](Texture *u) {
+        randomDraws(u);
+        GetLayer(u, 1)->translate = {5.5, 7.25, 0.0};
+      },
+      24, 20);
+  // A serial drawing of grain over cells draws from the thread's generator
+  // and from what its cell caches hold: drawn twice on a fresh thread, with a
+  // threaded drawing in between or not, the second drawing is the same.
+  auto secondDrawing = [&, t = t, map = map, other = other, otherMap = otherMap](int32_t threads) {
+    std::vector<uint8_t> out;
+    std::thread([&] {
+      QX_DrawTexture(t, map, 1, 0, nullptr);
+      if (threads >= 0) {
+        EXPECT_EQ(QXE_DrawTextureThreads(other, otherMap, 1, 0, threads, nullptr, nullptr), 0);
+      }
+      paint(map);
+      QX_DrawTexture(t, map, 1, 0, nullptr);
+      out = contents(map);
+    }).join();
+    paint(map);
+    return out;
+  };
+  const std::vector<uint8_t> alone = secondDrawing(-1);
+  for (int32_t threads : {1, 3}) EXPECT_EQ(secondDrawing(threads), alone) << threads << " threads";
+
+  qx::srand(99);
+  const int32_t next = qx::rand();
+  qx::srand(99);
+  ASSERT_EQ(QXE_DrawTextureThreads(t, map, 1, 0, 2, nullptr, nullptr), 0);
+  EXPECT_EQ(qx::rand(), next) << "the generator goes on from where it was";
 }
 
 struct Call {
@@ -411,6 +450,9 @@ TEST_F(Threads, AThreadThatCannotStartAnswersAnErrorAndLeavesNothing) {
   auto [t, map] = make(marbleUnlit, 16, 16);
   const std::vector<uint8_t> before = contents(map);
   const int32_t pointers = memoryStats().pointerCount;
+  // ThreadSanitizer's runtime starts a thread of its own with the first
+  // thread the program starts: counted from after that.
+  std::thread([] {}).join();
   const int running = threadsRunning();
   for (int32_t failing : {1, 2, 3}) {
     threadFailAfter(failing);
