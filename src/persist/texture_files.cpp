@@ -4,8 +4,8 @@
 #include "persist/nxo.h"
 #include "persist/tiff.h"
 #include "persist/trailing_elements.h"
-#include "support/file_replace.h"
 #include "qx32100.h"
+#include "support/file_replace.h"
 
 #include <cstring>
 
@@ -58,8 +58,7 @@ bool saveInPlace(SaveFile *file, QX_Texture *texture, int16_t count,
   streamOpen(&stream, ramFileName(ram), 1);
   bool made = writeTextureFile(&stream, texture, count, elements);
   streamClose(&stream);
-  bool written =
-      made && saveFileWrite(file, ram->data, static_cast<size_t>(ram->length)) == 0;
+  bool written = made && saveFileWrite(file, ram->data, static_cast<size_t>(ram->length)) == 0;
   ramFileFree(ram);
   return written;
 }

@@ -19,8 +19,7 @@ namespace qx {
 namespace {
 
 // Characters of the temporary's six-character tail.
-constexpr char kTailCharacters[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr char kTailCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int kTailLength = 6;
 constexpr int kTempAttempts = 100;
 
@@ -119,7 +118,8 @@ bool stickyForbids(const SaveFile *file, const struct stat &target) {
 // process may, then its permissions; set-id bits only along with the owner or
 // group they belong to.
 int keepAttributes(SaveFile *file) {
-  if (fchown(file->fd, file->uid, file->gid) != 0) (void)fchown(file->fd, static_cast<uid_t>(-1), file->gid);
+  if (fchown(file->fd, file->uid, file->gid) != 0)
+    (void)fchown(file->fd, static_cast<uid_t>(-1), file->gid);
   struct stat now;
   if (fstat(file->fd, &now) != 0) return errno;
   mode_t mode = file->mode & 07777;
@@ -229,8 +229,7 @@ int saveFileFind(const char *name, SaveFile *file) {
   file->mode = info.st_mode;
   file->uid = info.st_uid;
   file->gid = info.st_gid;
-  file->way =
-      info.st_nlink > 1 || stickyForbids(file, info) ? SaveWay::InPlace : SaveWay::Replace;
+  file->way = info.st_nlink > 1 || stickyForbids(file, info) ? SaveWay::InPlace : SaveWay::Replace;
   return 0;
 }
 
