@@ -2,6 +2,7 @@
 // (TIFF files are read only).
 
 #include "commands.h"
+#include "output_file.h"
 #include "texture_io.h"
 
 #include <memory>
@@ -25,6 +26,7 @@ void addConvertCommand(CLI::App &app) {
   cmd->add_option("--to", o->to, "nxo, block or recipe (default: from the output's extension)");
   cmd->callback([o] {
     Format format = outputFormat(o->output, o->to);
+    refuseOutputOverInput(o->input, o->output);
     TexturePtr texture = loadInput(o->input);
     saveOutput(texture.get(), o->output, format);
   });

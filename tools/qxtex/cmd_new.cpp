@@ -1,6 +1,7 @@
 // qxtex new RECIPE -o OUT.nxo: makes a texture file from a recipe or preset.
 
 #include "commands.h"
+#include "output_file.h"
 #include "texture_io.h"
 
 #include <memory>
@@ -20,6 +21,7 @@ void addNewCommand(CLI::App &app) {
   cmd->add_option("--to", o->to, "nxo, block or recipe (default: from the output's extension)");
   cmd->callback([o] {
     Format format = outputFormat(o->output, o->to);
+    refuseOutputOverInput(o->recipe, o->output);
     TexturePtr texture = loadInput(o->recipe);
     saveOutput(texture.get(), o->output, format);
   });
