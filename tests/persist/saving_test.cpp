@@ -15,6 +15,7 @@
 #include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -164,14 +165,26 @@ TEST_F(Saving, SymbolicLinksAreFollowedAndStay) {
 
 TEST_F(Saving, DevicesAndFifosAreWrittenAsTheyAre) {
   Texture *t = rich();
-  struct stat null = statOf("/dev/null");
-  ASSERT_TRUE(S_ISCHR(null.st_mode));
-  EXPECT_EQ(save(t, "/dev/null"), 1);
-  EXPECT_TRUE(S_ISCHR(statOf("/dev/null").st_mode));
-  EXPECT_EQ(statOf("/dev/null").st_rdev, null.st_rdev);
+  // Device nodes of the test's own where it may make them (as root), so that
+  // a fault replaces no device of the system; without root the system's
+  // cannot be replaced anyway.
+  auto device = [&](const char *name, unsigned minor) {
+    std::string own = path(name);
+    if (::mknod(own.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0) return own;
+    return geteuid() == 0 ? std::string() : std::string("/dev/") + name;
+  };
+  const std::string null = device("null", 3), full = device("full", 7);
+  if (!null.empty()) {
+    const struct stat before = statOf(null);
+    ASSERT_TRUE(S_ISCHR(before.st_mode));
+    EXPECT_EQ(save(t, null), 1);
+    EXPECT_TRUE(S_ISCHR(statOf(null).st_mode));
+    EXPECT_EQ(statOf(null).st_rdev, before.st_rdev);
+  }
   // A device that takes nothing: the write error is reported.
-  if (exists("/dev/full")) {
-    EXPECT_EQ(save(t, "/dev/full"), 0);
+  if (!full.empty()) {
+    EXPECT_EQ(save(t, full), 0);
+    EXPECT_TRUE(S_ISCHR(statOf(full).st_mode));
   }
 
   // The reader is there first and the file fits the pipe's buffer, so the
