@@ -89,18 +89,29 @@ OutputFile::OutputFile(std::string path, bool seeks)
     stream_ = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (!stream_ && fd >= 0) close(fd);
   }
-  if (!stream_) fail(path_, "cannot create: " + errorText(errno));
-}
-
-OutputFile::~OutputFile() {
-  if (stream_) std::fclose(stream_);
-  if (target_->open) {
-    qx::saveFileAbandon(&target_->file);
-    if (target_->file.way == qx::SaveWay::Replace) forgetTemporary(target_->file.temp);
+  if (!stream_) {
+    error = errno;
+    giveUp();
+    fail(path_, "cannot create: " + errorText(error));
   }
 }
 
+OutputFile::~OutputFile() {
+  giveUp();
+}
+
+void OutputFile::giveUp() {
+  if (stream_) std::fclose(stream_);
+  stream_ = nullptr;
+  if (!target_->open) return;
+  target_->open = false;
+  std::string temp = target_->file.temp;
+  qx::saveFileAbandon(&target_->file);
+  if (!temp.empty()) forgetTemporary(temp.c_str());
+}
+
 void OutputFile::commit() {
+  if (!target_->open) fail(path_, "internal error: the output is no longer open");
   qx::SaveFile &file = target_->file;
   bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_);
   int error = errno;

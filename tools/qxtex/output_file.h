@@ -37,6 +37,9 @@ public:
   void commit();
 
 private:
+  // Closes the stream and removes the temporary of an output not committed.
+  void giveUp();
+
   struct Target;
   std::string path_;
   std::unique_ptr<Target> target_;
