@@ -103,6 +103,7 @@ int run(int argc, char **argv) {
     std::fprintf(stderr, "qxtex: %s\n", e.what());
     return kFailed;
   } catch (const qxtex::Interrupted &e) {
+    qxtex::holdSignalsUntilExit();
     std::fputs(qxtex::stopMessage(e.signal), stderr);
     return 128 + e.signal;
   } catch (const std::bad_alloc &) {

@@ -147,6 +147,12 @@ SignalsHeld::~SignalsHeld() {
   pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
+void holdSignalsUntilExit() {
+  sigset_t all;
+  handledSignals(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
 const char *stopMessage(int signal) {
   switch (signal) {
   case SIGTERM:

@@ -44,6 +44,10 @@ private:
   sigset_t saved_; // the thread's signal mask before
 };
 
+// Holds the handled signals on this thread until the tool ends: once it
+// reports a stop, a repeated signal must not report it again.
+void holdSignalsUntilExit();
+
 // The line that says the tool was stopped by a stop signal, newline included.
 const char *stopMessage(int signal);
 
