@@ -75,13 +75,10 @@ TEST_F(Saving, ARegularFileIsReplacedKeepingItsPermissionsAndOwner) {
   struct stat after = statOf(p);
   EXPECT_NE(after.st_ino, before) << "replaced, not written over";
   EXPECT_EQ(after.st_nlink, 1u);
+  EXPECT_EQ(after.st_mode & 07777, 02640u);
   if (root) {
-    EXPECT_EQ(after.st_mode & 07777, 02640u);
     EXPECT_EQ(after.st_uid, 1234u);
     EXPECT_EQ(after.st_gid, 5678u);
-  } else {
-    // The set-group-id bit goes with a group that could not be kept.
-    EXPECT_EQ(after.st_mode & 0777, 0640u);
   }
   EXPECT_TRUE(hiddenIn(folder()).empty());
 }
