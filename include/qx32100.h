@@ -287,7 +287,12 @@ QX_API int16_t QX_DoLightSample(QX_Texture *texture, QX_PixMap *map, int16_t col
    its body fails). A file beginning "II" or "MM" is read as a TIFF file
    carrying the texture in tag 49152, without elements. */
 QX_API QX_Texture *QX_LoadTexture(const char *file, int16_t count, QX_TrailingElement *elements);
-/* Creates or truncates the file; answers 1 stored, 0 failed. */
+/* Stores the texture and elements as the file; answers 1 stored, 0 failed. A
+   failed save leaves the file that was there as it was: a regular file is
+   replaced by a complete temporary written beside it (its permissions and,
+   where allowed, its owner kept); a file with several hard links, or in a
+   folder that takes no new file, is made in memory first and then written
+   over; a device or a FIFO is written as it is. Symbolic links are followed. */
 QX_API int16_t QX_SaveTexture(QX_Texture *texture, const char *file, int16_t count,
                               const QX_TrailingElement *elements);
 /* The size of the data block of the texture and elements (a multiple of 2048,

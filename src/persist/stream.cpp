@@ -19,6 +19,12 @@ int16_t streamOpen(Stream *stream, const char *name, int16_t create) {
   return stream->file == kFileError ? 1 : 0;
 }
 
+Stream streamOnFile(FileHandle file) {
+  Stream stream{};
+  stream.file = file;
+  return stream;
+}
+
 int16_t streamClose(Stream *stream) {
   if (!stream->isRam && stream->file != kFileError) {
     fileClose(stream->file);

@@ -22,6 +22,9 @@ struct Stream {
 // truncated, else opened for reading. Answers 0, or 1 when the disk file
 // cannot be opened or created (or name is null).
 int16_t streamOpen(Stream *stream, const char *name, int16_t create);
+// A disk stream on a file that its caller opened and closes itself; such a
+// stream is not given to streamClose.
+Stream streamOnFile(FileHandle file);
 // Answers 0.
 int16_t streamClose(Stream *stream);
 // A RAM stream answers the bytes copied (fewer than n at the end of the

@@ -5,6 +5,7 @@
 #include "persist/tiff.h"
 #include "persist/trailing_elements.h"
 #include "qx32100.h"
+#include "support/file_replace.h"
 
 using namespace qx;
 
@@ -32,13 +33,62 @@ extern "C" QX_Texture *QX_LoadTexture(const char *file, int16_t count,
   return texture;
 }
 
+namespace {
+
+// The texture file's bytes: the object stream, the elements, a zero byte.
+bool writeTextureFile(Stream *stream, QX_Texture *texture, int16_t count,
+                      const QX_TrailingElement *elements) {
+  const unsigned char end = 0;
+  return nxoWriteTexture(stream, texture) == 0 && writeElements(stream, count, elements) == 0 &&
+         streamWrite(stream, &end, 1) == 1;
+}
+
+// A file written in place gets its bytes only once all of them are made, in
+// a RAM file: running out of memory or an element that cannot be written
+// leaves the file untouched.
+bool saveInPlace(SaveFile *file, QX_Texture *texture, int16_t count,
+                 const QX_TrailingElement *elements) {
+  RamFile *ram = ramFileNew(0);
+  if (!ram) return false;
+  Stream stream;
+  streamOpen(&stream, ramFileName(ram), 1);
+  bool made = writeTextureFile(&stream, texture, count, elements);
+  streamClose(&stream);
+  bool written = made && saveFileWrite(file, ram->data, static_cast<size_t>(ram->length)) == 0;
+  ramFileFree(ram);
+  return written;
+}
+
+} // namespace
+
+// A RAM file's name writes into the RAM file. A disk file is saved so that a
+// failure leaves the file that was there as it was (support/file_replace.h):
+// the bytes go to a temporary beside it that replaces it once complete, or,
+// for a file with several links or in a folder that takes no new file, are
+// made in memory first and then written over it; a device or a FIFO is
+// written as it is.
 extern "C" int16_t QX_SaveTexture(QX_Texture *texture, const char *file, int16_t count,
                                   const QX_TrailingElement *elements) {
-  Stream stream;
-  if (streamOpen(&stream, file, 1) != 0) return 0;
-  const unsigned char end = 0;
-  bool stored = nxoWriteTexture(&stream, texture) == 0 &&
-                writeElements(&stream, count, elements) == 0 && streamWrite(&stream, &end, 1) == 1;
-  streamClose(&stream);
-  return stored ? 1 : 0;
+  if (!file) return 0;
+  if (ramFileFromName(file)) {
+    Stream stream;
+    if (streamOpen(&stream, file, 1) != 0) return 0;
+    bool stored = writeTextureFile(&stream, texture, count, elements);
+    streamClose(&stream);
+    return stored ? 1 : 0;
+  }
+  SaveFile target;
+  if (saveFileBegin(file, &target) != 0) return 0;
+  bool written;
+  if (target.way == SaveWay::Replace) {
+    Stream stream = streamOnFile(target.fd);
+    written = writeTextureFile(&stream, texture, count, elements);
+  } else {
+    written = saveInPlace(&target, texture, count, elements);
+  }
+  if (!written) {
+    saveFileAbandon(&target);
+    return 0;
+  }
+  return saveFileCommit(&target) == 0 ? 1 : 0;
 }

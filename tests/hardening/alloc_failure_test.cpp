@@ -18,8 +18,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <iterator>
 #include <map>
+#include <unistd.h>
 
 namespace qx::hardening {
 namespace {
@@ -153,6 +155,48 @@ void richAndTarget(World &w) {
   w.other = QX_AllocTexture();
   QX_AddColorLayer(w.other);
   w.other->currentLayerIndex = 1;
+}
+
+// A file already stands where a save goes (with a second hard link to it
+// when `linked`): a failed save must leave it byte for byte and no temporary
+// beside it. The bytes a successful save writes are noted in expected.
+template <bool linked> void fileThere(World &w) {
+  rich(w);
+  setElements(w);
+  const std::string reference = w.directory + "/reference.nxo";
+  QX_SaveTexture(w.texture, reference.c_str(), 2, w.elements);
+  w.expected = test::TempDir::read(reference);
+  std::remove(reference.c_str());
+  w.path = w.directory + "/there.nxo";
+  w.bytes.assign(9000, 'o');
+  std::FILE *f = std::fopen(w.path.c_str(), "wb");
+  if (f) {
+    std::fwrite(w.bytes.data(), 1, w.bytes.size(), f);
+    std::fclose(f);
+  }
+  const std::string other = w.directory + "/there-too.nxo";
+  std::remove(other.c_str());
+  if (linked) link(w.path.c_str(), other.c_str());
+}
+
+// No name in the folder begins with ".there.nxo.".
+bool noTemporary(const World &w) {
+  DIR *dir = opendir(w.directory.c_str());
+  if (!dir) return false;
+  bool none = true;
+  while (const dirent *e = readdir(dir))
+    none = none && std::strncmp(e->d_name, ".there.nxo.", 11) != 0;
+  closedir(dir);
+  return none;
+}
+
+bool fileKept(const World &w, int64_t r) {
+  return r == 0 && test::TempDir::read(w.path) == w.bytes && noTemporary(w);
+}
+
+template <bool linked> bool fileSaved(const World &w, int64_t r) {
+  return r == 1 && test::TempDir::read(w.path) == w.expected && noTemporary(w) &&
+         (!linked || test::TempDir::read(w.directory + "/there-too.nxo") == w.expected);
 }
 
 // A texture prepared for a map with caches, so that the light preview is made.
@@ -371,6 +415,12 @@ const Operation kOperations[] = {
      },
      [](World &w) -> int64_t { return QX_SaveTexture(w.texture, w.path.c_str(), 2, w.elements); },
      answersZero, answersOne},
+    {"QX_SaveTexture over a file", fileThere<false>,
+     [](World &w) -> int64_t { return QX_SaveTexture(w.texture, w.path.c_str(), 2, w.elements); },
+     fileKept, fileSaved<false>},
+    {"QX_SaveTexture over a hard-linked file", fileThere<true>,
+     [](World &w) -> int64_t { return QX_SaveTexture(w.texture, w.path.c_str(), 2, w.elements); },
+     fileKept, fileSaved<true>},
     {"QX_LoadTexture with trailing elements",
      [](World &w) {
        richAndBlock(w);

@@ -31,6 +31,7 @@ struct World {
   QX_PixMap *map = nullptr;
   QX_TextureCookie *cookie = nullptr;
   std::vector<uint8_t> bytes;      // a data block or a file's contents
+  std::vector<uint8_t> expected;   // the contents a successful run leaves
   std::string path;                // a file the operation reads or writes
   std::vector<int64_t> numbers;    // what an operation noted before it ran
   std::vector<uint8_t> buffers[2]; // trailing-element buffers

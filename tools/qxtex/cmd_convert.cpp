@@ -2,6 +2,7 @@
 // (TIFF files are read only).
 
 #include "commands.h"
+#include "output_file.h"
 #include "texture_io.h"
 #include "warnings.h"
 
@@ -28,6 +29,7 @@ void addConvertCommand(CLI::App &app) {
   addSharedOptions(cmd, o->shared);
   cmd->callback([o] {
     Format format = outputFormat(o->output, o->to);
+    refuseOutputOverInput(o->input, o->output);
     TexturePtr texture = loadInput(o->input, o->shared);
     saveOutput(texture.get(), o->output, format);
   });

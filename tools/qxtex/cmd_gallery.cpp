@@ -2,10 +2,10 @@
 // every preset drawn to a PNG file in DIR, with an index.html that shows them
 // with their names and parameter descriptions.
 
-#include "atomic_file.h"
 #include "attr_catalog.h"
 #include "commands.h"
 #include "errors.h"
+#include "output_file.h"
 #include "param_groups.h"
 #include "picture_file.h"
 #include "presets.h"

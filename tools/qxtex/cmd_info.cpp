@@ -3,6 +3,7 @@
 
 #include "attr_catalog.h"
 #include "commands.h"
+#include "output_file.h"
 #include "recipe.h"
 #include "text.h"
 #include "texture_io.h"
@@ -10,7 +11,6 @@
 #include "values.h"
 
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -136,7 +136,7 @@ void addInfoCommand(CLI::App &app) {
       text << recipeText(textureToRecipe(texture.get(), o->all));
     else
       printInfo(text, texture.get());
-    std::cout << text.str() << std::flush;
+    writeOutput("-", text.str());
   });
 }
 

@@ -1,6 +1,7 @@
 // qxtex new RECIPE -o OUT.nxo: makes a texture file from a recipe or preset.
 
 #include "commands.h"
+#include "output_file.h"
 #include "texture_io.h"
 #include "warnings.h"
 
@@ -23,6 +24,7 @@ void addNewCommand(CLI::App &app) {
   addSharedOptions(cmd, o->shared);
   cmd->callback([o] {
     Format format = outputFormat(o->output, o->to);
+    refuseOutputOverInput(o->recipe, o->output);
     TexturePtr texture = loadInput(o->recipe, o->shared);
     saveOutput(texture.get(), o->output, format);
   });

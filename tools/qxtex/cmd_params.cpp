@@ -3,11 +3,11 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "output_file.h"
 #include "param_groups.h"
 #include "recipe.h"
 #include "text.h"
 
-#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -125,7 +125,7 @@ void addParamsCommand(CLI::App &app) {
       }
     }
     if (o->json) out << all.dump(2) << "\n";
-    std::cout << out.str() << std::flush;
+    writeOutput("-", out.str());
   });
 }
 

@@ -1,9 +1,9 @@
 // qxtex presets: the built-in presets, by name, with what each one shows.
 
 #include "commands.h"
+#include "output_file.h"
 #include "presets.h"
 
-#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -26,7 +26,7 @@ void addPresetsCommand(CLI::App &app) {
       out << name << std::string(width + 2 - name.size(), ' ') << presetDescription(kPresetFiles[i])
           << "\n";
     }
-    std::cout << out.str() << std::flush;
+    writeOutput("-", out.str());
   });
 }
 

@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "output_file.h"
 #include "picture_file.h"
 #include "renderer.h"
 #include "text.h"
@@ -53,6 +54,7 @@ void runRender(const RenderOptions &o) {
   if (o.depth == 16 && format != PictureFormat::Png)
     throw UsageError("--depth 16: only PNG pictures have 16 bits per channel");
 
+  refuseOutputOverInput(o.input, o.output);
   TexturePtr texture = loadInput(o.input, o.shared);
   installInterruptHandler();
   PictureFile picture(o.output, format, request.width, request.height, request.depth);

@@ -1,18 +1,6 @@
 #include "errors.h"
 
-#include <csignal>
-#include <cstdio>
-
 namespace qxtex {
-namespace {
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void onInterrupt(int) {
-  gInterrupted = 1;
-}
-
-} // namespace
 
 std::string oneLine(std::string_view text) {
   std::string out;
@@ -39,25 +27,6 @@ void fail(std::string_view origin, std::string_view what) {
   text += ": ";
   text += what;
   throw ToolError(oneLine(text));
-}
-
-void installInterruptHandler() {
-  // Reads and writes go on across the signal. Repeats change nothing (some
-  // senders, such as timeout, deliver the signal twice).
-  struct sigaction action = {};
-  action.sa_handler = onInterrupt;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
-bool interruptRequested() {
-  return gInterrupted != 0;
-}
-
-void checkInterrupt() {
-  if (gInterrupted) throw Interrupted{};
 }
 
 } // namespace qxtex

@@ -1,9 +1,13 @@
 // qxtex: makes textures from a terminal, a script or a build pipeline. Every
 // failure is one line on standard error and a non-zero exit status: 1 when the
-// work failed, 2 when the command line was wrong, 130 when interrupted.
+// work failed (standard output that could not be written included), 2 when the
+// command line was wrong, 128 + the signal's number when a signal stopped it
+// (130 for Ctrl-C).
 
 #include "commands.h"
 #include "errors.h"
+#include "output_file.h"
+#include "signals.h"
 #include "text.h"
 
 #include "qx32100.h"
@@ -11,6 +15,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,7 +23,6 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
-constexpr int kInterrupted = 130;
 
 std::string versionText() {
   int32_t v = QXE_VersionNumber();
@@ -34,7 +38,16 @@ std::string commandName(CLI::App &app) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+// What the tool printed must have arrived, also what it printed without a
+// check of its own (help, the version); a failure already reported stays.
+int checkedOutput(int status) {
+  int error = qxtex::standardOutputError();
+  if (error == 0 || status != 0) return status;
+  std::fprintf(stderr, "qxtex: standard output: cannot write: %s\n", std::strerror(error));
+  return kFailed;
+}
+
+int run(int argc, char **argv) {
   CLI::App app{"qxtex renders, makes, inspects, edits and converts procedural textures.\n"
                "Inputs are texture files (.nxo, .qxd data blocks, .tif), recipes (.json),\n"
                "built-in presets (preset:NAME) or - for standard input.",
@@ -89,9 +102,10 @@ int main(int argc, char **argv) {
   } catch (const qxtex::ToolError &e) {
     std::fprintf(stderr, "qxtex: %s\n", e.what());
     return kFailed;
-  } catch (const qxtex::Interrupted &) {
-    std::fputs("qxtex: interrupted\n", stderr);
-    return kInterrupted;
+  } catch (const qxtex::Interrupted &e) {
+    qxtex::holdSignalsUntilExit();
+    std::fputs(qxtex::stopMessage(e.signal), stderr);
+    return 128 + e.signal;
   } catch (const std::bad_alloc &) {
     std::fputs("qxtex: out of memory\n", stderr);
     return kFailed;
@@ -105,4 +119,9 @@ int main(int argc, char **argv) {
     return kFailed;
   }
   return 0;
+}
+
+int main(int argc, char **argv) {
+  qxtex::installSignalCleanup();
+  return checkedOutput(run(argc, argv));
 }

@@ -33,7 +33,8 @@ PictureFile::PictureFile(const std::string &path, PictureFormat format, int widt
     if (format == PictureFormat::Bmp)
       throw UsageError("a BMP file cannot be written to standard output; give -o FILE.bmp");
   } else {
-    file_.emplace(path);
+    // The BMP writer puts the rows bottom-up: it seeks.
+    file_.emplace(path, format == PictureFormat::Bmp);
     out = file_->stream();
   }
   if (format == PictureFormat::Png)

@@ -1,9 +1,9 @@
 // A rendered picture on its way to a file: PNG or BMP, written through an
-// AtomicFile (or to standard output), row by row.
+// OutputFile (or to standard output), row by row.
 #pragma once
 
-#include "atomic_file.h"
 #include "bmp_writer.h"
+#include "output_file.h"
 #include "png_writer.h"
 
 #include <cstdint>
@@ -29,7 +29,7 @@ public:
   void commit();
 
 private:
-  std::optional<AtomicFile> file_;
+  std::optional<OutputFile> file_;
   std::optional<PngWriter> png_;
   std::optional<BmpWriter> bmp_;
   std::string path_;

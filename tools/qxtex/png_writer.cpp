@@ -4,6 +4,9 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace qxtex {
 namespace {
 
@@ -17,9 +20,20 @@ void onError(png_structp png, png_const_charp message) {
 
 void onWarning(png_structp, png_const_charp) {}
 
+// libpng's own writer says only "Write Error": this one says why.
+void writeData(png_structp png, png_bytep data, size_t n) {
+  auto *out = static_cast<FILE *>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, n, out) != n) png_error(png, std::strerror(errno));
+}
+
+void flushData(png_structp png) {
+  if (std::fflush(static_cast<FILE *>(png_get_io_ptr(png))) != 0)
+    png_error(png, std::strerror(errno));
+}
+
 bool startRaw(png_structp png, png_infop info, FILE *out, int width, int height, int depth) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, out);
+  png_set_write_fn(png, out, writeData, flushData);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);

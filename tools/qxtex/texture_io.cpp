@@ -1,9 +1,10 @@
 #include "texture_io.h"
 
-#include "atomic_file.h"
 #include "errors.h"
+#include "output_file.h"
 #include "presets.h"
 #include "recipe.h"
+#include "signals.h"
 #include "text.h"
 
 #include <cerrno>
@@ -28,7 +29,8 @@ constexpr size_t kVersionBlockEnd = 18;
 constexpr int kSchemaVersion = 8;
 constexpr int kCheckValue = 100;
 
-// A scratch file in $TMPDIR (or /tmp), removed when it goes.
+// A scratch file in $TMPDIR (or /tmp), removed when it goes, or by a signal
+// that ends the tool.
 class TempFile {
 public:
   TempFile(const char *purpose, const std::string &origin) {
@@ -36,11 +38,16 @@ public:
     std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/qxtex-" + purpose + ".XXXXXX";
     name_.assign(pattern.begin(), pattern.end());
     name_.push_back('\0');
+    SignalsHeld held;
     int fd = mkstemp(name_.data());
     if (fd < 0) fail(origin, std::string("cannot make a temporary file: ") + std::strerror(errno));
     close(fd);
+    rememberTemporary(name_.data());
   }
-  ~TempFile() { unlink(name_.data()); }
+  ~TempFile() {
+    unlink(name_.data());
+    forgetTemporary(name_.data());
+  }
   TempFile(const TempFile &) = delete;
   TempFile &operator=(const TempFile &) = delete;
   const char *name() const { return name_.data(); }
@@ -48,6 +55,27 @@ public:
 private:
   std::vector<char> name_;
 };
+
+// The library writes texture files by name: the bytes of one come through a
+// scratch file. Signals wait while the library saves, so that none falls
+// while its own temporary, beside the scratch file, exists.
+std::string textureFileBytes(QX_Texture *texture, const std::string &origin) {
+  TempFile temp("texture", origin);
+  int16_t saved;
+  errno = 0;
+  {
+    SignalsHeld held;
+    saved = QX_SaveTexture(texture, temp.name(), 0, nullptr);
+  }
+  if (saved != 1)
+    fail(origin, std::string("cannot make the texture file") +
+                     (errno ? std::string(": ") + std::strerror(errno) : std::string()));
+  return readInput(temp.name());
+}
+
+std::string originOf(const std::string &input) {
+  return input == "-" ? "standard input" : input;
+}
 
 bool startsWithText(std::string_view bytes, const char *text, size_t n) {
   return bytes.size() >= n && std::memcmp(bytes.data(), text, n) == 0;
@@ -105,9 +133,12 @@ void checkStreamHeader(const std::string &bytes, const std::string &origin) {
 // byte where the two part is where the damage shows.
 void checkStreamBody(QX_Texture *texture, const std::string &bytes, const std::string &origin) {
   if (bytes[8] != 1 || bytes[9] == 1 || read16(bytes, 10, false) != kSchemaVersion) return;
-  TempFile temp("check", origin);
   std::string again;
-  if (QX_SaveTexture(texture, temp.name(), 0, nullptr) == 1) again = readInput(temp.name());
+  try {
+    again = textureFileBytes(texture, origin);
+  } catch (const ToolError &) {
+    return;
+  }
   if (again.empty()) return;
   size_t streamBytes = again.size() - 1; // the saved file ends with one zero byte
   // The header and version block were checked above; the writer puts its own
@@ -226,19 +257,7 @@ void saveOutput(QX_Texture *texture, const std::string &path, Format format) {
     return;
   }
   if (format == Format::Nxo) {
-    if (path != "-") {
-      AtomicFile file(path);
-      file.closeStream();
-      if (QX_SaveTexture(texture, file.tempPath().c_str(), 0, nullptr) != 1)
-        fail(path, "cannot write the texture file");
-      file.commit();
-      return;
-    }
-    // The library writes texture files by name: standard output gets a copy.
-    TempFile temp("output", path);
-    if (QX_SaveTexture(texture, temp.name(), 0, nullptr) != 1)
-      fail(path, "cannot write the texture file");
-    writeOutput(path, readInput(temp.name()));
+    writeOutput(path, textureFileBytes(texture, path));
     return;
   }
   int32_t size = QX_GetDataBlockSize(texture, 0, nullptr);

@@ -1,0 +1,61 @@
+// Output files, saved by the rules the library saves its own files by
+// (src/support/file_replace.h): a failure before an output is complete leaves
+// the file that was there as it was.
+//   - A regular file, or a name that is not there yet: the bytes go to a
+//     hidden temporary ".NAME.XXXXXX" beside it, which replaces it once
+//     complete and keeps its permissions and, where allowed, its owner.
+//   - A file with several hard links, or in a folder that takes no new file:
+//     the bytes are gathered in memory and written over the file once
+//     complete, so that the links and the folder stay as they are.
+//   - A device or a FIFO: written as it is, never replaced.
+// Symbolic links are followed; the file a link names is saved by these rules.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qxtex {
+
+class OutputFile {
+public:
+  // Opens where the bytes go; throws a ToolError naming path. A writer that
+  // moves about in its file (seeks, as the BMP writer does) gets memory in
+  // place of a target that cannot seek (a FIFO), written out at the end.
+  explicit OutputFile(std::string path, bool seeks = false);
+  // An output that was not committed is given up: its temporary removed, a
+  // file to be written over untouched.
+  ~OutputFile();
+  OutputFile(const OutputFile &) = delete;
+  OutputFile &operator=(const OutputFile &) = delete;
+
+  const std::string &path() const { return path_; }
+  // Where the writer puts the bytes.
+  FILE *stream() { return stream_; }
+  // Flushes the bytes and puts the file in place; throws a ToolError.
+  void commit();
+
+private:
+  // Closes the stream and removes the temporary of an output not committed.
+  void giveUp();
+
+  struct Target;
+  std::string path_;
+  std::unique_ptr<Target> target_;
+  FILE *stream_ = nullptr;
+};
+
+// Writes bytes to path as an OutputFile, or to standard output for "-".
+// Throws a ToolError when not every byte was written.
+void writeOutput(const std::string &path, std::string_view bytes);
+
+// Refuses an output that is the input file, however named (the same device
+// and inode; "-" as input is what standard input is), with a UsageError.
+void refuseOutputOverInput(const std::string &input, const std::string &output);
+
+// Flushes standard output at the end of the tool: 0 when everything written
+// to it arrived, else an errno value.
+int standardOutputError();
+
+} // namespace qxtex

@@ -1,0 +1,54 @@
+// What a signal that ends the tool leaves behind: nothing. Every temporary
+// file the tool makes is remembered here while it exists, and a terminating
+// signal removes them all before the tool ends.
+//
+//   - SIGINT, SIGTERM, SIGHUP and SIGQUIT stop the tool with a line on
+//     standard error ("qxtex: interrupted" for SIGINT) and exit status 128 +
+//     the signal's number. During long work (after installInterruptHandler,
+//     errors.h) the first one only asks the work to stop at its next check,
+//     so that it unwinds and cleans up as on any failure; a second one, or
+//     one at any other time, removes the temporaries and ends the tool at once.
+//   - Every other signal whose default is to end the process (SIGPIPE,
+//     SIGALRM, SIGUSR1, SIGABRT, the real-time signals, ...) removes the
+//     temporaries and then ends the tool as it would have without the tool's
+//     handler (SIGPIPE silently, as usual for a closed pipe).
+//   - SIGXFSZ is ignored: a write beyond the file-size limit fails with EFBIG
+//     and is reported like a full disk.
+#pragma once
+
+#include <csignal>
+
+namespace qxtex {
+
+// Installs the handlers; main calls it first.
+void installSignalCleanup();
+
+// Remembers a temporary file's name until it is forgotten. Call it with
+// signals held from before the file is made, so that no signal falls between
+// making and remembering. Names longer than a path can be are not kept.
+void rememberTemporary(const char *path);
+// Forgets it again (after it was renamed or removed).
+void forgetTemporary(const char *path);
+
+// Holds the handled signals on this thread for its lifetime: they are
+// delivered when it ends. Work that makes a temporary nobody remembers (the
+// library's own, beside a file it saves) runs under it.
+class SignalsHeld {
+public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld &) = delete;
+  SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+  sigset_t saved_; // the thread's signal mask before
+};
+
+// Holds the handled signals on this thread until the tool ends: once it
+// reports a stop, a repeated signal must not report it again.
+void holdSignalsUntilExit();
+
+// The line that says the tool was stopped by a stop signal, newline included.
+const char *stopMessage(int signal);
+
+} // namespace qxtex
