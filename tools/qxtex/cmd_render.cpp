@@ -20,6 +20,7 @@ struct RenderOptions {
   int step = 1, strips = 0, threads = 0, depth = 8;
   bool threadsGiven = false;
   bool quiet = false, timing = false;
+  bool strict = false;
 };
 
 std::string baseName(const std::string &path) {
@@ -44,6 +45,7 @@ void runRender(const RenderOptions &o) {
   request.stripRows = static_cast<int16_t>(o.strips);
   request.threads = o.threads;
   request.depth = o.depth;
+  request.pictures = o.strict ? PictureCheck::Strict : PictureCheck::Warn;
   PictureFormat format = pictureFormat(o.output, o.format);
   if (o.depth == 16 && format != PictureFormat::Png)
     throw UsageError("--depth 16: only PNG pictures have 16 bits per channel");
@@ -106,6 +108,8 @@ void addRenderCommand(CLI::App &app) {
   cmd->add_option("--format", o->format, "png or bmp (default: from the output's extension)");
   cmd->add_flag("-q,--quiet", o->quiet, "no progress bar");
   cmd->add_flag("--timing", o->timing, "report drawing and writing times on standard error");
+  cmd->add_flag("--strict", o->strict,
+                "fail when a picture of an Image Map or Bump Map cannot be read (else a warning)");
   cmd->callback([o] { runRender(*o); });
 }
 

@@ -167,7 +167,22 @@ std::string readInput(const std::string &path) {
   return readStream(in, path);
 }
 
-TexturePtr loadInput(const std::string &input) {
+namespace {
+
+// Relative picture names of a texture read from a file are taken from the
+// file's folder; those of a preset or of standard input from the current
+// directory.
+TexturePtr withPictureFolder(TexturePtr texture, const std::string &input) {
+  const size_t slash = input.rfind('/');
+  if (input.starts_with("preset:") || input == "-" || slash == std::string::npos) return texture;
+  const std::string folder = slash == 0 ? "/" : input.substr(0, slash);
+  const int16_t result = QXE_SetPictureFolder(texture.get(), folder.c_str());
+  if (result == QX_ERR_BAD_RANGE) fail(input, "the name of its folder is too long for pictures");
+  if (result != QX_OK) fail(input, "out of memory");
+  return texture;
+}
+
+TexturePtr readTexture(const std::string &input) {
   if (input.starts_with("preset:")) return fromPreset(input.substr(7));
   std::string origin = originOf(input);
   std::string bytes = readInput(input);
@@ -191,6 +206,12 @@ TexturePtr loadInput(const std::string &input) {
       fail(origin, std::string("cannot make a temporary file: ") + std::strerror(errno));
   }
   return fromTextureFile(temp.name(), bytes, origin);
+}
+
+} // namespace
+
+TexturePtr loadInput(const std::string &input) {
+  return withPictureFolder(readTexture(input), input);
 }
 
 Format outputFormat(const std::string &path, const std::string &forced) {

@@ -10,6 +10,8 @@
 
 namespace qxtex {
 
+// The texture takes relative picture names from the input file's folder
+// (from the current directory for a preset or standard input).
 TexturePtr loadInput(const std::string &input);
 
 enum class Format { Nxo, Block, Recipe };
