@@ -650,7 +650,7 @@ namespace {
 
 // Byte `at` of the rows; the bytes the input did not hold read as zero.
 inline uint8_t rowByte(const DibView &picture, int64_t at) {
-  return at < picture.rowsHeld ? picture.rows[at] : 0;
+  return at >= 0 && at < picture.rowsHeld ? picture.rows[at] : 0;
 }
 
 } // namespace

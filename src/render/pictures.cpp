@@ -28,9 +28,12 @@ void putColor(PixMap *map, int32_t x, int32_t y, DibColor c) {
 // &column) names, or black when it answers false.
 template <typename Source>
 void mapEach(PixMap *map, const DibView &picture, const PictureFrame &frame, Source source) {
-  const int32_t rows = std::min<int32_t>(map->height, std::max(frame.height - frame.top, 0));
+  // Map rows before the frame's first (a strip above the picture) or after
+  // its last are left alone.
+  const int64_t first = std::max<int64_t>(-int64_t{frame.top}, 0);
+  const int64_t rows = std::min<int64_t>(map->height, int64_t{frame.height} - frame.top);
   const int32_t columns = std::min<int32_t>(map->width, frame.width);
-  for (int32_t i = 0; i < rows; ++i) {
+  for (auto i = static_cast<int32_t>(first); i < rows; ++i) {
     const int32_t y = frame.top + i;
     for (int32_t j = 0; j < columns; ++j) {
       int32_t row, column;

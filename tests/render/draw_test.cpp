@@ -503,6 +503,19 @@ TEST_F(StripPictures, AStripShowsNoRowsOfAnotherWhenItsPictureCannotBeRead) {
   QX_FreePixMap(strip);
 }
 
+TEST_F(StripPictures, StripsOutsideThePictureReadNothingOutsideTheirPictures) {
+  // Strips above or below the picture: their rows lie outside the frame
+  // that the pictures are laid onto (the relief's rows are stored top-down).
+  PixMap *strip = QX_AllocPixMap(20, 4);
+  QX_RenderPrepare(texture_, strip);
+  struct Call {
+    int16_t index, result;
+  } calls[] = {{-1, 1}, {-3, 1}, {-32768, 1}, {3, 0}, {100, 0}, {32767, 0}};
+  for (const Call &c : calls)
+    EXPECT_EQ(QX_DrawTextureStrip(texture_, strip, 20, 12, c.index, nullptr), c.result) << c.index;
+  QX_FreePixMap(strip);
+}
+
 // Draws a continued drawing to its end and answers the number of calls.
 int finish(Texture *texture, PixMap *map, int16_t step) {
   int16_t last = 0;

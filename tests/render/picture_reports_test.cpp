@@ -74,7 +74,7 @@ protected:
     ASSERT_TRUE(dir_.ok());
     test::writeFile("good.bmp", smallPicture());
     std::vector<uint8_t> cut = smallPicture();
-    cut.resize(cut.size() - 4);
+    for (int i = 0; i < 4; ++i) cut.pop_back(); // the end of the top row
     test::writeFile("cut.bmp", cut);
     texture_ = QX_AllocTexture();
     ASSERT_NE(texture_, nullptr);
