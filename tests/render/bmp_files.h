@@ -55,8 +55,9 @@ struct BmpRecipe {
   std::vector<uint8_t> codes;   // pixel data written as it is instead of the rows (run lengths)
 };
 
+// The value's low bytes, little-endian; bytes past its four are zero.
 inline void put(std::vector<uint8_t> &out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < bytes; ++i) out.push_back(i < 4 ? static_cast<uint8_t>(v >> (8 * i)) : 0);
 }
 
 inline bool coreHeader(const BmpRecipe &s) {

@@ -479,6 +479,7 @@ TEST_F(StripPictures, EveryRowsWorldPointIsTheWholeDrawingsSum) {
     const int last = std::min(index * 7 + 6, height - 1);
     ASSERT_EQ(s.shadingPoint.y, sums[size_t(last)]) << "strip " << index;
   }
+  QX_RenderCleanup(texture_);
   QX_FreePixMap(seven);
   QX_FreePixMap(strip);
 }
@@ -500,6 +501,7 @@ TEST_F(StripPictures, AStripShowsNoRowsOfAnotherWhenItsPictureCannotBeRead) {
                                  expected.begin() + (index + 1) * 4 * width))
         << "strip " << index;
   }
+  QX_RenderCleanup(texture_);
   QX_FreePixMap(strip);
 }
 
@@ -513,6 +515,7 @@ TEST_F(StripPictures, StripsOutsideThePictureReadNothingOutsideTheirPictures) {
   } calls[] = {{-1, 1}, {-3, 1}, {-32768, 1}, {3, 0}, {100, 0}, {32767, 0}};
   for (const Call &c : calls)
     EXPECT_EQ(QX_DrawTextureStrip(texture_, strip, 20, 12, c.index, nullptr), c.result) << c.index;
+  QX_RenderCleanup(texture_);
   QX_FreePixMap(strip);
 }
 
