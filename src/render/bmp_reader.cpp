@@ -66,8 +66,6 @@ constexpr uint32_t kUncompressed = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlp
 constexpr size_t kWidthAt = 4, kHeightAt = 8, kPlanesAt = 12, kBitCountAt = 14, kCompressionAt = 16,
                  kImageSizeAt = 20, kXResolutionAt = 24, kYResolutionAt = 28, kColoursUsedAt = 32,
                  kColoursImportantAt = 36;
-// Offset of the masks in the headers from 52 bytes on.
-constexpr size_t kMasksAt = 40;
 
 // A read-only cursor over outside bytes. A read past the end answers zero
 // and leaves the cursor failed, so a caller checks ok() once after a group of
