@@ -12,6 +12,7 @@
 #include "render/pictures.h"
 #include "render/pixmap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -36,11 +37,20 @@ std::vector<uint8_t> mapped(const unsigned char *picture, int16_t width, int16_t
 }
 
 void compareReaders(const Input &in, const std::string &path) {
-  unsigned char *decoded = qx::decodeBmp(in.data, in.size);
-  unsigned char *read = qx::readDib(path.c_str());
+  qx::BmpStatus decodedStatus, readStatus;
+  unsigned char *decoded = qx::decodeBmp(in.data, in.size, &decodedStatus);
+  unsigned char *read = qx::readDib(path.c_str(), &readStatus);
   QXF_CHECK((decoded == nullptr) == (read == nullptr),
             "the file and its bytes are the same picture or none");
+  QXF_CHECK(decodedStatus == readStatus, "the file and its bytes have the same status");
+  QXF_CHECK(qx::bmpDecoded(decodedStatus) == (decoded != nullptr),
+            "a picture comes with a status that has one");
   if (decoded) {
+    // Rows that the input holds, or that run-length codes justify.
+    const int64_t justified =
+        std::max<int64_t>(int64_t{256} * static_cast<int64_t>(in.size), int64_t{16} << 20);
+    QXF_CHECK(qx::viewDib(decoded).rowsHeld <= justified,
+              "a picture holds no more rows than its input justifies");
     const qx::DibView a = qx::viewDib(decoded), b = qx::viewDib(read);
     QXF_CHECK(a.width == b.width && a.height == b.height && a.bitCount == b.bitCount &&
                   a.colours == b.colours && std::memcmp(decoded, read, 40) == 0 &&

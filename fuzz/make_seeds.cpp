@@ -3,7 +3,8 @@
 // varied textures in every schema version and header revision the readers
 // take, in both byte orders; texture files with trailing elements; TIFF files
 // in both byte orders with the texture tag in the first or a later
-// directory; BMP pictures of every bit count and header form. Each seed ends
+// directory; BMP pictures of every bit count and header form, with colour
+// masks, top-down rows and run-length codes. Each seed ends
 // with the option bytes of its target (see fuzz_target.h).
 //
 // usage: qx_fuzz_seeds <directory> [directory of texture files]
@@ -300,14 +301,21 @@ struct Picture {
   uint32_t colours = 0;    // colours used; 0: the bit count's full table
   bool bitsOffset = true;  // the file header points at the rows
   size_t dropRowBytes = 0; // bytes of the rows left out at the end
+  uint32_t header = 40;    // 16, 40, 52, 56, 64, 108 or 124 when not core
+  uint32_t compression = 0;
+  std::vector<uint32_t> masks = {}; // after a 40-byte header, inside the larger ones
+  bool topDown = false;
+  Bytes codes = {}; // run-length codes instead of rows
 };
 
 Bytes bmp(const Picture &p) {
   const uint32_t table = p.colours ? p.colours : (p.bitCount <= 8 ? 1u << p.bitCount : 0u);
   const uint32_t entry = p.core ? 3 : 4;
-  const uint32_t header = p.core ? 12 : 40;
+  const uint32_t header =
+      p.core ? 12 : p.header + (p.header == 40 ? 4 * static_cast<uint32_t>(p.masks.size()) : 0);
   const uint32_t rows = (p.fileHeader ? 14 : 0) + header + entry * table;
   const uint32_t rowBytes = (p.bitCount * static_cast<uint32_t>(p.width) + 31) / 32 * 4;
+  const int32_t height = p.topDown ? -p.height : p.height;
   Bytes out;
   if (p.fileHeader) {
     put(out, 0x4D42, 2);
@@ -315,23 +323,29 @@ Bytes bmp(const Picture &p) {
     put(out, 0, 4);
     put(out, p.bitsOffset ? rows : 0, 4);
   }
-  put(out, header, 4);
+  const size_t headerAt = out.size();
+  put(out, p.core ? 12 : p.header, 4);
   if (p.core) {
     put(out, static_cast<uint32_t>(p.width), 2);
-    put(out, static_cast<uint32_t>(p.height), 2);
+    put(out, static_cast<uint32_t>(height), 2);
     put(out, 1, 2);
     put(out, p.bitCount, 2);
   } else {
     put(out, static_cast<uint32_t>(p.width), 4);
-    put(out, static_cast<uint32_t>(p.height), 4);
+    put(out, static_cast<uint32_t>(height), 4);
     put(out, 1, 2);
     put(out, p.bitCount, 2);
-    put(out, 0, 4); // uncompressed
-    put(out, 0, 4); // image size: from the rows
-    put(out, 2835, 4);
-    put(out, 2835, 4);
-    put(out, p.colours, 4);
-    put(out, 0, 4);
+    if (p.header != 16) {
+      put(out, p.compression, 4);
+      put(out, p.codes.empty() ? 0 : static_cast<uint32_t>(p.codes.size()), 4);
+      put(out, 2835, 4);
+      put(out, 2835, 4);
+      put(out, p.colours, 4);
+      put(out, 0, 4);
+    }
+    if (p.header != 64)
+      for (uint32_t mask : p.masks) put(out, mask, 4);
+    while (out.size() < headerAt + header) out.push_back(0);
   }
   for (uint32_t i = 0; i < table; ++i) {
     out.push_back(static_cast<uint8_t>(i * 37));
@@ -339,10 +353,27 @@ Bytes bmp(const Picture &p) {
     out.push_back(static_cast<uint8_t>(i * 71));
     if (!p.core) out.push_back(0);
   }
+  if (!p.codes.empty()) {
+    out.insert(out.end(), p.codes.begin(), p.codes.end());
+    return out;
+  }
   const size_t all = size_t{rowBytes} * static_cast<size_t>(p.height);
   for (size_t i = 0; i + p.dropRowBytes < all; ++i)
     out.push_back(static_cast<uint8_t>(i * 13 + i / rowBytes * 7));
   return out;
+}
+
+// Run-length codes of every kind: runs (one past the end of its row), end of
+// row, a move right and up, absolute indices of odd and even counts, and the
+// end of the picture.
+Bytes runLengthCodes(bool four) {
+  Bytes c = {3, 0x21, 0, 0, 9, 0x53, 0, 0, 0, 2, 2, 1};
+  if (four)
+    c.insert(c.end(), {0, 5, 0x12, 0x34, 0x50, 0, 0, 4, 0xab, 0xcd, 2, 0x0f});
+  else
+    c.insert(c.end(), {0, 3, 1, 2, 3, 0, 0, 4, 4, 5, 6, 7, 2, 9});
+  c.insert(c.end(), {0, 0, 6, 0x44, 0, 1});
+  return c;
 }
 
 std::vector<std::pair<std::string, Bytes>> pictures() {
@@ -361,6 +392,45 @@ std::vector<std::pair<std::string, Bytes>> pictures() {
   all.push_back({"nooffset-4bit", bmp({4, 10, 3, true, false, 0, false})});
   all.push_back({"short-24bit", bmp({24, 8, 8, true, false, 0, true, 50})});
   all.push_back({"wide-1bit", bmp({1, 300, 2})});
+  Picture p{16, 5, 4};
+  p.compression = 3;
+  p.masks = {0xF800, 0x07E0, 0x001F};
+  all.push_back({"565-16bit", bmp(p)});
+  p = {32, 4, 3};
+  p.compression = 6;
+  p.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+  all.push_back({"alpha-32bit", bmp(p)});
+  for (uint32_t header : {16u, 52u, 56u, 64u, 108u, 124u}) {
+    p = {header == 16 || header == 64 ? uint16_t{8} : uint16_t{16}, 6, 3};
+    p.header = header;
+    if (header != 16 && header != 64) {
+      p.compression = 3;
+      p.masks = {0x7C00, 0x03E0, 0x001F};
+    }
+    all.push_back({"header" + std::to_string(header), bmp(p)});
+  }
+  p = {32, 5, 3};
+  p.header = 124;
+  p.compression = 3;
+  p.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
+  all.push_back({"10bit-channels", bmp(p)});
+  for (uint16_t bits : {8, 24, 32}) {
+    p = {bits, 7, 4};
+    p.topDown = true;
+    all.push_back({"topdown-" + std::to_string(bits) + "bit", bmp(p)});
+  }
+  p = {8, 9, 4};
+  p.compression = 1;
+  p.codes = runLengthCodes(false);
+  all.push_back({"rle8", bmp(p)});
+  p = {4, 9, 4};
+  p.compression = 2;
+  p.codes = runLengthCodes(true);
+  all.push_back({"rle4", bmp(p)});
+  p = {8, 6, 5};
+  p.compression = 1;
+  p.codes = {4, 7, 0, 0, 2, 3};
+  all.push_back({"rle8-short", bmp(p)});
   return all;
 }
 

@@ -241,7 +241,10 @@ QX_API int16_t QX_DrawTexture(QX_Texture *texture, QX_PixMap *map, int16_t step,
 /* Draws strip `index` of a width x height picture into the strip map, whose
    height is the strip height: picture rows index x strip height onward, each
    sample starting from opaque black. The first call of a drawing sets it up;
-   strips may come in any order. rect, if not NULL, receives left 0, the
+   strips may come in any order. Every strip reads the pictures anew, laid
+   onto the whole picture, and gives the pixels that QX_DrawTexture gives a
+   fresh width x height map (for textures that draw no random numbers),
+   whatever map the texture was prepared for. rect, if not NULL, receives left 0, the
    strip's first picture row, width, and that row + strip height. Answers 1
    while rows remain after this strip, 0 when the picture is complete; 0 with
    nothing drawn for an unprepared texture, a NULL strip map or a strip map
@@ -444,6 +447,66 @@ QX_API int16_t QXE_DrawTextureFloat(QX_Texture *texture, QX_PixMap *map, int16_t
    and weekday names. The text is constant and owned by the library; NULL for
    any other id. */
 QX_API const char *QXE_LoadString(int32_t id);
+
+/* ---- Pictures of Image Map layers and the Bump Map ---- */
+
+/* Every drawing reads the picture files that its texture's Image Map layers
+   and Bump Map name: once as it starts (QX_DrawTextureContinue at its first
+   call), and QX_DrawTextureStrip at every strip. The two settings below
+   belong to one texture, so that hosts drawing textures on several threads
+   give each its own. They live in memory only: no file, data block or
+   cookie stores them, a loaded texture or one made from a cookie starts
+   without them, the element transfers copy none, and
+   QX_ApplyTextureElements (and QX_ApplyCookie) kind 0 hands the target's on
+   to the texture that takes its place. Change them while no drawing of the
+   texture runs. */
+
+/* Relative picture names are looked up from `folder` (itself absolute, or
+   relative to the current directory at the time of drawing); the library
+   keeps a copy. NULL or "" looks them up from the current directory, as
+   without the setting; absolute names are used as they are. Answers 0; 7
+   for a NULL texture; 10 for a folder longer than 3967 bytes, and 8 when
+   out of memory, both leaving the setting as it was. */
+QX_API int16_t QXE_SetPictureFolder(QX_Texture *texture, const char *folder);
+/* The texture's picture folder, "" when none is set (also for NULL); owned
+   by the texture, valid until the setting changes or the texture is freed. */
+QX_API const char *QXE_GetPictureFolder(QX_Texture *texture);
+
+/* Why a picture could not be read, or was read only in part. A picture that
+   cannot be read leaves its picture map as it was (black when newly
+   prepared, and black for that strip in a strip drawing); the drawing goes
+   on. QXE_PICTURE_TRUNCATED and QXE_PICTURE_BLACK come with a picture that
+   is drawn, black where the file gives no pixels. */
+#define QXE_PICTURE_NO_NAME 1     /* the layer names no file */
+#define QXE_PICTURE_NOT_FOUND 2   /* no file of that name */
+#define QXE_PICTURE_NOT_A_FILE 3  /* a directory, a device or a pipe */
+#define QXE_PICTURE_UNREADABLE 4  /* cannot be opened or read (permission, I/O, name length) */
+#define QXE_PICTURE_NOT_BMP 5     /* not a BMP picture */
+#define QXE_PICTURE_UNSUPPORTED 6 /* a BMP form or size not read (JPEG, PNG, OS/2 Huffman ...) */
+#define QXE_PICTURE_DAMAGED 7     /* headers, masks or table that contradict or are cut short */
+#define QXE_PICTURE_TRUNCATED 8   /* the file ends before its pixels do */
+#define QXE_PICTURE_BLACK 9       /* a bit count whose pixels are not decoded (2, 64, ...) */
+#define QXE_PICTURE_NO_MEMORY 10  /* out of memory while reading or laying it out */
+
+/* A constant English text for a reason, owned by the library; "unknown
+   reason" for any other number. */
+QX_API const char *QXE_PictureReasonText(int16_t reason);
+
+/* Called once for every picture that a drawing cannot read or reads only in
+   part, each time the drawing reads its pictures: layer is the colour
+   layer's index, or -1 for the Bump Map; file the name as it was opened
+   (after the picture folder; "" for QXE_PICTURE_NO_NAME), valid during the
+   call only; text is QXE_PictureReasonText(reason); context is passed
+   through untouched. It runs on the thread that called the drawing, before
+   any sample is drawn (QXE_DrawTextureThreads: before any thread draws a
+   row), and must not prepare, draw, clean up or free the texture. */
+typedef void (*QXE_PictureReportProc)(int16_t layer, const char *file, int16_t reason,
+                                      const char *text, void *context);
+
+/* Sets the texture's picture report; NULL for none (the default). Answers
+   0; 7 for a NULL texture; 8 when out of memory (the setting as it was). */
+QX_API int16_t QXE_SetPictureReport(QX_Texture *texture, QXE_PictureReportProc report,
+                                    void *context);
 
 #ifdef __cplusplus
 }

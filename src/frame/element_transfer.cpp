@@ -10,6 +10,7 @@
 
 #include "colormap/colormap.h"
 #include "frame/attributes.h"
+#include "frame/host_settings.h"
 #include "qx32100.h"
 
 #include <algorithm>
@@ -167,6 +168,8 @@ int32_t ApplyTextureElements(Texture **source, Texture **target, int16_t kind, i
   Texture *s = *source;
   Texture *t = *target;
   if (kind == 0) {
+    // The host's settings stay with the texture it holds in *target.
+    if (t) moveHostSettings(t, s);
     int32_t remaining = FreeTexture(t);
     *target = s;
     return remaining;

@@ -4,6 +4,7 @@
 #include "frame/texture.h"
 
 #include "colormap/colormap.h"
+#include "frame/host_settings.h"
 
 namespace qx {
 namespace {
@@ -69,6 +70,7 @@ int32_t FreeTexture(Texture *texture) {
   releaseHostTable(texture->bump.hostTableA);
   releaseHostTable(texture->bump.hostTableB);
   releaseHostTable(texture->hostTable);
+  releaseHostSettings(texture);
   return FreePtr(texture);
 }
 

@@ -18,6 +18,8 @@ struct QX_Texture;
 
 namespace qx {
 
+struct HostSettings;
+
 // A colour map is a variable table of ColorSpan records.
 using ColorMap = VarTable;
 
@@ -135,6 +137,9 @@ struct QX_Texture {
   int16_t layerViewMode;     // 0 all layers and lighting, 1 current and after, 2 current
   int16_t currentLayerIndex; // negative: none
   void *reserved[4];         // transient
+  // Beyond the stored record: the settings a host gave through QXE_ calls
+  // (frame/host_settings.h); owned, null until the first.
+  qx::HostSettings *hostSettings;
 };
 
 namespace qx {

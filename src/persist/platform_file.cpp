@@ -14,19 +14,29 @@ namespace qx {
 // Only regular files are read: a name from a stored texture could otherwise
 // point at a pipe nobody writes to (the open or the read would wait for ever)
 // or at a device without end. Opening does not wait for a writer.
-FileHandle fileOpenRead(const char *name) {
+FileHandle fileOpenRead(const char *name, OpenFailure *why) {
+  OpenFailure ignored;
+  if (!why) why = &ignored;
+  *why = OpenFailure::Other;
   if (!name) return kFileError;
   int fd;
   do fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return kFileError;
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) *why = OpenFailure::Missing;
+    if (errno == EISDIR) *why = OpenFailure::NotRegular;
+    return kFileError;
+  }
   struct stat info;
+  const bool stated = ::fstat(fd, &info) == 0;
   int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+  if (!stated || !S_ISREG(info.st_mode) || flags < 0 ||
       ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (stated && !S_ISREG(info.st_mode)) *why = OpenFailure::NotRegular;
     ::close(fd);
     return kFileError;
   }
+  *why = OpenFailure::None;
   return fd;
 }
 

@@ -13,9 +13,18 @@ inline constexpr FileHandle kFileError = -1;
 // Largest piece of one disk transfer.
 inline constexpr int32_t kDiskPiece = 32768;
 
+// Why fileOpenRead could not open a file.
+enum class OpenFailure : int16_t {
+  None,
+  Missing,    // no file of that name (or a directory of the path is missing)
+  NotRegular, // a directory, a device or a pipe
+  Other,      // no permission, a name too long, too many open files, ...
+};
+
 // Opens an existing file for reading (relative names from the current
-// directory); kFileError when it cannot be opened.
-FileHandle fileOpenRead(const char *name);
+// directory); kFileError when it cannot be opened, and then *why (if given)
+// says why.
+FileHandle fileOpenRead(const char *name, OpenFailure *why = nullptr);
 // Creates a file for reading and writing, or truncates an existing one;
 // kFileError on failure.
 FileHandle fileCreate(const char *name);

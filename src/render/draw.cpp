@@ -158,21 +158,33 @@ int16_t QX_DrawTextureStrip(QX_Texture *texture, QX_PixMap *strip, int16_t width
     setupWindow(texture, width, height, 1);
     state->drawing = 1;
     strip->useCaches = 0;
+    state->sumRow = 0;
   }
   const int32_t h = strip->height;
   const int32_t top = h * index;
   state->stripTop = static_cast<int16_t>(top);
-  loadPictures(texture);
+  // The picture maps hold the strip's rows of the pictures laid onto the
+  // whole picture, which the samples read at row - stripTop.
+  loadStripPictures(texture, width, height, top, h);
   if (top < height) convertSolidLayers(texture);
-  double y = top * s.stepY + s.originY;
+  // Each row's y is the sum that the whole drawing reaches there: strips in
+  // order go on from the last one's sum, others sum again from the top.
+  if (state->sumRow == 0 || top < state->sumRow) {
+    state->sumRow = 0;
+    state->sumY = s.originY;
+  }
+  for (; state->sumRow < top && state->sumRow < height; ++state->sumRow)
+    state->sumY = state->sumY + s.stepY;
   for (int32_t i = 0; i < h && top + i < height; ++i) {
+    const double y = state->sumY;
     double x = s.originX;
     for (int32_t column = 0; column < width; ++column) {
       const Rgba c = sampleAt(texture, x, y, column, top + i, width, height, ClearColor);
       setPixel(strip, column, i, c.r, c.g, c.b);
       x = x + s.stepX;
     }
-    y = y + s.stepY;
+    state->sumY = y + s.stepY;
+    ++state->sumRow;
   }
   if (rect) {
     rect[0] = 0;

@@ -1,5 +1,6 @@
 // Picture loading: the files named by the Image Map layers and the Bump Map,
-// read anew at the start of every drawing and laid onto their picture maps.
+// read anew at the start of every drawing and laid onto their picture maps,
+// and the reports of the pictures that cannot be read.
 
 #include "render/pictures.h"
 
@@ -22,14 +23,22 @@ void putColor(PixMap *map, int32_t x, int32_t y, DibColor c) {
   p[2] = c.red;
 }
 
-// Writes every map pixel (j, i) from the picture pixel that source(i, j, &row,
-// &column) names; a pixel for which it answers false becomes black.
-template <typename Source> void mapEach(PixMap *map, const DibView &picture, Source source) {
-  for (int32_t i = 0; i < map->height; ++i) {
-    for (int32_t j = 0; j < map->width; ++j) {
+// Writes every map pixel (j, i) that lies in the frame from the frame pixel
+// (j, top + i): from the picture pixel that source(top + i, j, &row,
+// &column) names, or black when it answers false.
+template <typename Source>
+void mapEach(PixMap *map, const DibView &picture, const PictureFrame &frame, Source source) {
+  // Map rows before the frame's first (a strip above the picture) or after
+  // its last are left alone.
+  const int64_t first = std::max<int64_t>(-int64_t{frame.top}, 0);
+  const int64_t rows = std::min<int64_t>(map->height, int64_t{frame.height} - frame.top);
+  const int32_t columns = std::min<int32_t>(map->width, frame.width);
+  for (auto i = static_cast<int32_t>(first); i < rows; ++i) {
+    const int32_t y = frame.top + i;
+    for (int32_t j = 0; j < columns; ++j) {
       int32_t row, column;
       putColor(map, j, i,
-               source(i, j, &row, &column) ? dibPixel(picture, row, column) : DibColor{});
+               source(y, j, &row, &column) ? dibPixel(picture, row, column) : DibColor{});
     }
   }
 }
@@ -41,15 +50,141 @@ size_t boundedLength(const char *text, size_t limit) {
   return end ? static_cast<size_t>(static_cast<const char *>(end) - text) : limit;
 }
 
+int16_t reasonOf(BmpStatus status) {
+  switch (status) {
+  case BmpStatus::Ok:
+    return 0;
+  case BmpStatus::Truncated:
+    return QXE_PICTURE_TRUNCATED;
+  case BmpStatus::BlackPixels:
+    return QXE_PICTURE_BLACK;
+  case BmpStatus::NotBmp:
+    return QXE_PICTURE_NOT_BMP;
+  case BmpStatus::Unsupported:
+    return QXE_PICTURE_UNSUPPORTED;
+  case BmpStatus::Damaged:
+    return QXE_PICTURE_DAMAGED;
+  case BmpStatus::NoMemory:
+    return QXE_PICTURE_NO_MEMORY;
+  case BmpStatus::NotFound:
+    return QXE_PICTURE_NOT_FOUND;
+  case BmpStatus::NotAFile:
+    return QXE_PICTURE_NOT_A_FILE;
+  case BmpStatus::Unreadable:
+    return QXE_PICTURE_UNREADABLE;
+  }
+  return QXE_PICTURE_UNREADABLE;
+}
+
+// Paints the first `rows` rows of the map black.
+void clearRows(PixMap *map, int32_t rows) {
+  rows = std::clamp<int32_t>(rows, 0, map->height);
+  for (int32_t y = 0; y < rows; ++y)
+    std::memset(pixelAddress(map, 0, y), 0, 3 * size_t(map->width));
+}
+
+// Makes the picture map in *slot at least width x height, replacing it by a
+// black one that large; false (the map as it was) when that cannot be made.
+bool fitPicture(PixMap **slot, int32_t width, int32_t height) {
+  PixMap *old = *slot;
+  if (old->width >= width && old->height >= height) return true;
+  width = std::max<int32_t>(width, old->width);
+  height = std::max<int32_t>(height, old->height);
+  if (width > INT16_MAX || height > INT16_MAX) return false;
+  PixMap *map = pixmapNew(static_cast<int16_t>(width), static_cast<int16_t>(height));
+  if (!map) return false;
+  pixmapLock(map);
+  pixmapUnlock(old);
+  pixmapFree(old);
+  *slot = map;
+  return true;
+}
+
+// The strip a drawing loads its pictures for, or null for a whole drawing.
+struct StripWindow {
+  int32_t width, height, top, rows;
+};
+
+// Loads the picture in *slot for a whole drawing or a strip and reports it
+// when it cannot be read.
+void loadOne(Texture *texture, int16_t layer, PixMap **slot, char *file, size_t fileBytes,
+             int16_t mapping, const StripWindow *strip) {
+  const HostSettings *settings = hostSettingsOf(texture);
+  PictureLoad load;
+  load.folder = settings ? settings->pictureFolder : nullptr;
+  int32_t rows = 0; // the strip's rows of the picture map
+  int16_t result;
+  if (strip) {
+    // The Bump Map has one more pixel on every side.
+    const int32_t border = layer < 0 ? 2 : 0;
+    rows = std::max(std::min(strip->rows, strip->height - strip->top), 0) + border;
+    load.framed = true;
+    load.frame = {strip->width + border, strip->height + border, strip->top};
+  }
+  if (strip && !fitPicture(slot, load.frame.width, rows)) {
+    char name[kPictureFileBytes] = {};
+    std::memcpy(name, file, boundedLength(file, std::min(fileBytes, kPictureFileBytes) - 1));
+    picturePath(load.folder, name, load.path);
+    load.reason = QXE_PICTURE_NO_MEMORY;
+    result = QX_ERR_NO_MEMORY;
+  } else {
+    result = loadPicture(*slot, file, fileBytes, mapping, &load);
+  }
+  // A strip that cannot show its picture shows black, not the rows that an
+  // earlier strip left in the map.
+  if (strip && result != QX_OK) clearRows(*slot, rows);
+  if (load.reason != 0 && settings && settings->pictureReport)
+    settings->pictureReport(layer, load.path, load.reason, QXE_PictureReasonText(load.reason),
+                            settings->pictureReportContext);
+}
+
+int16_t loadAll(Texture *texture, const StripWindow *strip) {
+  if (!texture || !texture->sample.renderState) return 1;
+  RenderState *state = texture->sample.renderState;
+  if (state->pictures) {
+    const int16_t layers = std::min(state->preparedLayers, state->tableLayers);
+    int16_t i = 0;
+    for (ColorLayer *layer = texture->layers; layer && i < layers; layer = layer->next, ++i) {
+      if (state->pictures[i])
+        loadOne(texture, i, &state->pictures[i], layer->pictureFile, sizeof layer->pictureFile,
+                layer->pictureMapping, strip);
+    }
+  }
+  if (state->bumpPicture) {
+    BumpLayer &bump = texture->bump;
+    loadOne(texture, -1, &state->bumpPicture, bump.pictureFile, sizeof bump.pictureFile,
+            bump.pictureMapping, strip);
+  }
+  return 1;
+}
+
 } // namespace
 
+bool picturePath(const char *folder, const char *name, char (&path)[kPicturePathBytes]) {
+  path[0] = '\0';
+  const size_t n = std::strlen(name);
+  const size_t f = folder && name[0] != '/' ? std::strlen(folder) : 0;
+  const bool separator = f > 0 && folder[f - 1] != '/';
+  if (f + separator + n >= kPicturePathBytes) return false;
+  if (f) std::memcpy(path, folder, f);
+  if (separator) path[f] = '/';
+  std::memcpy(path + f + separator, name, n + 1);
+  return true;
+}
+
 int16_t mapPicture(PixMap *map, const unsigned char *picture, int16_t mapping) {
+  if (!map) return 0;
+  return mapPicture(map, picture, mapping, wholeFrame(map));
+}
+
+int16_t mapPicture(PixMap *map, const unsigned char *picture, int16_t mapping,
+                   const PictureFrame &frame) {
   if (!map || !map->bits || !picture) return 0;
   const DibView p = viewDib(picture);
-  const int32_t wm = map->width, hm = map->height, wp = p.width, hp = p.height;
+  const int32_t wm = frame.width, hm = frame.height, wp = p.width, hp = p.height;
   switch (mapping) {
   case kMappingStretch:
-    mapEach(map, p, [&](int32_t i, int32_t j, int32_t *row, int32_t *column) {
+    mapEach(map, p, frame, [&](int32_t i, int32_t j, int32_t *row, int32_t *column) {
       *row = static_cast<int32_t>(int64_t{i} * hp / hm);
       *column = static_cast<int32_t>(int64_t{j} * wp / wm);
       return true;
@@ -57,7 +192,7 @@ int16_t mapPicture(PixMap *map, const unsigned char *picture, int16_t mapping) {
     break;
   case kMappingCentre: {
     const int32_t c0 = wp / 2 - wm / 2, r0 = hp / 2 - hm / 2;
-    mapEach(map, p, [&](int32_t i, int32_t j, int32_t *row, int32_t *column) {
+    mapEach(map, p, frame, [&](int32_t i, int32_t j, int32_t *row, int32_t *column) {
       *row = r0 + i;
       *column = c0 + j;
       return *row >= 0 && *row < hp && *column >= 0 && *column < wp;
@@ -66,7 +201,7 @@ int16_t mapPicture(PixMap *map, const unsigned char *picture, int16_t mapping) {
   }
   case kMappingTile:
   case kMappingTileToo:
-    mapEach(map, p, [&](int32_t i, int32_t j, int32_t *row, int32_t *column) {
+    mapEach(map, p, frame, [&](int32_t i, int32_t j, int32_t *row, int32_t *column) {
       *row = i % hp;
       *column = j % wp;
       return true;
@@ -78,12 +213,20 @@ int16_t mapPicture(PixMap *map, const unsigned char *picture, int16_t mapping) {
   return 1;
 }
 
-int16_t loadPicture(PixMap *picture, char *file, size_t fileBytes, int16_t mapping) {
+int16_t loadPicture(PixMap *picture, char *file, size_t fileBytes, int16_t mapping,
+                    PictureLoad *load) {
+  PictureLoad plain;
+  if (!load) load = &plain;
+  load->reason = 0;
+  load->path[0] = '\0';
   if (!picture || !file || fileBytes == 0) return QX_ERR_NO_TEXTURE;
   const size_t room = std::min(fileBytes, kPictureFileBytes);
   char name[kPictureFileBytes];
   size_t length = boundedLength(file, room - 1);
-  if (length == 0) return QX_ERR_NO_TEXTURE;
+  if (length == 0) {
+    load->reason = QXE_PICTURE_NO_NAME;
+    return QX_ERR_NO_TEXTURE;
+  }
   std::memcpy(name, file, length);
   // A name without any dot, a dot in a directory part counting as one, is
   // given the extension in the field itself, so that the stored name keeps
@@ -94,30 +237,58 @@ int16_t loadPicture(PixMap *picture, char *file, size_t fileBytes, int16_t mappi
     length += kExtensionLength;
   }
   name[length] = '\0';
-  unsigned char *dib = readDib(name);
+  // The folder is bounded so that every name fits after it.
+  if (!picturePath(load->folder, name, load->path)) {
+    std::memcpy(load->path, name, length + 1);
+    load->reason = QXE_PICTURE_UNREADABLE;
+    return QX_ERR_SHORT_READ;
+  }
+  BmpStatus status;
+  unsigned char *dib = readDib(load->path, &status);
+  load->reason = reasonOf(status);
   if (!dib) return QX_ERR_SHORT_READ;
-  const int16_t mapped = mapPicture(picture, dib, mapping);
+  const int16_t mapped = load->framed ? mapPicture(picture, dib, mapping, load->frame)
+                                      : mapPicture(picture, dib, mapping);
   freeDib(dib);
+  if (!mapped) load->reason = QXE_PICTURE_NO_MEMORY;
   return mapped ? QX_OK : QX_ERR_NO_MEMORY;
 }
 
 int16_t loadPictures(Texture *texture) {
-  if (!texture || !texture->sample.renderState) return 1;
-  RenderState *state = texture->sample.renderState;
-  if (state->pictures) {
-    const int16_t layers = std::min(state->preparedLayers, state->tableLayers);
-    int16_t i = 0;
-    for (ColorLayer *layer = texture->layers; layer && i < layers; layer = layer->next, ++i) {
-      if (state->pictures[i])
-        loadPicture(state->pictures[i], layer->pictureFile, sizeof layer->pictureFile,
-                    layer->pictureMapping);
-    }
-  }
-  if (state->bumpPicture) {
-    BumpLayer &bump = texture->bump;
-    loadPicture(state->bumpPicture, bump.pictureFile, sizeof bump.pictureFile, bump.pictureMapping);
-  }
-  return 1;
+  return loadAll(texture, nullptr);
+}
+
+int16_t loadStripPictures(Texture *texture, int32_t width, int32_t height, int32_t top,
+                          int32_t rows) {
+  const StripWindow strip{width, height, top, rows};
+  return loadAll(texture, &strip);
 }
 
 } // namespace qx
+
+extern "C" const char *QXE_PictureReasonText(int16_t reason) {
+  switch (reason) {
+  case QXE_PICTURE_NO_NAME:
+    return "no picture file is named";
+  case QXE_PICTURE_NOT_FOUND:
+    return "no such file";
+  case QXE_PICTURE_NOT_A_FILE:
+    return "not a regular file";
+  case QXE_PICTURE_UNREADABLE:
+    return "cannot be opened or read";
+  case QXE_PICTURE_NOT_BMP:
+    return "not a BMP picture";
+  case QXE_PICTURE_UNSUPPORTED:
+    return "a BMP form or size that is not supported";
+  case QXE_PICTURE_DAMAGED:
+    return "a damaged BMP picture";
+  case QXE_PICTURE_TRUNCATED:
+    return "the file ends before its pixels do; the rest is black";
+  case QXE_PICTURE_BLACK:
+    return "a bit count whose pixels are not decoded; drawn black";
+  case QXE_PICTURE_NO_MEMORY:
+    return "out of memory";
+  default:
+    return "unknown reason";
+  }
+}

@@ -1,7 +1,9 @@
 // Picture loading: the BMP files of Image Map layers and the Bump Map, laid
-// onto their picture maps by stretching, centring or tiling.
+// onto their picture maps by stretching, centring or tiling, and the reports
+// of the pictures that cannot be read.
 #pragma once
 
+#include "frame/host_settings.h"
 #include "frame/texture.h"
 #include "render/pixmap.h"
 
@@ -21,10 +23,45 @@ enum PictureMapping : int16_t {
 // Size of a layer's picture-file field.
 inline constexpr size_t kPictureFileBytes = sizeof(ColorLayer{}.pictureFile);
 static_assert(kPictureFileBytes == sizeof(BumpLayer{}.pictureFile));
+static_assert(kPictureFolderMax + 1 + (kPictureFileBytes - 1) + 1 == kPicturePathBytes);
 
-// Loads every picture map that the texture's work area holds; answers 1.
-// A picture that fails to load leaves its map as it was.
+// Where a picture map lies in the picture that its file is laid onto: the
+// file is laid onto a frame of width x height pixels, of which the map holds
+// the rows from `top` on (the map's row 0 is the frame's row top) and the
+// columns from 0, as far as both reach. The maps of a whole drawing hold
+// their whole frame; those of a strip hold the rows that the strip reads.
+struct PictureFrame {
+  int32_t width, height, top;
+};
+
+// The frame that a map holds whole.
+inline PictureFrame wholeFrame(const PixMap *map) {
+  return {map->width, map->height, 0};
+}
+
+// How loadPicture looks for a picture, and what became of it.
+struct PictureLoad {
+  const char *folder = nullptr; // relative names are taken from here; null or "": current directory
+  bool framed = false;          // lay the picture onto `frame`, else onto the whole map
+  PictureFrame frame{};
+  // Set by loadPicture:
+  int16_t reason = 0;             // a QXE_PICTURE_ reason to report, 0 when there is none
+  char path[kPicturePathBytes]{}; // the name the file was opened by
+};
+
+// Loads every picture map that the texture's work area holds, each onto its
+// whole map; answers 1. A picture that fails to load leaves its map as it
+// was. Every picture that cannot be read, or is read only in part, is
+// reported to the texture's picture report on this thread.
 int16_t loadPictures(Texture *texture);
+
+// The same for strip drawing: the pictures are laid onto a frame of width x
+// height (the Bump Map's two pixels larger), and each picture map holds the
+// `rows` rows from `top` on that a strip reads (the Bump Map's two more).
+// Maps too small for that are replaced by larger ones. A picture that fails
+// to load leaves those rows black, never the rows of another strip.
+int16_t loadStripPictures(Texture *texture, int32_t width, int32_t height, int32_t top,
+                          int32_t rows);
 
 // Reads the BMP file named in the field `file` of `fileBytes` bytes and lays it
 // onto the picture map by the mapping mode. A name without any dot gets
@@ -32,12 +69,23 @@ int16_t loadPictures(Texture *texture);
 // at most fileBytes - 1 characters (and at most kPictureFileBytes - 1), even
 // without a terminator. Answers 0; 7 for a missing map or a missing or empty
 // name; 5 when the file cannot be read as a picture (the map keeps its
-// pixels); 8 when the picture cannot be mapped.
-int16_t loadPicture(PixMap *picture, char *file, size_t fileBytes, int16_t mapping);
+// pixels); 8 when the picture cannot be mapped. With `load` the name is
+// looked for in its folder, the picture laid onto its frame, and the reason
+// to report stored there.
+int16_t loadPicture(PixMap *picture, char *file, size_t fileBytes, int16_t mapping,
+                    PictureLoad *load = nullptr);
 
 // Writes the picture block's pixels onto the map by the mapping mode; the
 // alpha plane is not touched. 1, or 0 when the map has no pixel block or
 // there is no picture.
 int16_t mapPicture(PixMap *map, const unsigned char *picture, int16_t mapping);
+// The same onto a frame of which the map holds a part.
+int16_t mapPicture(PixMap *map, const unsigned char *picture, int16_t mapping,
+                   const PictureFrame &frame);
+
+// The path a picture name is opened by: the name itself when it is absolute
+// or there is no folder, else the folder and the name. Answers false (and
+// an empty path) when the two do not fit kPicturePathBytes.
+bool picturePath(const char *folder, const char *name, char (&path)[kPicturePathBytes]);
 
 } // namespace qx

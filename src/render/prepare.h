@@ -27,6 +27,10 @@ struct RenderState {
   PixMap **pictures;     // the picture of the Image Map layer with that index
   PixMap *bumpPicture;   // picture of the Bump Map, or null
   int16_t tableLayers;   // entries the two tables above have room for
+  // The world y of strip drawing's rows, summed from the top one row at a
+  // time as the whole drawing sums it: sumY is the y of row sumRow.
+  int32_t sumRow;
+  double sumY;
 };
 
 // Values of RenderState::drawing while a drawing on several threads runs.

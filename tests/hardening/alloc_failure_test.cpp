@@ -91,6 +91,11 @@ bool sameTexture(QX_Texture *a, QX_Texture *b) {
   return !x.empty() && x == y;
 }
 
+// A picture report that notes each reason.
+void countReport(int16_t, const char *, int16_t reason, const char *, void *context) {
+  static_cast<std::vector<int64_t> *>(context)->push_back(reason);
+}
+
 // ---- the answers ----------------------------------------------------------
 
 bool anyAnswer(const World &, int64_t) {
@@ -400,6 +405,43 @@ const Operation kOperations[] = {
      },
      [](const World &, int64_t strips) { return strips == -1 || strips == 2; },
      [](const World &, int64_t strips) { return strips == 2; }},
+    {"QX_DrawTextureStrip, pictures grown from a smaller preparation and reported",
+     [](World &w) {
+       rich(w);
+       w.map = QX_AllocPixMap(2, 1);
+       QX_RenderPrepare(w.texture, w.map);
+       QXE_SetPictureReport(w.texture, countReport, &w.numbers);
+     },
+     [](World &w) -> int64_t {
+       w.madeMap = QX_AllocPixMap(9, 3);
+       if (!w.madeMap) return -1;
+       int64_t strips = 1;
+       for (int16_t i = 0; QX_DrawTextureStrip(w.texture, w.madeMap, 9, 5, i, nullptr) != 0; ++i)
+         ++strips;
+       return strips;
+     },
+     [](const World &, int64_t strips) { return strips == -1 || strips == 2; },
+     // Both pictures read at both strips, none reported.
+     [](const World &w, int64_t strips) {
+       const RenderState *s = w.texture->sample.renderState;
+       return strips == 2 && w.numbers.empty() && s->pictures[1]->width >= 9 &&
+              s->bumpPicture->height >= 5;
+     }},
+    {"QXE_SetPictureFolder and QXE_SetPictureReport", oneTexture,
+     [](World &w) -> int64_t {
+       const int16_t folder = QXE_SetPictureFolder(w.texture, "pictures");
+       const int16_t report = QXE_SetPictureReport(w.texture, countReport, &w.numbers);
+       return folder * 100 + report;
+     },
+     [](const World &w, int64_t r) {
+       // The folder takes the one block; the report then finds it, or
+       // fails too when every request fails.
+       return (r == QX_ERR_NO_MEMORY * 100 || r == QX_ERR_NO_MEMORY * 101) &&
+              std::string(QXE_GetPictureFolder(w.texture)).empty();
+     },
+     [](const World &w, int64_t r) {
+       return r == 0 && std::string(QXE_GetPictureFolder(w.texture)) == "pictures";
+     }},
     {"QX_GetTextureColor", prepared,
      [](World &w) -> int64_t {
        QX_Rgba colour{0.5, 0.5, 0.5, 1.0};

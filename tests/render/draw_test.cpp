@@ -1,7 +1,9 @@
 // Incremental drawing: which samples each form evaluates and where it writes
 // them, progress callbacks, continued drawing with its results and last rows,
-// strips, and the layer caches and light preview of a continued drawing.
+// strips (which give the whole drawing's pixels, pictures and world points
+// alike), and the layer caches and light preview of a continued drawing.
 
+#include "bmp_files.h"
 #include "memory_balance.h"
 #include "render/caches.h"
 #include "render/composite.h"
@@ -13,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -297,10 +301,10 @@ TEST_F(Draw, StripsOfAPictureInAnyOrder) {
     EXPECT_EQ(QX_DrawTextureStrip(texture_, strip, 100, 20, c.index, rect), c.result);
     const int16_t want[4] = {0, c.top, 100, static_cast<int16_t>(c.top + 8)};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(rect[i], want[i]) << "strip " << c.index;
-    // Samples start from opaque black, not from the strip's pixels; a strip
-    // sees the rows of its picture maps from row 0.
+    // Samples start from opaque black, not from the strip's pixels; the
+    // layer names no picture, which a strip shows black.
     for (int y = 0; y < c.rows; ++y)
-      EXPECT_TRUE(rowShows(strip, y, y, 1, 0.5)) << "strip " << c.index;
+      EXPECT_TRUE(rowUntouched(strip, y, {0, 0, 0})) << "strip " << c.index;
     for (int y = c.rows; y < 8; ++y) EXPECT_TRUE(rowUntouched(strip, y, {255, 255, 255}));
   }
   EXPECT_EQ(state()->drawing, 0);
@@ -338,6 +342,180 @@ TEST_F(Draw, AfterStripsTheWholeDrawingsReadPicturesAtTheirOwnRows) {
   while (QX_DrawTextureContinue(texture_, map_, 1, 5, &last)) {
   }
   for (int y = 0; y < 12; ++y) EXPECT_TRUE(rowShows(map_, y, y));
+  QX_FreePixMap(strip);
+}
+
+// ---- strips against the whole drawing ---------------------------------------
+
+// The pixel bytes of a map's rows, top first.
+std::vector<Bytes> rowsOf(const PixMap *map, int y0, int rows, int width) {
+  std::vector<Bytes> out;
+  for (int y = y0; y < y0 + rows; ++y)
+    for (int x = 0; x < width; ++x) out.push_back(pixelBytes(map, x, y));
+  return out;
+}
+
+// A texture whose pictures, procedural layer and lighting all show in every
+// pixel: an Image Map stretched and one tiled above a Marble layer, and the
+// Bump Map's relief lit by the default light. Nothing draws random numbers.
+class StripPictures : public MemoryBalance {
+protected:
+  void SetUp() override {
+    MemoryBalance::SetUp();
+    ASSERT_TRUE(dir_.ok());
+    test::BmpRecipe photo;
+    photo.width = 37, photo.height = 23;
+    photo.pixels = test::makePixels(37, 23, 24);
+    test::writeFile("photo.bmp", test::makeBmp(photo));
+    test::BmpRecipe tile;
+    tile.bitCount = 8, tile.width = 5, tile.height = 3;
+    tile.palette = test::makePalette(256);
+    tile.pixels = test::makePixels(5, 3, 8);
+    test::writeFile("tile.bmp", test::makeBmp(tile));
+    test::BmpRecipe relief;
+    relief.bitCount = 16, relief.width = 29, relief.height = 31, relief.topDown = true;
+    relief.pixels = test::makePixels(29, 31, 16);
+    test::writeFile("relief.bmp", test::makeBmp(relief));
+
+    texture_ = QX_AllocTexture();
+    ASSERT_NE(texture_, nullptr);
+    QX_AddColorLayer(texture_);
+    QX_AddColorLayer(texture_);
+    ColorLayer *top = GetLayer(texture_, 0), *middle = GetLayer(texture_, 1),
+               *bottom = GetLayer(texture_, 2);
+    top->kind = kColorImageMap;
+    top->transferMode = kTransferBlend50;
+    std::strcpy(top->pictureFile, "tile.bmp");
+    top->pictureMapping = 2;
+    middle->kind = kColorImageMap;
+    middle->transferMode = kTransferBlend50;
+    std::strcpy(middle->pictureFile, "photo.bmp");
+    bottom->kind = 3; // Marble
+    bottom->magnification = 7.0;
+    texture_->bump.kind = 6;
+    std::strcpy(texture_->bump.pictureFile, "relief.bmp");
+    texture_->bump.amplitude = 2.0;
+  }
+  void TearDown() override {
+    QX_RenderCleanup(texture_);
+    QX_FreeTexture(texture_);
+    MemoryBalance::TearDown();
+  }
+  // The whole drawing of a fresh width x height map.
+  std::vector<Bytes> whole(int16_t width, int16_t height) {
+    PixMap *map = QX_AllocPixMap(width, height);
+    QX_RenderPrepare(texture_, map);
+    QX_DrawTexture(texture_, map, 1, 0, nullptr);
+    QX_RenderCleanup(texture_);
+    std::vector<Bytes> rows = rowsOf(map, 0, height, width);
+    QX_FreePixMap(map);
+    return rows;
+  }
+  test::TempDirectory dir_;
+  Texture *texture_ = nullptr;
+};
+
+TEST_F(StripPictures, StripsOfEveryHeightGiveTheWholeDrawingsPixels) {
+  const int16_t width = 61, height = 45;
+  const std::vector<Bytes> expected = whole(width, height);
+  for (int16_t rows : {1, 7, 16, 5, 44, 45, 64})
+    for (bool preparedWhole : {false, true})
+      for (bool backwards : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "strips of " << rows << " rows, prepared for "
+                                        << (preparedWhole ? "the picture" : "the strip")
+                                        << (backwards ? ", last strip first" : ""));
+        PixMap *strip = QX_AllocPixMap(width, rows);
+        PixMap *whole = QX_AllocPixMap(width, height);
+        QX_RenderPrepare(texture_, preparedWhole ? whole : strip);
+        const int16_t strips = static_cast<int16_t>((height + rows - 1) / rows);
+        for (int16_t n = 0; n < strips; ++n) {
+          const int16_t index = backwards ? static_cast<int16_t>(strips - 1 - n) : n;
+          QX_DrawTextureStrip(texture_, strip, width, height, index, nullptr);
+          const int top = index * rows, drawn = std::min<int>(rows, height - top);
+          const std::vector<Bytes> got = rowsOf(strip, 0, drawn, width);
+          for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], expected[size_t(top) * width + i])
+                << "pixel (" << i % width << ", " << top + i / width << ")";
+        }
+        QX_RenderCleanup(texture_);
+        QX_FreePixMap(strip);
+        QX_FreePixMap(whole);
+      }
+}
+
+TEST_F(StripPictures, EveryRowsWorldPointIsTheWholeDrawingsSum) {
+  // The whole drawing sums stepY row by row; top x stepY + originY differs
+  // from that sum in its last bits on most rows of this picture. With one
+  // layer, no lights and the flat geometry, the last sample's shading point
+  // is its world point.
+  GetLayer(texture_, 1)->kind = 0;
+  GetLayer(texture_, 2)->kind = 0;
+  texture_->bump.kind = 0;
+  for (Light &l : texture_->lights) l.state = 0;
+  const int16_t width = 50, height = 300;
+  PixMap *strip = QX_AllocPixMap(width, 1);
+  QX_RenderPrepare(texture_, strip);
+  QX_DrawTextureStrip(texture_, strip, width, height, 0, nullptr);
+  const SampleState &s = texture_->sample;
+  std::vector<double> sums;
+  int products = 0;
+  for (double y = s.originY; sums.size() < size_t(height); y = y + s.stepY) {
+    products += int(sums.size()) * s.stepY + s.originY != y;
+    sums.push_back(y);
+  }
+  ASSERT_GT(products, 200) << "the picture shows no difference";
+  // In order, backwards, and scattered strips of 7 rows.
+  for (int16_t row = 0; row < height; ++row) {
+    QX_DrawTextureStrip(texture_, strip, width, height, row, nullptr);
+    ASSERT_EQ(s.shadingPoint.y, sums[size_t(row)]) << "row " << row;
+  }
+  for (int16_t row = height - 1; row >= 0; --row) {
+    QX_DrawTextureStrip(texture_, strip, width, height, row, nullptr);
+    ASSERT_EQ(s.shadingPoint.y, sums[size_t(row)]) << "row " << row;
+  }
+  PixMap *seven = QX_AllocPixMap(width, 7);
+  for (int16_t index : {20, 3, 4, 42, 0, 41, 19}) {
+    QX_DrawTextureStrip(texture_, seven, width, height, index, nullptr);
+    const int last = std::min(index * 7 + 6, height - 1);
+    ASSERT_EQ(s.shadingPoint.y, sums[size_t(last)]) << "strip " << index;
+  }
+  QX_RenderCleanup(texture_);
+  QX_FreePixMap(seven);
+  QX_FreePixMap(strip);
+}
+
+TEST_F(StripPictures, AStripShowsNoRowsOfAnotherWhenItsPictureCannotBeRead) {
+  const int16_t width = 20, height = 12;
+  PixMap *strip = QX_AllocPixMap(width, 4);
+  QX_RenderPrepare(texture_, strip);
+  EXPECT_EQ(QX_DrawTextureStrip(texture_, strip, width, height, 0, nullptr), 1);
+  // The pictures vanish; the next strips read none, and show the layers
+  // below them as a whole drawing without the pictures does.
+  for (const char *name : {"photo.bmp", "tile.bmp", "relief.bmp"}) std::remove(name);
+  const std::vector<Bytes> expected = whole(width, height);
+  QX_RenderPrepare(texture_, strip);
+  for (int16_t index : {1, 2}) {
+    QX_DrawTextureStrip(texture_, strip, width, height, index, nullptr);
+    EXPECT_EQ(rowsOf(strip, 0, 4, width),
+              std::vector<Bytes>(expected.begin() + index * 4 * width,
+                                 expected.begin() + (index + 1) * 4 * width))
+        << "strip " << index;
+  }
+  QX_RenderCleanup(texture_);
+  QX_FreePixMap(strip);
+}
+
+TEST_F(StripPictures, StripsOutsideThePictureReadNothingOutsideTheirPictures) {
+  // Strips above or below the picture: their rows lie outside the frame
+  // that the pictures are laid onto (the relief's rows are stored top-down).
+  PixMap *strip = QX_AllocPixMap(20, 4);
+  QX_RenderPrepare(texture_, strip);
+  struct Call {
+    int16_t index, result;
+  } calls[] = {{-1, 1}, {-3, 1}, {-32768, 1}, {3, 0}, {100, 0}, {32767, 0}};
+  for (const Call &c : calls)
+    EXPECT_EQ(QX_DrawTextureStrip(texture_, strip, 20, 12, c.index, nullptr), c.result) << c.index;
+  QX_RenderCleanup(texture_);
   QX_FreePixMap(strip);
 }
 

@@ -1,6 +1,8 @@
-// Picture loading: stretching, centring and tiling by pixel values, the
-// ".BMP" extension and the name field's bound, unreadable files, running out
-// of memory, and loading every picture map of a prepared texture.
+// Picture loading: stretching, centring and tiling by pixel values, onto
+// whole maps and onto the part of a frame that a strip's map holds; the
+// ".BMP" extension and the name field's bound; the picture folder;
+// unreadable files and why; running out of memory; and loading every
+// picture map of a prepared texture, for a whole drawing and for strips.
 
 #include "render/pictures.h"
 
@@ -16,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace qx {
@@ -143,7 +146,130 @@ TEST_F(Pictures, MappingModesByPixel) {
   }
 }
 
+TEST_F(Pictures, AMapHoldingPartOfAFrameHoldsThoseRowsOfTheWholeMapping) {
+  // Every mode, onto frames larger and smaller than the picture: a map that
+  // holds the frame's rows from `top` on holds what a map of the whole frame
+  // holds there; its pixels beyond the frame are left alone.
+  const std::vector<uint8_t> bytes = test::makeBmp(grid(7, 5));
+  unsigned char *dib = decodeBmp(bytes.data(), bytes.size());
+  ASSERT_NE(dib, nullptr);
+  for (int16_t mode : {0, 1, 2, -1, 5})
+    for (auto [fw, fh] : {std::pair{9, 11}, std::pair{3, 4}, std::pair{7, 5}}) {
+      PixMap *whole = pixmapNew(static_cast<int16_t>(fw), static_cast<int16_t>(fh));
+      ASSERT_NE(whole, nullptr);
+      fillWhite(whole);
+      ASSERT_EQ(mapPicture(whole, dib, mode), 1);
+      for (int32_t top = 0; top <= fh + 1; ++top)
+        for (int16_t rows : {1, 3}) {
+          SCOPED_TRACE(testing::Message() << "mode " << mode << ", frame " << fw << "x" << fh
+                                          << ", rows " << top << ".." << top + rows - 1);
+          PixMap *part = pixmapNew(static_cast<int16_t>(fw + 2), rows);
+          ASSERT_NE(part, nullptr);
+          fillWhite(part);
+          ASSERT_EQ(mapPicture(part, dib, mode, PictureFrame{fw, fh, top}), 1);
+          for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < fw + 2; ++x) {
+              const bool inFrame = x < fw && top + y < fh;
+              const Bgr want = inFrame ? mapPixel(whole, x, top + y) : Bgr{255, 255, 255};
+              ASSERT_EQ(mapPixel(part, x, y), want) << "pixel (" << x << ", " << y << ")";
+            }
+          pixmapFree(part);
+        }
+      pixmapFree(whole);
+    }
+  freeDib(dib);
+}
+
+TEST_F(Pictures, PicturePathsTakeRelativeNamesFromTheFolder) {
+  struct Case {
+    const char *folder, *name, *path;
+  } cases[] = {
+      {nullptr, "p.bmp", "p.bmp"},
+      {"", "sub/p.bmp", "sub/p.bmp"},
+      {"pics", "p.bmp", "pics/p.bmp"},
+      {"pics/", "p.bmp", "pics/p.bmp"},
+      {"/srv/pics", "a/p.bmp", "/srv/pics/a/p.bmp"},
+      {"/", "p.bmp", "/p.bmp"},
+      {"pics", "/abs/p.bmp", "/abs/p.bmp"},
+      {"../up", "./p.bmp", "../up/./p.bmp"},
+  };
+  for (const Case &c : cases) {
+    char path[kPicturePathBytes];
+    EXPECT_TRUE(picturePath(c.folder, c.name, path)) << c.name;
+    EXPECT_STREQ(path, c.path);
+  }
+  // The longest folder leaves room for the longest name.
+  const std::string folder(kPictureFolderMax, 'f'), name(kPictureFileBytes - 1, 'n');
+  char path[kPicturePathBytes];
+  EXPECT_TRUE(picturePath(folder.c_str(), name.c_str(), path));
+  EXPECT_EQ(std::string(path), folder + "/" + name);
+  const std::string longer(kPicturePathBytes, 'f');
+  EXPECT_FALSE(picturePath(longer.c_str(), "p.bmp", path));
+  EXPECT_STREQ(path, "");
+}
+
 // ---- loading one picture -----------------------------------------------------
+
+TEST_F(Pictures, ThePictureFolderAndWhyAPictureIsNotRead) {
+  ASSERT_EQ(mkdir("pics", 0700), 0);
+  ASSERT_EQ(mkdir("pics/folder.bmp", 0700), 0);
+  test::writeFile("pics/q.bmp", test::makeBmp(grid(2, 2)));
+  test::writeFile("pics/stone.BMP", test::makeBmp(grid(2, 2)));
+  test::writeFile("pics/text.bmp",
+                  {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '\n', 0, 0, 0});
+  BmpRecipe jpeg = grid(2, 2);
+  jpeg.compression = 4;
+  test::writeFile("pics/jpeg.bmp", test::makeBmp(jpeg));
+  BmpRecipe masks = grid(2, 2);
+  masks.bitCount = 24;
+  masks.compression = 3;
+  test::writeFile("pics/masks.bmp", test::makeBmp(masks));
+  std::vector<uint8_t> cut = test::makeBmp(grid(2, 2));
+  cut.resize(cut.size() - 9);
+  test::writeFile("pics/cut.bmp", cut);
+  BmpRecipe twoBits = grid(2, 2);
+  twoBits.bitCount = 2;
+  test::writeFile("pics/two.bmp", test::makeBmp(twoBits));
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  const std::string absolute = std::string(here) + "/pics/q.bmp";
+  struct Case {
+    const char *name, *folder;
+    int16_t result, reason;
+    const char *path;
+    std::vector<std::string> map;
+  } cases[] = {
+      {"q.bmp", "pics", QX_OK, 0, "pics/q.bmp", {"00 00 01", "10 10 11"}},
+      {"stone", "pics/", QX_OK, 0, "pics/stone.BMP", {"00 00 01", "10 10 11"}},
+      {absolute.c_str(), "elsewhere", QX_OK, 0, absolute.c_str(), {"00 00 01", "10 10 11"}},
+      {"q.bmp", nullptr, QX_ERR_SHORT_READ, QXE_PICTURE_NOT_FOUND, "q.bmp", allWhite(3, 2)},
+      {"q.bmp", "nowhere", QX_ERR_SHORT_READ, QXE_PICTURE_NOT_FOUND, "nowhere/q.bmp",
+       allWhite(3, 2)},
+      {"folder.bmp", "pics", QX_ERR_SHORT_READ, QXE_PICTURE_NOT_A_FILE, "pics/folder.bmp",
+       allWhite(3, 2)},
+      {"text.bmp", "pics", QX_ERR_SHORT_READ, QXE_PICTURE_NOT_BMP, "pics/text.bmp", allWhite(3, 2)},
+      {"jpeg.bmp", "pics", QX_ERR_SHORT_READ, QXE_PICTURE_UNSUPPORTED, "pics/jpeg.bmp",
+       allWhite(3, 2)},
+      {"masks.bmp", "pics", QX_ERR_SHORT_READ, QXE_PICTURE_DAMAGED, "pics/masks.bmp",
+       allWhite(3, 2)},
+      // Read in part: drawn, and reported all the same.
+      {"cut.bmp", "pics", QX_OK, QXE_PICTURE_TRUNCATED, "pics/cut.bmp", {"-- -- --", "10 10 11"}},
+      {"two.bmp", "pics", QX_OK, QXE_PICTURE_BLACK, "pics/two.bmp", {"-- -- --", "-- -- --"}},
+      {"", "pics", QX_ERR_NO_TEXTURE, QXE_PICTURE_NO_NAME, "", allWhite(3, 2)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " in " << (c.folder ? c.folder : "(none)"));
+    fillWhite(map_);
+    char field[kPictureFileBytes] = {};
+    std::strcpy(field, c.name);
+    PictureLoad load;
+    load.folder = c.folder;
+    EXPECT_EQ(loadPicture(map_, field, sizeof field, kMappingStretch, &load), c.result);
+    EXPECT_EQ(load.reason, c.reason);
+    EXPECT_STREQ(load.path, c.path);
+    expectMap(map_, c.map);
+  }
+}
 
 TEST_F(Pictures, MissingMapOrName) {
   char name[kPictureFileBytes] = "p.bmp";
@@ -289,6 +415,55 @@ TEST_F(Pictures, LoadPicturesFillsThePreparedPictureMaps) {
   QX_FreeTexture(texture);
   QX_FreePixMap(target);
   EXPECT_EQ(loadPictures(nullptr), 1);
+}
+
+TEST_F(Pictures, StripPicturesHoldTheirRowsOfTheWholePicture) {
+  // Prepared for a map smaller than the strips: the picture maps grow to a
+  // strip's width and rows (the Bump Map's two more each way) and hold the
+  // rows of the picture laid onto the whole 5 x 6 frame.
+  Texture *texture = QX_AllocTexture();
+  PixMap *target = QX_AllocPixMap(2, 1);
+  ASSERT_NE(texture, nullptr);
+  ASSERT_NE(target, nullptr);
+  ColorLayer *layer = GetLayer(texture, 0);
+  layer->kind = 10;
+  std::strcpy(layer->pictureFile, "p.bmp");
+  texture->bump.kind = 6;
+  std::strcpy(texture->bump.pictureFile, "p.bmp");
+  texture->bump.pictureMapping = kMappingTile;
+  test::writeFile("p.bmp", test::makeBmp(grid(3, 3)));
+  QX_RenderPrepare(texture, target);
+  RenderState *state = texture->sample.renderState;
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(loadStripPictures(texture, 5, 6, 2, 3), 1);
+  // Stretched over 5 x 6: rows 2..4 come from picture rows 1, 1, 2.
+  expectMap(state->pictures[0], {"10 10 11 11 12", "10 10 11 11 12", "20 20 21 21 22"});
+  // Tiled over 7 x 8: rows 2..6.
+  expectMap(state->bumpPicture,
+            {"20 21 22 20 21 22 20", "00 01 02 00 01 02 00", "10 11 12 10 11 12 10",
+             "20 21 22 20 21 22 20", "00 01 02 00 01 02 00"});
+  // The last strip: the rows past the picture are left alone.
+  fillWhite(state->pictures[0]);
+  EXPECT_EQ(loadStripPictures(texture, 5, 6, 4, 3), 1);
+  expectMap(state->pictures[0], {"20 20 21 21 22", "20 20 21 21 22", "WW WW WW WW WW"});
+
+  // A strip whose picture cannot be read shows black.
+  std::strcpy(layer->pictureFile, "absent.bmp");
+  EXPECT_EQ(loadStripPictures(texture, 5, 6, 0, 3), 1);
+  expectMap(state->pictures[0], {"-- -- -- -- --", "-- -- -- -- --", "-- -- -- -- --"});
+  // Nor when the map cannot grow for it.
+  std::strcpy(layer->pictureFile, "p.bmp");
+  fillWhite(state->pictures[0]);
+  PixMap *before = state->pictures[0];
+  memFailAfter(1, true);
+  EXPECT_EQ(loadStripPictures(texture, 9, 6, 0, 4), 1);
+  memFailAfter(0);
+  EXPECT_EQ(state->pictures[0], before);
+  expectMap(state->pictures[0], {"-- -- -- -- --", "-- -- -- -- --", "-- -- -- -- --"});
+
+  QX_RenderCleanup(texture);
+  QX_FreeTexture(texture);
+  QX_FreePixMap(target);
 }
 
 } // namespace

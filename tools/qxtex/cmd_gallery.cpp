@@ -226,6 +226,9 @@ void addGalleryCommand(CLI::App &app) {
   cmd->callback([o] {
     RenderRequest request;
     parseSize(o->size, &request.width, &request.height);
+    // The gallery's Image Map and Bump Map kinds show their look without a
+    // picture.
+    request.pictures = PictureCheck::Quiet;
     installInterruptHandler();
     std::vector<Section> sections = gallerySections();
     makeDirectory(o->dir);

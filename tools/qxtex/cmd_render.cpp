@@ -50,6 +50,7 @@ void runRender(const RenderOptions &o) {
   request.stripRows = static_cast<int16_t>(o.strips.value_or(0));
   request.threads = o.threads;
   request.depth = o.depth;
+  request.pictures = o.shared.strict ? PictureCheck::Strict : PictureCheck::Warn;
   PictureFormat format = pictureFormat(o.output, o.format);
   if (o.depth == 16 && format != PictureFormat::Png)
     throw UsageError("--depth 16: only PNG pictures have 16 bits per channel");

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace qxtex {
@@ -20,18 +22,87 @@ int32_t readInt32(const unsigned char *at) {
   return static_cast<int32_t>(v);
 }
 
+// The pictures that the library reported it could not read, each once.
+struct PictureTrouble {
+  struct Item {
+    int16_t layer;
+    std::string file, reason;
+    bool operator==(const Item &) const = default;
+  };
+  PictureCheck check;
+  std::vector<Item> items;
+  bool failed = false; // memory ran out for an item
+
+  bool stops() const { return check == PictureCheck::Strict && (!items.empty() || failed); }
+
+  // "picture FILE: REASON", naming the layer for a picture without a name.
+  static std::string describe(const Item &item) {
+    std::string what = "picture ";
+    if (!item.file.empty())
+      what += item.file;
+    else if (item.layer >= 0)
+      what += "of layer " + std::to_string(item.layer);
+    else
+      what += "of the bump layer";
+    return what + ": " + item.reason;
+  }
+  // The warnings, or under --strict the failure of the first one.
+  void conclude(ProgressBar *bar = nullptr) const {
+    if (check == PictureCheck::Strict) {
+      if (!items.empty()) throw ToolError(describe(items.front()));
+      if (failed) throw ToolError("out of memory while noting the pictures that cannot be read");
+      return;
+    }
+    // The warnings go on lines of their own: a bar on show is erased first
+    // and drawn again at its next update.
+    if (!items.empty() && bar) bar->finish();
+    for (const Item &item : items)
+      std::fprintf(stderr, "qxtex: warning: %s\n", describe(item).c_str());
+  }
+};
+
+extern "C" void onPictureTrouble(int16_t layer, const char *file, int16_t, const char *text,
+                                 void *context) {
+  auto *trouble = static_cast<PictureTrouble *>(context);
+  try {
+    PictureTrouble::Item item{layer, file, text};
+    if (std::find(trouble->items.begin(), trouble->items.end(), item) == trouble->items.end())
+      trouble->items.push_back(std::move(item));
+  } catch (...) {
+    trouble->failed = true; // nothing may be thrown into the library
+  }
+}
+
+// What the progress callback follows.
+struct Watch {
+  ProgressBar &bar;
+  const PictureTrouble &trouble;
+};
+
 // The drawing reports every row; the bar decides when to redraw. A non-zero
-// answer stops the drawing when the user interrupts.
+// answer stops the drawing when the user interrupts, or when a picture could
+// not be read under --strict.
 int16_t onProgress(int16_t height, int16_t rowsDone, QX_PixMap *, void *context) {
-  static_cast<ProgressBar *>(context)->update(rowsDone, height);
-  return interruptRequested() ? 1 : 0;
+  auto *watch = static_cast<Watch *>(context);
+  watch->bar.update(rowsDone, height);
+  return interruptRequested() || watch->trouble.stops() ? 1 : 0;
 }
 
 struct Prepared {
   QX_Texture *texture;
   Prepared(QX_Texture *t, QX_PixMap *map) : texture(t) { QX_RenderPrepare(t, map); }
-  ~Prepared() { QX_RenderCleanup(texture); }
+  ~Prepared() {
+    QX_RenderCleanup(texture);
+    QXE_SetPictureReport(texture, nullptr, nullptr);
+  }
 };
+
+// Listens to the texture's picture reports, as the request asks.
+void watchPictures(QX_Texture *texture, PictureTrouble &trouble, const std::string &origin) {
+  if (trouble.check == PictureCheck::Quiet) return;
+  if (QXE_SetPictureReport(texture, onPictureTrouble, &trouble) != QX_OK)
+    fail(origin, "out of memory while preparing to draw");
+}
 
 // What a whole drawing's answer means for the tool.
 void checkDrawn(int16_t result, const std::string &origin) {
@@ -73,12 +144,15 @@ void forEachRow(QX_PixMap *map, int16_t rows, const RowSink &sink) {
 void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBar &bar,
                    const RowSink &sink, const std::string &origin, const DeepRowSink &deepSink) {
   bar.setStage("drawing");
+  PictureTrouble trouble{request.pictures, {}};
+  Watch watch{bar, trouble};
   if (request.stripRows <= 0) {
     PixMapPtr map(QX_AllocPixMap(request.width, request.height));
     if (!map) fail(origin, "out of memory for the picture");
     {
       Prepared prepared(texture, map.get());
       if (!QX_IsRenderPrepared(texture)) fail(origin, "out of memory while preparing to draw");
+      watchPictures(texture, trouble, origin);
       if (request.depth == 16) {
         std::vector<float> pixels;
         try {
@@ -87,9 +161,10 @@ void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBa
           fail(origin, "out of memory for the floating-point picture");
         }
         checkDrawn(QXE_DrawTextureFloat(texture, map.get(), request.step, 1, request.threads,
-                                        pixels.data(), QXE_PIXELS_FLOAT, onProgress, &bar),
+                                        pixels.data(), QXE_PIXELS_FLOAT, onProgress, &watch),
                    origin);
         checkInterrupt();
+        trouble.conclude(&bar);
         bar.setStage("writing");
         long written = 0;
         forEachDeepRow(pixels, request.width, request.height, [&](const uint16_t *row) {
@@ -100,10 +175,11 @@ void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBa
         return;
       }
       checkDrawn(QXE_DrawTextureThreads(texture, map.get(), request.step, 1, request.threads,
-                                        onProgress, &bar),
+                                        onProgress, &watch),
                  origin);
     }
     checkInterrupt();
+    trouble.conclude(&bar);
     // Encoding the picture can take longer than drawing it on many threads:
     // the bar follows the rows as the writer takes them.
     bar.setStage("writing");
@@ -120,16 +196,19 @@ void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBa
   if (!strip) fail(origin, "out of memory for the strip");
   Prepared prepared(texture, strip.get());
   if (!QX_IsRenderPrepared(texture)) fail(origin, "out of memory while preparing to draw");
+  watchPictures(texture, trouble, origin);
   int16_t rect[4] = {};
   for (int16_t index = 0;; ++index) {
     int16_t more =
         QX_DrawTextureStrip(texture, strip.get(), request.width, request.height, index, rect);
+    if (trouble.stops()) trouble.conclude();
     int16_t top = rect[1];
     forEachRow(strip.get(), static_cast<int16_t>(std::min<int>(rows, request.height - top)), sink);
     bar.update(std::min<int>(top + rows, request.height), request.height);
     checkInterrupt();
     if (!more) break;
   }
+  trouble.conclude(&bar);
 }
 
 } // namespace qxtex

@@ -14,12 +14,21 @@
 
 namespace qxtex {
 
+// What the drawing does about pictures of Image Map layers and the Bump Map
+// that cannot be read (the library draws them black).
+enum class PictureCheck {
+  Quiet,  // nothing
+  Warn,   // "qxtex: warning: picture FILE: REASON" on standard error, once each
+  Strict, // the first one fails the drawing
+};
+
 struct RenderRequest {
   int16_t width = 512, height = 512;
   int16_t step = 1;      // pixel step of a whole drawing
   int16_t stripRows = 0; // 0: draw whole; else the height of each strip
   int32_t threads = 0;   // threads of a whole drawing; 0: one per core
   int depth = 8;         // 16: 16-bit rows from the floating-point drawing (whole only)
+  PictureCheck pictures = PictureCheck::Warn;
 };
 
 // One row of the picture, top to bottom: width pixels of blue, green, red.
@@ -32,8 +41,9 @@ using DeepRowSink = std::function<void(const uint16_t *rgb)>;
 // then the rows as sink takes them (stage "writing"; strips are drawn and
 // written in turn, all in the drawing stage); completing it is the caller's,
 // once the picture is in place. Throws Interrupted when the user stops it, a
-// ToolError naming origin when memory runs out. At depth 16 the rows go to
-// deepSink instead of sink.
+// ToolError naming origin when memory runs out, and with PictureCheck::Strict
+// one naming the first picture that cannot be read (the drawing stops as soon
+// as it is known). At depth 16 the rows go to deepSink instead of sink.
 void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBar &bar,
                    const RowSink &sink, const std::string &origin,
                    const DeepRowSink &deepSink = nullptr);

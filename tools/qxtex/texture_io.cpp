@@ -73,10 +73,6 @@ std::string textureFileBytes(QX_Texture *texture, const std::string &origin) {
   return readInput(temp.name());
 }
 
-std::string originOf(const std::string &input) {
-  return input == "-" ? "standard input" : input;
-}
-
 bool startsWithText(std::string_view bytes, const char *text, size_t n) {
   return bytes.size() >= n && std::memcmp(bytes.data(), text, n) == 0;
 }
@@ -198,7 +194,22 @@ std::string inputName(const std::string &input) {
   return input == "-" ? "standard input" : input;
 }
 
-TexturePtr loadInput(const std::string &input, std::vector<Doubt> &doubts) {
+namespace {
+
+// Relative picture names of a texture read from a file are taken from the
+// file's folder; those of a preset or of standard input from the current
+// directory.
+TexturePtr withPictureFolder(TexturePtr texture, const std::string &input) {
+  const size_t slash = input.rfind('/');
+  if (input.starts_with("preset:") || input == "-" || slash == std::string::npos) return texture;
+  const std::string folder = slash == 0 ? "/" : input.substr(0, slash);
+  const int16_t result = QXE_SetPictureFolder(texture.get(), folder.c_str());
+  if (result == QX_ERR_BAD_RANGE) fail(input, "the name of its folder is too long for pictures");
+  if (result != QX_OK) fail(input, "out of memory");
+  return texture;
+}
+
+TexturePtr readTexture(const std::string &input, std::vector<Doubt> &doubts) {
   if (input.starts_with("preset:")) return fromPreset(input.substr(7), doubts);
   std::string origin = inputName(input);
   std::string bytes = readInput(input);
@@ -222,6 +233,12 @@ TexturePtr loadInput(const std::string &input, std::vector<Doubt> &doubts) {
       fail(origin, std::string("cannot make a temporary file: ") + std::strerror(errno));
   }
   return fromTextureFile(temp.name(), bytes, origin);
+}
+
+} // namespace
+
+TexturePtr loadInput(const std::string &input, std::vector<Doubt> &doubts) {
+  return withPictureFolder(readTexture(input, doubts), input);
 }
 
 TexturePtr loadInput(const std::string &input, const SharedOptions &options) {

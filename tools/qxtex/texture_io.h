@@ -13,7 +13,9 @@
 
 namespace qxtex {
 
-// The texture of an input. Doubtful values (see value_checks.h) are warned
+// The texture of an input; it takes relative picture names from the input
+// file's folder (from the current directory for a preset or standard input).
+// Doubtful values (see value_checks.h) are warned
 // about, or with --strict refused.
 TexturePtr loadInput(const std::string &input, const SharedOptions &options);
 // The texture of an input, unchecked; what reading it found doubtful (a

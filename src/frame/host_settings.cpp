@@ -1,0 +1,73 @@
+// The settings a host gives one texture, and their exports.
+
+#include "frame/host_settings.h"
+
+#include "frame/texture.h"
+#include "support/memory.h"
+
+#include <cstring>
+
+namespace qx {
+namespace {
+
+// The texture's settings, made (all empty) when it has none; null when
+// memory runs out.
+HostSettings *settingsFor(Texture *texture) {
+  if (!texture->hostSettings)
+    texture->hostSettings =
+        static_cast<HostSettings *>(QX_ALLOC_PTR_CLEAR(int32_t{sizeof(HostSettings)}));
+  return texture->hostSettings;
+}
+
+} // namespace
+
+const HostSettings *hostSettingsOf(const Texture *texture) {
+  return texture ? texture->hostSettings : nullptr;
+}
+
+void releaseHostSettings(Texture *texture) {
+  if (texture && texture->hostSettings) FreePtr(texture->hostSettings);
+  if (texture) texture->hostSettings = nullptr;
+}
+
+void moveHostSettings(Texture *from, Texture *to) {
+  if (from == to) return;
+  releaseHostSettings(to);
+  to->hostSettings = from->hostSettings;
+  from->hostSettings = nullptr;
+}
+
+} // namespace qx
+
+using namespace qx;
+
+extern "C" {
+
+int16_t QXE_SetPictureFolder(QX_Texture *texture, const char *folder) {
+  if (!texture) return QX_ERR_NO_TEXTURE;
+  const size_t length = folder ? std::strlen(folder) : 0;
+  if (length > kPictureFolderMax) return QX_ERR_BAD_RANGE;
+  if (length == 0 && !texture->hostSettings) return QX_OK;
+  HostSettings *settings = settingsFor(texture);
+  if (!settings) return QX_ERR_NO_MEMORY;
+  if (length) std::memmove(settings->pictureFolder, folder, length);
+  settings->pictureFolder[length] = '\0';
+  return QX_OK;
+}
+
+const char *QXE_GetPictureFolder(QX_Texture *texture) {
+  const HostSettings *settings = hostSettingsOf(texture);
+  return settings ? settings->pictureFolder : "";
+}
+
+int16_t QXE_SetPictureReport(QX_Texture *texture, QXE_PictureReportProc report, void *context) {
+  if (!texture) return QX_ERR_NO_TEXTURE;
+  if (!report && !texture->hostSettings) return QX_OK;
+  HostSettings *settings = settingsFor(texture);
+  if (!settings) return QX_ERR_NO_MEMORY;
+  settings->pictureReport = report;
+  settings->pictureReportContext = report ? context : nullptr;
+  return QX_OK;
+}
+
+} // extern "C"

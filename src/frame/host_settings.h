@@ -1,0 +1,39 @@
+// Settings that a host gives one texture through QXE_ calls: where relative
+// picture names are looked up, and whom to tell about a picture that cannot
+// be read. They belong to the texture in memory only: no file, data block or
+// cookie stores them, a loaded texture starts without them, and an element
+// transfer copies none of them (QX_ApplyTextureElements kind 0 hands the
+// target's on to the texture that takes its place).
+#pragma once
+
+#include "qx32100.h"
+
+#include <cstddef>
+
+struct QX_Texture;
+
+namespace qx {
+
+// Bytes of the longest path a picture is opened by (Linux's PATH_MAX, the
+// terminator included).
+inline constexpr size_t kPicturePathBytes = 4096;
+// Longest picture folder: room for it, a separator, the longest picture name
+// (127 characters) and the terminator.
+inline constexpr size_t kPictureFolderMax = kPicturePathBytes - 128 - 1;
+
+// Owned by the texture (QX_Texture::hostSettings), made at the first setting.
+struct HostSettings {
+  char pictureFolder[kPictureFolderMax + 1]; // "" for the current directory
+  QXE_PictureReportProc pictureReport;       // null: no reports
+  void *pictureReportContext;
+};
+
+// The texture's settings, or null when it has none.
+const HostSettings *hostSettingsOf(const QX_Texture *texture);
+// Releases the texture's settings.
+void releaseHostSettings(QX_Texture *texture);
+// Gives `to` the settings of `from` (none if it has none), releasing those
+// `to` had; `from` is left without.
+void moveHostSettings(QX_Texture *from, QX_Texture *to);
+
+} // namespace qx
