@@ -267,7 +267,14 @@ protected:
     Saving::TearDown();
   }
   virtual const char *options() const { return "size=64k,mode=0755"; }
-  std::string on(const std::string &name) const { return mount_ + "/" + name; }
+  // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on a
+  // chain of std::string operator+.
+  std::string on(const std::string &name) const {
+    std::string path = mount_;
+    path += '/';
+    path += name;
+    return path;
+  }
 
   // Fills the file system with one file until no byte more fits.
   void fill() {
