@@ -7,7 +7,7 @@
 // library; "transient" fields carry meaning only in memory.
 #pragma once
 
-#include "render/sample_state.h"
+#include "frame/sample_state.h"
 #include "support/memory.h"
 #include "support/types.h"
 #include "support/vartable.h"

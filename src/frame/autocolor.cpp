@@ -5,9 +5,9 @@
 // gives the same map. An insertion that fails for lack of memory is skipped
 // (the map keeps its other pins), and the draws go on as usual.
 
-#include "colormap/autocolor.h"
+#include "frame/autocolor.h"
 
-#include "shading/rand.h"
+#include "support/rand.h"
 
 #include "qx32100.h"
 

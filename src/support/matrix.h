@@ -1,7 +1,7 @@
 // Transform matrices of colour layers and the bump layer.
 #pragma once
 
-#include "render/sample_state.h"
+#include "frame/sample_state.h"
 #include "support/types.h"
 
 namespace qx {
