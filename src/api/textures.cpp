@@ -1,44 +1,8 @@
-// The exports of textures and colour layers, and the shader-kind names.
+// The exports of textures and colour layers.
 
 #include "frame/texture.h"
 
 #include "qx32100.h"
-
-#include <iterator>
-
-namespace qx {
-namespace {
-
-// Colour kinds 0..14; kinds 15..26 take the bump names in order.
-constexpr const char *kColorKindNames[] = {
-    "None",    "Solid Color",   "Clouds",    "Marble", "Wood", "Checkers",  "Spots", "Agate",
-    "Granite", "Gradient Wash", "Image Map", "Filter", "-",    "Layer Off", "-",
-};
-static_assert(std::size(kColorKindNames) == 15);
-
-constexpr const char *kBumpKindNames[] = {
-    "None",     "Waves",  "Ripples", "Wrinkles", "Bumps",  "Dents",
-    "Bump Map", "Unused", "Unused",  "Unused",   "Unused", "Unused",
-};
-static_assert(std::size(kBumpKindNames) == 12);
-
-// Kinds without a name answer an empty text, so that a host may print it.
-constexpr const char *kNoName = "";
-
-} // namespace
-
-const char *ColorKindName(int16_t kind) {
-  if (kind >= 0 && kind < 15) return kColorKindNames[kind];
-  if (kind >= 15 && kind < 27) return kBumpKindNames[kind - 15];
-  return kNoName;
-}
-
-const char *BumpKindName(int16_t kind) {
-  if (kind >= 0 && kind < 12) return kBumpKindNames[kind];
-  return kNoName;
-}
-
-} // namespace qx
 
 using namespace qx;
 
@@ -53,25 +17,7 @@ int32_t QX_FreeTexture(QX_Texture *texture) {
 }
 
 int16_t QX_GetTextureInfo(QX_Texture *texture, int16_t kind, int16_t index, intptr_t *out) {
-  if (!texture || !out) return 0;
-  switch (kind) {
-  case 1:
-  case 2: {
-    ColorLayer *layer = GetLayer(texture, index);
-    if (!layer) return 0;
-    *out = kind == 1 ? reinterpret_cast<intptr_t>(&layer->autoColorFlag)
-                     : static_cast<intptr_t>(layer->hostHandle);
-    return 1;
-  }
-  case 3:
-    *out = reinterpret_cast<intptr_t>(&texture->currentLayerIndex);
-    return 1;
-  case 4:
-    *out = reinterpret_cast<intptr_t>(&texture->layerViewMode);
-    return 1;
-  default:
-    return 0;
-  }
+  return TextureInfo(texture, kind, index, out);
 }
 
 int16_t QX_CountColorLayers(QX_Texture *texture) {
@@ -102,12 +48,11 @@ int16_t QX_MoveColorLayer(QX_Texture *texture, int16_t from, int16_t to) {
 }
 
 const char *QX_GetColorLayerName(QX_Texture *texture, int16_t index) {
-  ColorLayer *layer = GetLayer(texture, index);
-  return layer ? ColorKindName(layer->kind) : kNoName;
+  return LayerKindName(texture, index);
 }
 
 const char *QX_GetBumpLayerName(QX_Texture *texture) {
-  return texture ? BumpKindName(texture->bump.kind) : kNoName;
+  return BumpLayerKindName(texture);
 }
 
 } // extern "C"
