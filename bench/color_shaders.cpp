@@ -8,9 +8,9 @@
 
 #include "frame/texture.h"
 #include "qx32100.h"
-#include "render/matrix.h"
 #include "shading/shaders.h"
 #include "shading/tile_pass.h"
+#include "support/matrix.h"
 
 namespace {
 

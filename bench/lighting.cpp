@@ -5,8 +5,8 @@
 // per item.
 #include "render/lighting.h"
 
-#include "render/matrix.h"
 #include "render/prepare.h"
+#include "support/matrix.h"
 
 #include "qx32100.h"
 

@@ -1,6 +1,6 @@
 // transformPoint: one row-vector product per shaded layer and sample.
 
-#include "render/matrix.h"
+#include "support/matrix.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,6 @@
 
 #include "colormap/colormap.h"
 #include "frame/attr_table.h"
-#include "qx32100.h"
 
 #include <cstddef>
 #include <cstring>
@@ -304,25 +303,14 @@ int16_t SetAttr(Texture *texture, int16_t scope, int16_t sub, int16_t id, const 
   return opsOf(place.cell).set(place, buffer) ? kDone : kRefused;
 }
 
-} // namespace qx
-
-extern "C" QX_API int16_t QX_GetAttr(QX_Texture *texture, int16_t scope, int16_t sub, int16_t id,
-                                     void *buffer) {
-  return qx::GetAttr(texture, scope, sub, id, buffer);
+int16_t AttrType(int16_t id) {
+  const AttrInfo *info = AttrLookup(id);
+  return info ? info->type : kAttrDouble;
 }
 
-extern "C" QX_API int16_t QX_SetAttr(QX_Texture *texture, int16_t scope, int16_t sub, int16_t id,
-                                     void *buffer) {
-  return qx::SetAttr(texture, scope, sub, id, buffer);
-}
-
-extern "C" QX_API int16_t QX_GetAttrType(int16_t id) {
-  const qx::AttrInfo *info = qx::AttrLookup(id);
-  return info ? info->type : qx::kAttrDouble;
-}
-
-// Ids without a name (65, 66 and any id outside 0..66) answer null.
-extern "C" QX_API const char *QX_GetAttrName(int16_t id) {
-  const qx::AttrInfo *info = qx::AttrLookup(id);
+const char *AttrName(int16_t id) {
+  const AttrInfo *info = AttrLookup(id);
   return info ? info->name : nullptr;
 }
+
+} // namespace qx

@@ -13,4 +13,11 @@ namespace qx {
 int16_t GetAttr(Texture *texture, int16_t scope, int16_t sub, int16_t id, void *buffer);
 int16_t SetAttr(Texture *texture, int16_t scope, int16_t sub, int16_t id, const void *buffer);
 
+// The type code of attribute id as hosts read it; the double's code for an
+// unknown id.
+int16_t AttrType(int16_t id);
+// The name of attribute id; null for ids without a name (65, 66 and any id
+// outside 0..66).
+const char *AttrName(int16_t id);
+
 } // namespace qx

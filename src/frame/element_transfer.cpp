@@ -1,4 +1,4 @@
-// Element transfer between textures, and its export.
+// Element transfer between textures.
 //
 // A group is a run of consecutive fields copied byte for byte. Pointers that
 // the texture owns never end up shared: a copied colour map or host-data table
@@ -213,8 +213,3 @@ int32_t ApplyTextureElements(Texture **source, Texture **target, int16_t kind, i
 }
 
 } // namespace qx
-
-extern "C" int32_t QX_ApplyTextureElements(QX_Texture **source, QX_Texture **target, int16_t kind,
-                                           int16_t count, const int16_t *ids) {
-  return qx::ApplyTextureElements(source, target, kind, count, ids);
-}

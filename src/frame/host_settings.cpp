@@ -1,4 +1,4 @@
-// The settings a host gives one texture, and their exports.
+// The settings a host gives one texture.
 
 #include "frame/host_settings.h"
 
@@ -37,14 +37,7 @@ void moveHostSettings(Texture *from, Texture *to) {
   from->hostSettings = nullptr;
 }
 
-} // namespace qx
-
-using namespace qx;
-
-extern "C" {
-
-int16_t QXE_SetPictureFolder(QX_Texture *texture, const char *folder) {
-  if (!texture) return QX_ERR_NO_TEXTURE;
+int16_t SetPictureFolder(Texture *texture, const char *folder) {
   const size_t length = folder ? std::strlen(folder) : 0;
   if (length > kPictureFolderMax) return QX_ERR_BAD_RANGE;
   if (length == 0 && !texture->hostSettings) return QX_OK;
@@ -55,13 +48,12 @@ int16_t QXE_SetPictureFolder(QX_Texture *texture, const char *folder) {
   return QX_OK;
 }
 
-const char *QXE_GetPictureFolder(QX_Texture *texture) {
+const char *PictureFolder(const Texture *texture) {
   const HostSettings *settings = hostSettingsOf(texture);
   return settings ? settings->pictureFolder : "";
 }
 
-int16_t QXE_SetPictureReport(QX_Texture *texture, QXE_PictureReportProc report, void *context) {
-  if (!texture) return QX_ERR_NO_TEXTURE;
+int16_t SetPictureReport(Texture *texture, QXE_PictureReportProc report, void *context) {
   if (!report && !texture->hostSettings) return QX_OK;
   HostSettings *settings = settingsFor(texture);
   if (!settings) return QX_ERR_NO_MEMORY;
@@ -70,4 +62,4 @@ int16_t QXE_SetPictureReport(QX_Texture *texture, QXE_PictureReportProc report, 
   return QX_OK;
 }
 
-} // extern "C"
+} // namespace qx

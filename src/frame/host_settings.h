@@ -36,4 +36,14 @@ void releaseHostSettings(QX_Texture *texture);
 // `to` had; `from` is left without.
 void moveHostSettings(QX_Texture *from, QX_Texture *to);
 
+// The picture folder of the texture (not null): QX_OK; QX_ERR_BAD_RANGE for
+// a folder longer than kPictureFolderMax; QX_ERR_NO_MEMORY when the settings
+// cannot be made. Null or "" means the current directory.
+int16_t SetPictureFolder(QX_Texture *texture, const char *folder);
+// The texture's picture folder; "" when it has none or for a null texture.
+const char *PictureFolder(const QX_Texture *texture);
+// Whom to tell about pictures of the texture (not null) that cannot be read;
+// a null report tells no one. QX_OK, or QX_ERR_NO_MEMORY.
+int16_t SetPictureReport(QX_Texture *texture, QXE_PictureReportProc report, void *context);
+
 } // namespace qx

@@ -1,7 +1,7 @@
 // The parameter-description string table that a host reads by id to build its editing controls:
 // titles, help texts and menus of every lighting and shader parameter, group names, month and
 // weekday names. The rows themselves live in res/param_strings.inc.
-#include "qx32100.h"
+#include "frame/param_strings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,10 +38,11 @@ consteval bool rowsFollowIds() {
 static_assert(rowsFollowIds(), "rows must be consecutive ids in ascending order, each with text");
 
 } // namespace
-} // namespace qx
 
-extern "C" QX_API const char *QXE_LoadString(int32_t id) {
-  if (id < qx::kFirstParamStringId || id > qx::kLastParamStringId) return nullptr;
+const char *ParamString(int32_t id) {
+  if (id < kFirstParamStringId || id > kLastParamStringId) return nullptr;
   // char8_t and char share their representation; the host receives plain UTF-8 bytes.
-  return reinterpret_cast<const char *>(qx::kParamStrings[id - qx::kFirstParamStringId].text);
+  return reinterpret_cast<const char *>(kParamStrings[id - kFirstParamStringId].text);
 }
+
+} // namespace qx

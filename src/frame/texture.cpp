@@ -81,6 +81,28 @@ ColorLayer *GetLayer(Texture *texture, int16_t index) {
   return layer;
 }
 
+int16_t TextureInfo(Texture *texture, int16_t kind, int16_t index, intptr_t *out) {
+  if (!texture || !out) return 0;
+  switch (kind) {
+  case 1:
+  case 2: {
+    ColorLayer *layer = GetLayer(texture, index);
+    if (!layer) return 0;
+    *out = kind == 1 ? reinterpret_cast<intptr_t>(&layer->autoColorFlag)
+                     : static_cast<intptr_t>(layer->hostHandle);
+    return 1;
+  }
+  case 3:
+    *out = reinterpret_cast<intptr_t>(&texture->currentLayerIndex);
+    return 1;
+  case 4:
+    *out = reinterpret_cast<intptr_t>(&texture->layerViewMode);
+    return 1;
+  default:
+    return 0;
+  }
+}
+
 void InitLayer(ColorLayer *layer) {
   layer->kind = 1;
   layer->transferMode = 0;

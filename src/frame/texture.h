@@ -7,7 +7,7 @@
 // library; "transient" fields carry meaning only in memory.
 #pragma once
 
-#include "render/sample_state.h"
+#include "frame/sample_state.h"
 #include "support/memory.h"
 #include "support/types.h"
 #include "support/vartable.h"
@@ -161,8 +161,19 @@ int16_t ClearLayers(Texture *texture);
 // Writes the defaults of a new texture into all-zero memory (no layers).
 void SetTextureDefaults(Texture *texture);
 
-// Shader-kind names: colour kinds 0..26 and bump kinds 0..11.
+// A host's view of the texture by kind 1..4: the address of the layer's
+// automatic-colour flag (1), the layer's host handle (2), the address of the
+// current layer index (3) or of the layer view mode (4). Answers 1 with *out
+// set, 0 for a null texture or out, an unknown kind or a layer index that
+// names no layer.
+int16_t TextureInfo(Texture *texture, int16_t kind, int16_t index, intptr_t *out);
+
+// Shader-kind names: colour kinds 0..26 and bump kinds 0..11; "" for others.
 const char *ColorKindName(int16_t kind);
 const char *BumpKindName(int16_t kind);
+// The kind name of the layer at index, or of the bump layer; "" when there
+// is no such layer or texture.
+const char *LayerKindName(Texture *texture, int16_t index);
+const char *BumpLayerKindName(const Texture *texture);
 
 } // namespace qx

@@ -1,6 +1,6 @@
 // Disk transfers in pieces of at most 32768 bytes, all or nothing.
 
-#include "persist/platform_file.h"
+#include "support/platform_file.h"
 
 namespace qx {
 namespace {

@@ -1,9 +1,10 @@
 // Cookies: a texture's object stream in a RAM file that the library owns and
 // the host keeps as an opaque pointer. A cookie is its RAM file.
 
+#include "persist/cookies.h"
+
 #include "frame/element_transfer.h"
 #include "persist/nxo.h"
-#include "qx32100.h"
 
 #include <cstring>
 
@@ -14,9 +15,9 @@ RamFile *ramFileOf(QX_TextureCookie *cookie) {
   return reinterpret_cast<RamFile *>(cookie);
 }
 
-// The texture in the cookie, or null when the pointer names no live cookie
-// or its stream yields none. The cookie stays as it was.
-Texture *readCookie(QX_TextureCookie *cookie) {
+} // namespace
+
+Texture *CookieToTexture(QX_TextureCookie *cookie) {
   RamFile *ram = ramFileOf(cookie);
   if (!ramFileIsLive(ram)) return nullptr;
   Stream stream;
@@ -28,12 +29,7 @@ Texture *readCookie(QX_TextureCookie *cookie) {
   return texture;
 }
 
-} // namespace
-} // namespace qx
-
-using namespace qx;
-
-extern "C" QX_TextureCookie *QX_Texture2Cookie(QX_Texture *texture) {
+QX_TextureCookie *TextureToCookie(Texture *texture) {
   RamFile *ram = ramFileNew(0);
   if (!ram) return nullptr;
   Stream stream;
@@ -50,23 +46,20 @@ extern "C" QX_TextureCookie *QX_Texture2Cookie(QX_Texture *texture) {
   return reinterpret_cast<QX_TextureCookie *>(ram);
 }
 
-extern "C" QX_Texture *QX_Cookie2Texture(QX_TextureCookie *cookie) {
-  return readCookie(cookie);
-}
-
-extern "C" void QX_FreeTextureCookie(QX_TextureCookie *cookie) {
+void FreeCookie(QX_TextureCookie *cookie) {
   RamFile *ram = ramFileOf(cookie);
   if (ramFileIsLive(ram)) ramFileFree(ram);
 }
 
-// A cookie that yields no texture applies nothing and answers 7. The texture
-// read is consumed in every case: a transfer that does not take it (an
-// unknown kind, a missing target) leaves it to be released here.
-extern "C" int32_t QX_ApplyCookie(QX_TextureCookie *cookie, QX_Texture **target, int16_t kind) {
-  Texture *source = readCookie(cookie);
+// The texture read is consumed in every case: a transfer that does not take
+// it (an unknown kind, a missing target) leaves it to be released here.
+int32_t ApplyCookie(QX_TextureCookie *cookie, Texture **target, int16_t kind) {
+  Texture *source = CookieToTexture(cookie);
   if (!source) return QX_ERR_NO_TEXTURE;
   Texture *read = source;
   int32_t result = ApplyTextureElements(&source, target, kind, 0, nullptr);
   if (source && !(target && *target == read)) FreeTexture(read);
   return result;
 }
+
+} // namespace qx

@@ -3,9 +3,10 @@
 // stream, the elements and the closing zero byte are written into it; every
 // byte after the zero byte is zero.
 
+#include "persist/data_blocks.h"
+
 #include "persist/nxo.h"
 #include "persist/trailing_elements.h"
-#include "qx32100.h"
 
 #include <cstring>
 
@@ -27,12 +28,8 @@ void closeRamFile(Stream *stream, RamFile *ram) {
 }
 
 } // namespace
-} // namespace qx
 
-using namespace qx;
-
-extern "C" int32_t QX_GetDataBlockSize(QX_Texture *texture, int16_t count,
-                                       const QX_TrailingElement *elements) {
+int32_t DataBlockSize(Texture *texture, int16_t count, const QX_TrailingElement *elements) {
   Stream stream;
   RamFile *ram = openRamFile(&stream);
   if (!ram) return 0;
@@ -47,8 +44,8 @@ extern "C" int32_t QX_GetDataBlockSize(QX_Texture *texture, int16_t count,
   return size;
 }
 
-extern "C" int16_t QX_Texture2DataBlock(QX_Texture *texture, void *block, int32_t *size,
-                                        int16_t count, const QX_TrailingElement *elements) {
+int16_t TextureToDataBlock(Texture *texture, void *block, int32_t *size, int16_t count,
+                           const QX_TrailingElement *elements) {
   Stream stream;
   RamFile *ram = openRamFile(&stream);
   if (!ram) return QX_ERR_NO_MEMORY;
@@ -73,8 +70,8 @@ extern "C" int16_t QX_Texture2DataBlock(QX_Texture *texture, void *block, int32_
   return result;
 }
 
-extern "C" QX_Texture *QX_DataBlock2Texture(const void *block, int32_t size, int16_t count,
-                                            QX_TrailingElement *elements) {
+Texture *DataBlockToTexture(const void *block, int32_t size, int16_t count,
+                            QX_TrailingElement *elements) {
   Stream stream;
   RamFile *ram = openRamFile(&stream);
   if (!ram) return nullptr;
@@ -89,3 +86,5 @@ extern "C" QX_Texture *QX_DataBlock2Texture(const void *block, int32_t size, int
   closeRamFile(&stream, ram);
   return texture;
 }
+
+} // namespace qx

@@ -1,8 +1,8 @@
 // Handlers of the plain fields: number arrays, byte strings and check values.
 // A descriptor that is not processed moves nothing and leaves its field.
 
-#include "frame/diag.h"
 #include "persist/nxo_walk.h"
+#include "support/diag.h"
 
 #include "qx32100.h"
 

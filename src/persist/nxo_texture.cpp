@@ -1,8 +1,8 @@
 // Reading and writing a whole texture: the header, the version block and the
 // texture body, each walked with a walk state of its own.
 
-#include "frame/diag.h"
 #include "persist/nxo.h"
+#include "support/diag.h"
 
 #include "qx32100.h"
 

@@ -12,7 +12,7 @@
 
 #include "persist/ramfile.h"
 
-#include "frame/diag.h"
+#include "support/diag.h"
 
 #include <climits>
 #include <cstddef>

@@ -2,8 +2,8 @@
 // of foreign-order numbers read and written through them.
 #pragma once
 
-#include "persist/platform_file.h"
 #include "persist/ramfile.h"
+#include "support/platform_file.h"
 
 #include <cstdint>
 

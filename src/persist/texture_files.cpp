@@ -1,16 +1,16 @@
 // Texture files: the object stream, the trailing elements and a zero byte.
 // Loading also takes TIFF files, recognised by their byte-order mark.
 
+#include "persist/texture_files.h"
+
 #include "persist/nxo.h"
 #include "persist/tiff.h"
 #include "persist/trailing_elements.h"
-#include "qx32100.h"
 #include "support/file_replace.h"
 
-using namespace qx;
+namespace qx {
 
-extern "C" QX_Texture *QX_LoadTexture(const char *file, int16_t count,
-                                      QX_TrailingElement *elements) {
+Texture *LoadTexture(const char *file, int16_t count, QX_TrailingElement *elements) {
   Stream stream;
   if (streamOpen(&stream, file, 0) != 0) return nullptr;
   char start[3];
@@ -36,7 +36,7 @@ extern "C" QX_Texture *QX_LoadTexture(const char *file, int16_t count,
 namespace {
 
 // The texture file's bytes: the object stream, the elements, a zero byte.
-bool writeTextureFile(Stream *stream, QX_Texture *texture, int16_t count,
+bool writeTextureFile(Stream *stream, Texture *texture, int16_t count,
                       const QX_TrailingElement *elements) {
   const unsigned char end = 0;
   return nxoWriteTexture(stream, texture) == 0 && writeElements(stream, count, elements) == 0 &&
@@ -46,7 +46,7 @@ bool writeTextureFile(Stream *stream, QX_Texture *texture, int16_t count,
 // A file written in place gets its bytes only once all of them are made, in
 // a RAM file: running out of memory or an element that cannot be written
 // leaves the file untouched.
-bool saveInPlace(SaveFile *file, QX_Texture *texture, int16_t count,
+bool saveInPlace(SaveFile *file, Texture *texture, int16_t count,
                  const QX_TrailingElement *elements) {
   RamFile *ram = ramFileNew(0);
   if (!ram) return false;
@@ -61,15 +61,8 @@ bool saveInPlace(SaveFile *file, QX_Texture *texture, int16_t count,
 
 } // namespace
 
-// A RAM file's name writes into the RAM file. A disk file is saved so that a
-// failure leaves the file that was there as it was (support/file_replace.h):
-// the bytes go to a temporary beside it that replaces it once complete, or,
-// for a file with several links or in a folder that takes no new file, are
-// made in memory first and then written over it; a device or a FIFO is
-// written as it is.
-extern "C" int16_t QX_SaveTexture(QX_Texture *texture, const char *file, int16_t count,
-                                  const QX_TrailingElement *elements) {
-  if (!file) return 0;
+int16_t SaveTexture(Texture *texture, const char *file, int16_t count,
+                    const QX_TrailingElement *elements) {
   if (ramFileFromName(file)) {
     Stream stream;
     if (streamOpen(&stream, file, 1) != 0) return 0;
@@ -92,3 +85,5 @@ extern "C" int16_t QX_SaveTexture(QX_Texture *texture, const char *file, int16_t
   }
   return saveFileCommit(&target) == 0 ? 1 : 0;
 }
+
+} // namespace qx

@@ -16,8 +16,8 @@
 
 #include "render/bmp_reader.h"
 
-#include "persist/platform_file.h"
 #include "support/memory.h"
+#include "support/platform_file.h"
 
 #include <algorithm>
 #include <bit>

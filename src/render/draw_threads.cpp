@@ -17,8 +17,8 @@
 #include "render/pictures.h"
 #include "render/prepare.h"
 #include "shading/cell_noise.h"
-#include "shading/rand.h"
 #include "support/memory.h"
+#include "support/rand.h"
 
 #include "qx32100.h"
 

@@ -4,11 +4,11 @@
 
 #include "render/lighting.h"
 
-#include "render/matrix.h"
 #include "render/prepare.h"
 #include "shading/bump_shaders.h"
-#include "shading/rand.h"
 #include "shading/tile_pass.h"
+#include "support/matrix.h"
+#include "support/rand.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -134,7 +134,7 @@ void loadOne(Texture *texture, int16_t layer, PixMap **slot, char *file, size_t 
   // earlier strip left in the map.
   if (strip && result != QX_OK) clearRows(*slot, rows);
   if (load.reason != 0 && settings && settings->pictureReport)
-    settings->pictureReport(layer, load.path, load.reason, QXE_PictureReasonText(load.reason),
+    settings->pictureReport(layer, load.path, load.reason, pictureReasonText(load.reason),
                             settings->pictureReportContext);
 }
 
@@ -264,9 +264,7 @@ int16_t loadStripPictures(Texture *texture, int32_t width, int32_t height, int32
   return loadAll(texture, &strip);
 }
 
-} // namespace qx
-
-extern "C" const char *QXE_PictureReasonText(int16_t reason) {
+const char *pictureReasonText(int16_t reason) {
   switch (reason) {
   case QXE_PICTURE_NO_NAME:
     return "no picture file is named";
@@ -292,3 +290,5 @@ extern "C" const char *QXE_PictureReasonText(int16_t reason) {
     return "unknown reason";
   }
 }
+
+} // namespace qx

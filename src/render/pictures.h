@@ -88,4 +88,8 @@ int16_t mapPicture(PixMap *map, const unsigned char *picture, int16_t mapping,
 // an empty path) when the two do not fit kPicturePathBytes.
 bool picturePath(const char *folder, const char *name, char (&path)[kPicturePathBytes]);
 
+// What a picture report's reason code says; "unknown reason" for any other
+// code.
+const char *pictureReasonText(int16_t reason);
+
 } // namespace qx

@@ -3,7 +3,7 @@
 #include "render/prepare.h"
 
 #include "render/caches.h"
-#include "render/matrix.h"
+#include "support/matrix.h"
 
 #include <cmath>
 #include <cstring>

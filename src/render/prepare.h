@@ -2,9 +2,9 @@
 // window that maps pixels to world points, and the preparation itself.
 #pragma once
 
+#include "frame/sample_state.h"
 #include "frame/texture.h"
 #include "render/pixmap.h"
-#include "render/sample_state.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "shading/noise.h"
-#include "shading/rand.h"
+#include "support/rand.h"
 
 namespace qx {
 

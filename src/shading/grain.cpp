@@ -1,7 +1,7 @@
 // Kind 20: random grain about 0.5, drawn anew at every evaluation from the
 // thread's generator.
-#include "shading/rand.h"
 #include "shading/shader_kit.h"
+#include "support/rand.h"
 
 namespace qx {
 

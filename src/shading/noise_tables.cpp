@@ -4,11 +4,11 @@
 #include <bit>
 #include <cmath>
 
-#include "frame/diag.h"
 #include "shading/noise.h"
-#include "shading/rand.h"
 #include "shading/random_table.h"
+#include "support/diag.h"
 #include "support/memory.h"
+#include "support/rand.h"
 
 namespace qx {
 

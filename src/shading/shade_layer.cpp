@@ -1,9 +1,9 @@
 // The colour-shader dispatch: one line per kind.
 #include <iterator>
 
-#include "render/matrix.h"
 #include "shading/shader_kit.h"
 #include "shading/shaders.h"
+#include "support/matrix.h"
 
 namespace qx {
 

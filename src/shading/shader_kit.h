@@ -3,8 +3,8 @@
 #pragma once
 
 #include "colormap/colormap.h"
+#include "frame/sample_state.h"
 #include "frame/texture.h"
-#include "render/sample_state.h"
 #include "shading/noise.h"
 #include "shading/tile_pass.h"
 

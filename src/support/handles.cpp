@@ -12,7 +12,7 @@
 #include "support/memory.h"
 #include "support/memory_internal.h"
 
-#include "frame/diag.h"
+#include "support/diag.h"
 
 #include <atomic>
 #include <cstdio>

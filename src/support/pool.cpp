@@ -18,7 +18,7 @@
 #include "support/memory.h"
 #include "support/memory_internal.h"
 
-#include "frame/diag.h"
+#include "support/diag.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include "support/vartable.h"
 
-#include "frame/diag.h"
+#include "support/diag.h"
 #include "support/memory.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // Diagnostic output, log files and assertion reports.
 
-#include "frame/diag.h"
+#include "support/diag.h"
 
 #include <gtest/gtest.h>
 

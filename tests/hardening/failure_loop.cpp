@@ -5,8 +5,8 @@
 #include "colormap/colormap.h"
 #include "frame/texture.h"
 #include "render/pixmap.h"
-#include "shading/rand.h"
 #include "support/memory.h"
+#include "support/rand.h"
 #include "support/vartable.h"
 
 #include <gtest/gtest.h>

@@ -9,12 +9,12 @@
 #include "colormap/colormap.h"
 #include "frame/texture.h"
 #include "render/lighting.h"
-#include "render/matrix.h"
 #include "render/prepare.h"
 #include "shading/bump_shaders.h"
 #include "shading/noise.h"
 #include "shading/shaders.h"
 #include "shading/tile_pass.h"
+#include "support/matrix.h"
 #include "support/vartable.h"
 
 #include "qx32100.h"

@@ -4,9 +4,9 @@
 
 #include "persist/nxo.h"
 
-#include "frame/diag.h"
 #include "persist/leak_check.h"
 #include "persist/nxo_support.h"
+#include "support/diag.h"
 
 #include "qx32100.h"
 

@@ -1,6 +1,6 @@
 // Files named by stored textures are read only when they are regular files.
 
-#include "persist/platform_file.h"
+#include "support/platform_file.h"
 
 #include "temp_dir.h"
 

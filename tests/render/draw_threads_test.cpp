@@ -13,7 +13,7 @@
 #include "render/evaluate.h"
 #include "render/pixmap.h"
 #include "render/prepare.h"
-#include "shading/rand.h"
+#include "support/rand.h"
 
 #include "qx32100.h"
 

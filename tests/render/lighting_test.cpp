@@ -5,10 +5,10 @@
 #include "render/lighting.h"
 
 #include "library_setup.h"
-#include "render/matrix.h"
 #include "render/prepare.h"
-#include "shading/rand.h"
 #include "shading/tile_pass.h"
+#include "support/matrix.h"
+#include "support/rand.h"
 
 #include "qx32100.h"
 

@@ -1,6 +1,6 @@
 // Layer transforms: rotation, scale, magnification and translation.
 
-#include "render/matrix.h"
+#include "support/matrix.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "memory_balance.h"
 #include "render/caches.h"
-#include "render/matrix.h"
+#include "support/matrix.h"
 
 #include "qx32100.h"
 

@@ -9,8 +9,8 @@
 #include "shading/cell_noise.h"
 #include "shading/cosine_lobes.h"
 #include "shading/noise.h"
-#include "shading/rand.h"
 #include "shading/ridged_multifractal.h"
+#include "support/rand.h"
 
 namespace {
 

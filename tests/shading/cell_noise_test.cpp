@@ -8,7 +8,7 @@
 #include "library_setup.h"
 #include "shading/cell_noise.h"
 #include "shading/noise.h"
-#include "shading/rand.h"
+#include "support/rand.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/diag.h"
 #include "qx32100.h"
 #include "shading/noise.h"
-#include "shading/rand.h"
 #include "shading/random_table.h"
+#include "support/diag.h"
 #include "support/memory.h"
+#include "support/rand.h"
 
 namespace {
 

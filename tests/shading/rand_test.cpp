@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "shading/rand.h"
+#include "support/rand.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "shading/rand.h"
 #include "shading/random_table.h"
+#include "support/rand.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "frame/texture.h"
 #include "library_setup.h"
 #include "qx32100.h"
-#include "render/matrix.h"
 #include "shading/shaders.h"
 #include "shading/tile_pass.h"
+#include "support/matrix.h"
 
 namespace qxtest {
 

@@ -1,10 +1,18 @@
-// Transform matrices of colour layers and the bump layer.
+// Transform matrices of colour layers and the bump layer: the matrix pair,
+// how it is built and how it maps a point.
 #pragma once
 
-#include "render/sample_state.h"
 #include "support/types.h"
 
 namespace qx {
+
+// A 4 x 4 forward matrix M followed by its inverse, each row-major. Points
+// are row vectors: p maps to (p.x, p.y, p.z, 1) x M.
+struct MatrixPair {
+  double m[4][4];
+  double inverse[4][4];
+};
+static_assert(sizeof(MatrixPair) == 32 * sizeof(double));
 
 // Fills pair with M = S x R x T and its inverse T^-1 x R^-1 x S^-1, where S
 // scales by magnification x scale, R rotates by the rotation angles in degrees

@@ -1,7 +1,8 @@
-// The per-sample working fields that every texture carries, and the matrix
-// pair through which the shaders map world points into layer space.
+// The per-sample working fields that every texture carries, with the matrix
+// pairs through which the shaders map world points into layer space.
 #pragma once
 
+#include "support/matrix.h"
 #include "support/types.h"
 
 #include <cstdint>
@@ -10,14 +11,6 @@ namespace qx {
 
 struct ColorLayer;
 struct RenderState;
-
-// A 4 x 4 forward matrix M followed by its inverse, each row-major. Points
-// are row vectors: p maps to (p.x, p.y, p.z, 1) x M.
-struct MatrixPair {
-  double m[4][4];
-  double inverse[4][4];
-};
-static_assert(sizeof(MatrixPair) == 32 * sizeof(double));
 
 // Rewritten by every drawing and evaluation; never stored.
 struct SampleState {

@@ -1,6 +1,6 @@
 // Matrix arithmetic of the layer transforms.
 
-#include "render/matrix.h"
+#include "support/matrix.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Diagnostic output, file-and-line texts and assertion reports.
 
-#include "frame/diag.h"
+#include "support/diag.h"
 
 #include <cstdarg>
 #include <cstdio>

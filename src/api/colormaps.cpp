@@ -1,8 +1,10 @@
-// The exported pin and colour-map functions: each finds the colour layer by
-// index and works on its map. A layer index that names no layer, or a layer
-// left without a map, gives the operation's empty result and changes nothing.
+// The exported pin, colour-map and automatic-colour functions: each finds the
+// colour layer by index and works on its map. A layer index that names no
+// layer, or a layer left without a map, gives the operation's empty result and
+// changes nothing.
 
 #include "colormap/colormap.h"
+#include "frame/autocolor.h"
 #include "frame/texture.h"
 
 #include "qx32100.h"
@@ -89,6 +91,13 @@ int16_t QX_FindClosestPin(QX_Texture *texture, int16_t layer, double location) {
 int16_t QX_DeletePin(QX_Texture *texture, int16_t layer, int16_t pin) {
   ColorLayer *l = findLayer(texture, layer);
   return l ? qx::colorMapDeletePin(&l->colorMap, pin) : 0;
+}
+
+int16_t QX_AutoColor(QX_Texture *texture, int16_t layer, const QX_Rgba *colour1,
+                     const QX_Rgba *colour2, int16_t mode) {
+  if (!findLayer(texture, layer)) return 0;
+  qx::ApplyAutoColor(texture, layer, fromHost(*colour1), fromHost(*colour2), mode);
+  return 0;
 }
 
 } // extern "C"

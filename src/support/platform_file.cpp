@@ -1,6 +1,6 @@
 // Disk files through POSIX descriptors.
 
-#include "persist/platform_file.h"
+#include "support/platform_file.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,7 +1,8 @@
-// The exported comparison of texts without regard to the case of A..Z.
+// Comparison of texts without regard to the case of A..Z.
 
-#include "qx32100.h"
+#include "support/case_compare.h"
 
+namespace qx {
 namespace {
 
 // The letters A..Z lowered; every other character as it is.
@@ -11,9 +12,7 @@ int lowered(signed char c) {
 
 } // namespace
 
-// Characters compare as signed 8-bit values: the answer is the difference of
-// the first lowered characters that differ, 0 for texts equal but for case.
-extern "C" int32_t strcmpi(const char *a, const char *b) {
+int32_t compareIgnoringCase(const char *a, const char *b) {
   for (;; ++a, ++b) {
     int x = lowered(static_cast<signed char>(*a));
     int y = lowered(static_cast<signed char>(*b));
@@ -21,3 +20,5 @@ extern "C" int32_t strcmpi(const char *a, const char *b) {
     if (x == 0) return 0;
   }
 }
+
+} // namespace qx

@@ -18,4 +18,9 @@ inline constexpr int16_t kAutoColorModes = 17;
 // advance the thread's rand state.
 ColorMap *autoColorMap(const ColorLayer &layer, int16_t mode);
 
+// Gives the layer at index the colours f and b, the mode and a new map of
+// that pattern (none for an unknown mode or without memory), and clears its
+// automatic-colour flag. A layer index that names no layer changes nothing.
+void ApplyAutoColor(Texture *texture, int16_t layer, const Rgba &f, const Rgba &b, int16_t mode);
+
 } // namespace qx

@@ -1,4 +1,4 @@
-#include "shading/rand.h"
+#include "support/rand.h"
 
 namespace qx {
 

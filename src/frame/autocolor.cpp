@@ -1,15 +1,13 @@
-// Automatic colour maps and QX_AutoColor.
+// Automatic colour maps, and giving a layer one.
 //
 // Every generator starts a new map and inserts pins into it. Random variants
 // draw rand() mod 100 in exactly the order written, so a given seed always
 // gives the same map. An insertion that fails for lack of memory is skipped
 // (the map keeps its other pins), and the draws go on as usual.
 
-#include "colormap/autocolor.h"
+#include "frame/autocolor.h"
 
-#include "shading/rand.h"
-
-#include "qx32100.h"
+#include "support/rand.h"
 
 #include <cmath>
 #include <iterator>
@@ -272,20 +270,16 @@ ColorMap *autoColorMap(const ColorLayer &layer, int16_t mode) {
   return kGenerators[mode](layer.foreColor, layer.backColor);
 }
 
-} // namespace qx
-
-extern "C" int16_t QX_AutoColor(QX_Texture *texture, int16_t layer, const QX_Rgba *colour1,
-                                const QX_Rgba *colour2, int16_t mode) {
-  qx::ColorLayer *l = texture ? qx::GetLayer(texture, layer) : nullptr;
-  if (!l) return 0;
-  const QX_Rgba f = *colour1;
-  const QX_Rgba b = *colour2;
-  l->foreColor = {f.r, f.g, f.b, f.a};
-  l->backColor = {b.r, b.g, b.b, b.a};
+void ApplyAutoColor(Texture *texture, int16_t layer, const Rgba &f, const Rgba &b, int16_t mode) {
+  ColorLayer *l = GetLayer(texture, layer);
+  if (!l) return;
+  l->foreColor = f;
+  l->backColor = b;
   l->autoColorMode = mode;
-  qx::colorMapFree(l->colorMap);
+  colorMapFree(l->colorMap);
   l->colorMap = nullptr;
-  l->colorMap = qx::autoColorMap(*l, mode);
+  l->colorMap = autoColorMap(*l, mode);
   l->autoColorFlag = 0;
-  return 0;
 }
+
+} // namespace qx
