@@ -264,9 +264,7 @@ int16_t loadStripPictures(Texture *texture, int32_t width, int32_t height, int32
   return loadAll(texture, &strip);
 }
 
-} // namespace qx
-
-extern "C" const char *QXE_PictureReasonText(int16_t reason) {
+const char *pictureReasonText(int16_t reason) {
   switch (reason) {
   case QXE_PICTURE_NO_NAME:
     return "no picture file is named";
@@ -292,3 +290,5 @@ extern "C" const char *QXE_PictureReasonText(int16_t reason) {
     return "unknown reason";
   }
 }
+
+} // namespace qx

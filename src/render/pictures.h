@@ -88,4 +88,8 @@ int16_t mapPicture(PixMap *map, const unsigned char *picture, int16_t mapping,
 // an empty path) when the two do not fit kPicturePathBytes.
 bool picturePath(const char *folder, const char *name, char (&path)[kPicturePathBytes]);
 
+// QXE_PictureReasonText: what a QXE_PICTURE_ reason says, as a static text;
+// "unknown reason" for any other value.
+const char *pictureReasonText(int16_t reason);
+
 } // namespace qx

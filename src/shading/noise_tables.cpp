@@ -6,7 +6,6 @@
 
 #include "frame/diag.h"
 #include "shading/noise.h"
-#include "shading/rand.h"
 #include "shading/random_table.h"
 #include "support/memory.h"
 
@@ -101,7 +100,6 @@ void seedWaves() {
 } // namespace
 
 int16_t initNoiseTables() {
-  srand(0);
   gNoiseTables.HashTable = buildHashTable();
   gNoiseTables.RTable = buildRTable();
   auto *sine = static_cast<double *>(QX_ALLOC_PTR(kSineTableSize * sizeof(double)));
