@@ -16,15 +16,7 @@ namespace qx {
 int16_t drawWhole(Texture *texture, PixMap *map, int16_t step, int16_t interval,
                   const Progress &progress, ShadingContext &context) {
   if (!texture || !map || !texture->sample.renderState || step < 1) return 0;
-  setUpDrawing(texture, {.map = map,
-                         .lock = true,
-                         .caches = CacheUse::Off,
-                         .window = true,
-                         .width = map->width,
-                         .height = map->height,
-                         .step = step,
-                         .pictures = PictureUse::Whole,
-                         .convert = true});
+  setUpDrawing(texture, wholePicture(map, step, CacheUse::Off));
   SampleState &s = texture->sample;
   const int32_t width = map->width, height = map->height;
   const RowTarget target{.map = map, .width = width, .height = height};

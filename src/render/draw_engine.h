@@ -48,6 +48,20 @@ struct DrawSetup {
   bool convert = false;  // convert the Solid Color layers: the call draws samples
 };
 
+// The set-up of a drawing of the map's whole picture in one call: the map
+// locked, the window of its size at step, every picture, the conversion.
+inline DrawSetup wholePicture(PixMap *map, int16_t step, CacheUse caches) {
+  return {.map = map,
+          .lock = true,
+          .caches = caches,
+          .window = true,
+          .width = map->width,
+          .height = map->height,
+          .step = step,
+          .pictures = PictureUse::Whole,
+          .convert = true};
+}
+
 // Sets a drawing of a prepared texture up; answers the light preview slot
 // (slot -3 of the cache holder) that its samples may draw into at step 1:
 // the one the preparation found, while the holder still has it, else null.

@@ -191,15 +191,7 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
   // Worker 0 is the calling thread; the others wait for the set-up.
   for (int32_t i = 1; i < threads; ++i) spawn(res.workers[i], d);
 
-  PixMap *preview = setUpDrawing(texture, {.map = map,
-                                           .lock = true,
-                                           .caches = CacheUse::IfAllocated,
-                                           .window = true,
-                                           .width = map->width,
-                                           .height = map->height,
-                                           .step = step,
-                                           .pictures = PictureUse::Whole,
-                                           .convert = true});
+  PixMap *preview = setUpDrawing(texture, wholePicture(map, step, CacheUse::IfAllocated));
   PixMap *holder = state->cacheHolder;
 
   const SampleState &s = texture->sample;
