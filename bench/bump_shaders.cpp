@@ -9,7 +9,7 @@
 #include "frame/texture.h"
 #include "qx32100.h"
 #include "shading/bump_shaders.h"
-#include "shading/tile_pass.h"
+#include "shading/shading_context.h"
 #include "support/types.h"
 
 namespace {
@@ -21,12 +21,13 @@ constexpr double kOrigin = -4.0;
 struct Bench {
   qx::Texture *texture;
   std::vector<qx::Point3> points; // the picture's samples in drawing order
+  qx::ShadingContext context;
 };
 
 Bench &bench() {
   static Bench b = [] {
     QX_InitLibrary();
-    Bench made{QX_AllocTexture(), {}};
+    Bench made{QX_AllocTexture(), {}, {}};
     made.points.reserve(kSide * kSide);
     for (int row = 0; row < kSide; ++row)
       for (int column = 0; column < kSide; ++column)
@@ -41,13 +42,13 @@ void BM_BumpPlain(benchmark::State &state, int16_t kind, int16_t mode) {
   qx::Texture *t = b.texture;
   t->bump.kind = kind;
   t->bump.pictureMapping = mode;
-  qx::setTilePass(qx::TileFrame{kOrigin, kOrigin, 0, 0, kSide, kSide}, {0.0, 0.0, 0.0},
-                  qx::TilePlain);
+  qx::setTilePass(b.context.tile, qx::TileFrame{kOrigin, kOrigin, 0, 0, kSide, kSide},
+                  {0.0, 0.0, 0.0}, qx::TilePlain);
   size_t i = 0;
   for (auto _ : state) {
     t->sample.texturePoint = b.points[i];
     t->sample.normal = {0.0, 0.0, 1.0};
-    qx::shadeBump(t);
+    qx::shadeBump(t, t->sample, b.context);
     benchmark::DoNotOptimize(t->sample.normal);
     if (++i == b.points.size()) i = 0;
   }
@@ -67,9 +68,9 @@ void BM_BumpTiled(benchmark::State &state, int16_t kind, int16_t mode) {
         kOrigin, kOrigin, static_cast<int16_t>(i % kSide), static_cast<int16_t>(i / kSide),
         kSide,   kSide};
     for (int16_t pass : kPasses) {
-      t->sample.texturePoint = qx::setTilePass(frame, b.points[i], pass);
+      t->sample.texturePoint = qx::setTilePass(b.context.tile, frame, b.points[i], pass);
       t->sample.normal = {0.0, 0.0, 1.0};
-      qx::shadeBump(t);
+      qx::shadeBump(t, t->sample, b.context);
     }
     benchmark::DoNotOptimize(t->sample.normal);
     if (++i == b.points.size()) i = 0;

@@ -9,8 +9,6 @@
 #include "frame/texture.h"
 #include "qx32100.h"
 #include "shading/shaders.h"
-#include "shading/tile_pass.h"
-#include "support/matrix.h"
 
 namespace {
 
@@ -19,12 +17,13 @@ constexpr int kSide = 256; // a 256 x 256 picture over -4..4
 struct Bench {
   qx::Texture *texture;
   std::vector<qx::Point3> points;
+  qx::ShadingContext context;
 };
 
 Bench &bench() {
   static Bench b = [] {
     QX_InitLibrary();
-    Bench s{QX_AllocTexture(), {}};
+    Bench s{QX_AllocTexture(), {}, {}};
     qx::buildMatrices(&s.texture->sample.layerMatrix, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, 1.0);
     s.texture->sample.currentLayer = qx::GetLayer(s.texture, 0);
     s.texture->sample.width = kSide;
@@ -46,14 +45,14 @@ void shadePlain(benchmark::State &state, int16_t kind) {
   qx::InitLayer(layer);
   layer->kind = kind;
   const qx::TileFrame frame{-4.0, -4.0, 0, 0, kSide, kSide};
-  qx::setTilePass(frame, {0, 0, 0}, qx::TilePlain);
+  qx::setTilePass(b.context.tile, frame, {0, 0, 0}, qx::TilePlain);
   size_t i = 0;
   for (auto _ : state) {
     t->sample.shadingPoint = b.points[i++ % b.points.size()];
     if (kind == 9)
       qx::gradientWash(t, layer, 0.5, 0.25);
     else
-      qx::shadeLayer(t);
+      qx::shadeLayer(t, b.context);
     benchmark::DoNotOptimize(t->sample.layerColor);
   }
   state.SetItemsProcessed(state.iterations());
@@ -73,8 +72,8 @@ void shadeTiled(benchmark::State &state, int16_t kind) {
     const qx::TileFrame frame{
         -4.0, -4.0, static_cast<int16_t>(k % kSide), static_cast<int16_t>(k / kSide), kSide, kSide};
     for (int16_t pass : kPasses) {
-      t->sample.shadingPoint = qx::setTilePass(frame, b.points[k], pass);
-      qx::shadeLayer(t);
+      t->sample.shadingPoint = qx::setTilePass(b.context.tile, frame, b.points[k], pass);
+      qx::shadeLayer(t, b.context);
       if (pass != qx::TileBlend) t->sample.layerColor = qx::ClearColor;
     }
     benchmark::DoNotOptimize(t->sample.layerColor);

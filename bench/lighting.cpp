@@ -29,6 +29,7 @@ qx::Texture *newTexture() {
 
 void litSamples(benchmark::State &state, qx::Texture *t) {
   qx::SampleState &s = t->sample;
+  qx::ShadingContext context;
   int16_t column = 0, row = 0;
   for (auto _ : state) {
     s.column = column;
@@ -36,7 +37,7 @@ void litSamples(benchmark::State &state, qx::Texture *t) {
     s.shadingPoint = {s.originX + column * s.stepX, s.originY + row * s.stepY, 1.477};
     s.normal = {0.0, 0.0, 1.0};
     qx::Rgba colour{0.6, 0.5, 0.4, 1.0};
-    qx::shadeSurface(t, &colour);
+    qx::shadeSurface(t, s, context, &colour);
     benchmark::DoNotOptimize(colour);
     if (++column == kSide) {
       column = 0;

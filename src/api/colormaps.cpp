@@ -3,6 +3,7 @@
 // layer, or a layer left without a map, gives the operation's empty result and
 // changes nothing.
 
+#include "api/thread_context.h"
 #include "colormap/colormap.h"
 #include "frame/autocolor.h"
 #include "frame/texture.h"
@@ -95,8 +96,11 @@ int16_t QX_DeletePin(QX_Texture *texture, int16_t layer, int16_t pin) {
 
 int16_t QX_AutoColor(QX_Texture *texture, int16_t layer, const QX_Rgba *colour1,
                      const QX_Rgba *colour2, int16_t mode) {
-  if (!findLayer(texture, layer)) return 0;
-  qx::ApplyAutoColor(texture, layer, fromHost(*colour1), fromHost(*colour2), mode);
+  // The map is drawn from the calling thread's generator.
+  ColorLayer *l = findLayer(texture, layer);
+  if (!l) return 0;
+  qx::autoColorLayer(*l, fromHost(*colour1), fromHost(*colour2), mode,
+                     qx::callingThreadContext().random);
   return 0;
 }
 

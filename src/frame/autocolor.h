@@ -4,6 +4,7 @@
 
 #include "colormap/colormap.h"
 #include "frame/texture.h"
+#include "support/rand.h"
 
 #include <cstdint>
 
@@ -15,12 +16,13 @@ inline constexpr int16_t kAutoColorModes = 17;
 
 // A new map of the given pattern from the layer's foreColor (F) and backColor
 // (B); null for an unknown mode or when the map cannot be made. Random modes
-// advance the thread's rand state.
-ColorMap *autoColorMap(const ColorLayer &layer, int16_t mode);
+// draw from `random`.
+ColorMap *autoColorMap(const ColorLayer &layer, int16_t mode, RandomState &random);
 
-// Gives the layer at index the colours f and b, the mode and a new map of
-// that pattern (none for an unknown mode or without memory), and clears its
-// automatic-colour flag. A layer index that names no layer changes nothing.
-void ApplyAutoColor(Texture *texture, int16_t layer, const Rgba &f, const Rgba &b, int16_t mode);
+// Gives the layer the colours F and B and replaces its map by a new one of
+// the pattern (none for an unknown mode or when memory runs out), and clears
+// its automatic-colour flag.
+void autoColorLayer(ColorLayer &layer, const Rgba &f, const Rgba &b, int16_t mode,
+                    RandomState &random);
 
 } // namespace qx

@@ -151,6 +151,9 @@ Texture *AllocTexture();
 int32_t FreeTexture(Texture *texture);
 // The layer at index, or null when index names no layer.
 ColorLayer *GetLayer(Texture *texture, int16_t index);
+inline const ColorLayer *GetLayer(const Texture *texture, int16_t index) {
+  return GetLayer(const_cast<Texture *>(texture), index); // reads the list only
+}
 void InitLayer(ColorLayer *layer);
 ColorLayer *AddLayer(Texture *texture);
 ColorLayer *InsertLayer(Texture *texture, int16_t index);

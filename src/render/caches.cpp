@@ -96,93 +96,74 @@ int32_t releaseCaches(PixMap *holder) {
   return cacheBytes(holder->width, holder->height, released);
 }
 
-} // namespace qx
-
-// ---- exports ----------------------------------------------------------------
-
-using qx::PixMap;
-
-extern "C" {
-
-// Makes n + 1 layer slots (one a spare) and the light slot, all dirty. Every
-// slot is made before any is installed: a failed call releases what it made
-// and leaves the holder as it was; a successful one replaces earlier slots.
-int16_t QX_AllocCaches(QX_PixMap *map, int16_t layers) {
-  if (layers < 0 || layers >= qx::kCacheSlots) return 0;
+// Every slot is made before any is installed: a failed call releases what it
+// made and leaves the holder as it was; a successful one replaces earlier
+// slots.
+bool allocCaches(PixMap *holder, int16_t layers) {
+  if (layers < 0 || layers >= kCacheSlots) return false;
   const int count = layers + 1;
-  PixMap *made[qx::kCacheSlots] = {};
+  PixMap *made[kCacheSlots] = {};
   PixMap *light = nullptr;
   bool complete = true;
   for (int i = 0; i < count && complete; ++i) {
-    made[i] = qx::pixmapNew(map->width, map->height);
+    made[i] = pixmapNew(holder->width, holder->height);
     complete = made[i] != nullptr;
   }
   if (complete) {
-    light = qx::pixmapNew(map->width, map->height);
+    light = pixmapNew(holder->width, holder->height);
     complete = light != nullptr;
   }
   if (!complete) {
-    for (PixMap *cache : made) qx::pixmapFree(cache);
-    return 0;
+    for (PixMap *cache : made) pixmapFree(cache);
+    return false;
   }
-  qx::releaseCaches(map);
+  releaseCaches(holder);
   for (int i = 0; i < count; ++i) {
-    map->caches[i] = made[i];
-    map->dirty[i] = 1;
+    holder->caches[i] = made[i];
+    holder->dirty[i] = 1;
   }
-  map->lightCache = light;
-  map->lightDirty = 1;
-  map->cacheCount = static_cast<int16_t>(count);
-  return 1;
+  holder->lightCache = light;
+  holder->lightDirty = 1;
+  holder->cacheCount = static_cast<int16_t>(count);
+  return true;
 }
 
-int32_t QX_FreeCaches(QX_PixMap *map) {
-  return qx::releaseCaches(map);
-}
-
-int16_t QX_SetCacheDirty(QX_PixMap *map, int16_t slot, int16_t flag) {
-  if (slot == qx::kLightSlot) {
-    map->lightDirty = flag;
-  } else if (slot == qx::kAllLayerSlots) {
-    for (int i = 0; i < map->cacheCount; ++i) map->dirty[i] = flag;
-  } else if (qx::layerSlot(slot)) {
-    map->dirty[slot] = flag;
+void setCacheDirty(PixMap *holder, int16_t slot, int16_t flag) {
+  if (slot == kLightSlot) {
+    holder->lightDirty = flag;
+  } else if (slot == kAllLayerSlots) {
+    for (int i = 0; i < holder->cacheCount; ++i) holder->dirty[i] = flag;
+  } else if (layerSlot(slot)) {
+    holder->dirty[slot] = flag;
   }
-  return 0;
 }
 
-int16_t QX_IsCacheDirty(QX_PixMap *map, int16_t slot) {
-  if (slot == qx::kLightSlot) return map->lightDirty;
-  return qx::layerSlot(slot) ? map->dirty[slot] : 0;
+int16_t cacheDirty(const PixMap *holder, int16_t slot) {
+  if (slot == kLightSlot) return holder->lightDirty;
+  return layerSlot(slot) ? holder->dirty[slot] : 0;
 }
 
-QX_PixMap *QX_GetLayerCache(QX_PixMap *map, int16_t slot) {
-  return qx::cacheSlot(map, slot);
+bool addCacheLayer(PixMap *holder, int16_t index) {
+  if (!inUse(holder, index)) return false;
+  insertLast(holder, index);
+  return true;
 }
 
-int16_t QX_AddCacheLayer(QX_PixMap *map, int16_t index) {
-  if (!qx::inUse(map, index)) return 0;
-  qx::insertLast(map, index);
-  return 1;
+bool deleteCacheLayer(PixMap *holder, int16_t index) {
+  if (!inUse(holder, index)) return false;
+  removeToLast(holder, index);
+  return true;
 }
 
-int16_t QX_DeleteCacheLayer(QX_PixMap *map, int16_t index) {
-  if (!qx::inUse(map, index)) return 0;
-  qx::removeToLast(map, index);
-  return 1;
-}
-
-// The layer at `from` now stands before the layer that was at `to`. A target
-// beyond the last slot leaves the moved slot last and dirty, and answers 0.
-int16_t QX_MoveCacheLayer(QX_PixMap *map, int16_t from, int16_t to) {
-  if (!qx::inUse(map, from) || to < 0 || to == from || to == from + 1) return 0;
-  const int16_t flag = map->dirty[from];
-  qx::removeToLast(map, from);
+bool moveCacheLayer(PixMap *holder, int16_t from, int16_t to) {
+  if (!inUse(holder, from) || to < 0 || to == from || to == from + 1) return false;
+  const int16_t flag = holder->dirty[from];
+  removeToLast(holder, from);
   const int target = to > from ? to - 1 : to;
-  if (!qx::inUse(map, target)) return 0;
-  qx::insertLast(map, target);
-  map->dirty[target] = flag;
-  return 1;
+  if (!inUse(holder, target)) return false;
+  insertLast(holder, target);
+  holder->dirty[target] = flag;
+  return true;
 }
 
-} // extern "C"
+} // namespace qx

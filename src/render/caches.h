@@ -34,4 +34,25 @@ int32_t cacheBytes(int16_t width, int16_t height, int slots);
 // cacheBytes of the layer slots released.
 int32_t releaseCaches(PixMap *holder);
 
+// Makes layers + 1 layer slots (one a spare) and the light slot, all dirty;
+// false for a count outside 0..kCacheSlots - 1 or when memory runs out (the
+// holder keeps what it had).
+bool allocCaches(PixMap *holder, int16_t layers);
+
+// Sets the dirty flag of a slot, of the light slot (-3) or of every layer
+// slot (-1); other slot numbers are ignored.
+void setCacheDirty(PixMap *holder, int16_t slot, int16_t flag);
+// The dirty flag of a layer slot or of the light slot; 0 for other numbers.
+int16_t cacheDirty(const PixMap *holder, int16_t slot);
+
+// Keeping the slots in step with the layer list. An insertion at index puts
+// the spare last slot there, dirty; a deletion moves slot index last, dirty.
+// False when index names no slot in use.
+bool addCacheLayer(PixMap *holder, int16_t index);
+bool deleteCacheLayer(PixMap *holder, int16_t index);
+// The layer at `from` now stands before the layer that was at `to`: its slot
+// moves along with its dirty flag. A target beyond the last slot leaves the
+// moved slot last and dirty, and answers false.
+bool moveCacheLayer(PixMap *holder, int16_t from, int16_t to);
+
 } // namespace qx

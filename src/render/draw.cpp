@@ -1,65 +1,28 @@
-// Incremental drawing of a prepared texture into pixel maps: all at once with
-// a progress callback, a number of rows per call, or strip by strip.
+// The serial drawings: loops over the drawing engine's set-up and sample rows.
 //
 // Every sample is evaluated at world (x, y, 1.477) with normal (0, 0, 1) and
 // its position in the picture; the loops count pixels in 32 bits so that no
 // step or picture size can wrap a counter.
 
-#include "render/caches.h"
-#include "render/draw_sample.h"
-#include "render/evaluate.h"
-#include "render/pictures.h"
-#include "render/pixmap.h"
-#include "render/prepare.h"
+#include "render/draw.h"
 
-#include "qx32100.h"
+#include "render/draw_engine.h"
+#include "render/lighting.h"
 
 #include <cstdint>
 
 namespace qx {
-namespace {
-
-// The host's progress callback, with or without its context pointer.
-struct Progress {
-  QX_ProgressProc plain;
-  QXE_ProgressProcEx withContext;
-  void *context;
-
-  bool given() const { return plain || withContext; }
-  // Whether the host asks to stop.
-  bool stop(int16_t height, int16_t rowsDone, PixMap *map) const {
-    if (withContext) return withContext(height, rowsDone, map, context) != 0;
-    return plain(height, rowsDone, map) != 0;
-  }
-};
-
-// Evaluates, in the texture's own sample state, the sample at (column, row)
-// of a picture of width x height.
-Rgba sampleAt(Texture *texture, double x, double y, int32_t column, int32_t row, int32_t width,
-              int32_t height, Rgba working) {
-  return sampleAt(texture, texture->sample, x, y, column, row, width, height, working);
-}
 
 int16_t drawWhole(Texture *texture, PixMap *map, int16_t step, int16_t interval,
-                  const Progress &progress) {
+                  const Progress &progress, ShadingContext &context) {
   if (!texture || !map || !texture->sample.renderState || step < 1) return 0;
-  RenderState *state = texture->sample.renderState;
-  pixmapLock(map);
-  map->useCaches = 0;
-  setupWindow(texture, map->width, map->height, step);
-  loadPictures(texture);
-  state->stripTop = 0; // pictures are read at the picture's own rows
-  convertSolidLayers(texture);
-  const SampleState &s = texture->sample;
+  setUpDrawing(texture, wholePicture(map, step, CacheUse::Off));
+  SampleState &s = texture->sample;
   const int32_t width = map->width, height = map->height;
+  const RowTarget target{.map = map, .width = width, .height = height};
   double y = s.originY;
   for (int32_t row = 0; row < height;) {
-    double x = s.originX;
-    for (int32_t column = 0; column < width; column += step) {
-      putSample(map, step, column, row,
-                sampleAt(texture, x, y, column, row, width, height, pixelColour(map, column, row)));
-      x = x + s.stepX;
-    }
+    drawSampleRow(texture, s, context, {row, y, 0, width, step}, target);
     y = y + s.stepY;
     row += step;
     // Rows done is a multiple of interval; of 0 only 0 is, so 0 never reports.
@@ -73,62 +36,50 @@ int16_t drawWhole(Texture *texture, PixMap *map, int16_t step, int16_t interval,
   return 0;
 }
 
-} // namespace
-} // namespace qx
-
-using namespace qx;
-
-extern "C" {
-
-int16_t QX_DrawTexture(QX_Texture *texture, QX_PixMap *map, int16_t step, int16_t interval,
-                       QX_ProgressProc progress) {
-  return drawWhole(texture, map, step, interval, Progress{progress, nullptr, nullptr});
-}
-
-int16_t QXE_DrawTextureEx(QX_Texture *texture, QX_PixMap *map, int16_t step, int16_t interval,
-                          QXE_ProgressProcEx progress, void *context) {
-  return drawWhole(texture, map, step, interval, Progress{nullptr, progress, context});
-}
-
-int16_t QX_DrawTextureContinue(QX_Texture *texture, QX_PixMap *map, int16_t step, int16_t rows,
-                               int16_t *lastRow) {
+int16_t drawContinued(Texture *texture, PixMap *map, int16_t step, int16_t rows, int16_t *lastRow,
+                      ShadingContext &context) {
   if (!texture || !map || !texture->sample.renderState) return 0;
   RenderState *state = texture->sample.renderState;
   SampleState &s = texture->sample;
-  if (!state->drawing) {
-    if (step < 1) return 0;
-    setupWindow(texture, map->width, map->height, step);
+  // A call while idle starts a drawing; later calls keep its set-up.
+  const bool start = !state->drawing;
+  if (start && step < 1) return 0;
+  PixMap *preview = setUpDrawing(texture, {.map = map,
+                                           .caches = start ? CacheUse::IfAllocated : CacheUse::Keep,
+                                           .window = start,
+                                           .width = map->width,
+                                           .height = map->height,
+                                           .step = step,
+                                           .pictures = start ? PictureUse::Whole : PictureUse::Keep,
+                                           .convert = rows > 0});
+  if (start) {
     state->nextY = s.originY;
     state->nextRow = 0;
     state->drawing = 1;
-    loadPictures(texture);
-    map->useCaches = map->cacheCount > 0 ? 1 : 0;
   }
-  state->stripTop = 0;
-  // The light preview goes to the holder's slot -3 only while that slot is
-  // still the one the preparation found (the host may have freed its caches).
-  PixMap *holder = state->cacheHolder;
-  PixMap *preview =
-      state->lightCache && holder->lightCache == state->lightCache ? state->lightCache : nullptr;
-  if (rows > 0) convertSolidLayers(texture);
   const int32_t pixelStep = s.pixelStep, width = s.width, height = s.height;
   if (pixelStep < 1) { // the sample state was never set up for a drawing
     state->drawing = 0;
     return 0;
   }
+  // The light preview goes to the holder's slot -3 only while that slot is
+  // still the one the preparation found (the host may have freed its caches).
+  Texture *lighting = state->lightTexture;
+  const RowTarget target{
+      .map = map,
+      .width = width,
+      .height = height,
+      .preview = {lighting, preview ? &lighting->sample : nullptr, preview},
+  };
+  // The column of a row's last sample.
+  const int16_t lastColumn =
+      static_cast<int16_t>(width > 0 ? (width - 1) / pixelStep * pixelStep : 0);
+  PixMap *holder = state->cacheHolder;
   int32_t nextRow = state->nextRow;
   for (int16_t n = 0; n < rows; ++n) {
-    state->nextX = s.originX;
-    for (int32_t column = 0; column < width; column += pixelStep) {
-      state->nextColumn = static_cast<int16_t>(column);
-      const Rgba c = sampleAt(texture, state->nextX, state->nextY, column, nextRow, width, height,
-                              pixelColour(map, column, nextRow));
-      putSample(map, pixelStep, column, nextRow, c);
-      if (pixelStep == 1 && preview)
-        QX_DoLightSample(state->lightTexture, preview, static_cast<int16_t>(column),
-                         static_cast<int16_t>(nextRow), state->nextX, state->nextY);
-      state->nextX = state->nextX + s.stepX;
-    }
+    state->nextX =
+        drawSampleRow(texture, s, context, {nextRow, state->nextY, 0, width, pixelStep}, target);
+    if (width > 0) state->nextColumn = lastColumn;
     state->nextY = state->nextY + s.stepY;
     nextRow += pixelStep;
     if (nextRow >= height) {
@@ -143,30 +94,36 @@ int16_t QX_DrawTextureContinue(QX_Texture *texture, QX_PixMap *map, int16_t step
   return state->drawing;
 }
 
-void QX_DrawTextureAbort(QX_Texture *texture) {
+void abortDrawing(Texture *texture) {
   if (texture && texture->sample.renderState) texture->sample.renderState->drawing = 0;
 }
 
-int16_t QX_DrawTextureStrip(QX_Texture *texture, QX_PixMap *strip, int16_t width, int16_t height,
-                            int16_t index, int16_t *rect) {
+int16_t drawStrip(Texture *texture, PixMap *strip, int16_t width, int16_t height, int16_t index,
+                  int16_t *rect, ShadingContext &context) {
   if (!texture || !strip || !texture->sample.renderState) return 0;
   // Every row of the picture must fit the strip.
   if (strip->width < width) return 0;
   RenderState *state = texture->sample.renderState;
   SampleState &s = texture->sample;
-  if (!state->drawing) {
-    setupWindow(texture, width, height, 1);
-    state->drawing = 1;
-    strip->useCaches = 0;
-    state->sumRow = 0;
-  }
+  const bool start = !state->drawing;
   const int32_t h = strip->height;
   const int32_t top = h * index;
-  state->stripTop = static_cast<int16_t>(top);
   // The picture maps hold the strip's rows of the pictures laid onto the
   // whole picture, which the samples read at row - stripTop.
-  loadStripPictures(texture, width, height, top, h);
-  if (top < height) convertSolidLayers(texture);
+  setUpDrawing(texture, {.map = strip,
+                         .caches = start ? CacheUse::Off : CacheUse::Keep,
+                         .window = start,
+                         .width = width,
+                         .height = height,
+                         .step = 1,
+                         .pictures = PictureUse::Strip,
+                         .stripTop = top,
+                         .stripRows = h,
+                         .convert = top < height});
+  if (start) {
+    state->drawing = 1;
+    state->sumRow = 0;
+  }
   // Each row's y is the sum that the whole drawing reaches there: strips in
   // order go on from the last one's sum, others sum again from the top.
   if (state->sumRow == 0 || top < state->sumRow) {
@@ -175,14 +132,12 @@ int16_t QX_DrawTextureStrip(QX_Texture *texture, QX_PixMap *strip, int16_t width
   }
   for (; state->sumRow < top && state->sumRow < height; ++state->sumRow)
     state->sumY = state->sumY + s.stepY;
+  // Strip samples start from opaque black, not from the strip's pixels.
+  const RowTarget target{
+      .map = strip, .width = width, .height = height, .top = top, .workingFromMap = false};
   for (int32_t i = 0; i < h && top + i < height; ++i) {
     const double y = state->sumY;
-    double x = s.originX;
-    for (int32_t column = 0; column < width; ++column) {
-      const Rgba c = sampleAt(texture, x, y, column, top + i, width, height, ClearColor);
-      setPixel(strip, column, i, c.r, c.g, c.b);
-      x = x + s.stepX;
-    }
+    drawSampleRow(texture, s, context, {top + i, y, 0, width, 1}, target);
     state->sumY = y + s.stepY;
     ++state->sumRow;
   }
@@ -199,4 +154,4 @@ int16_t QX_DrawTextureStrip(QX_Texture *texture, QX_PixMap *strip, int16_t width
   return 1;
 }
 
-} // extern "C"
+} // namespace qx

@@ -4,19 +4,16 @@
 // The calling thread sets the drawing up (picture window, pictures, Solid
 // Color conversion) before any worker runs; then every thread, the caller
 // among them, takes the next sample row until none is left, evaluating it in
-// a sample state of its own (a copy of the texture's). A row writes only its
-// own pixels, cache pixels and preview pixels. Rows are seeded with their row
-// number and start with empty cell caches, so what a row draws does not
-// depend on the rows its thread drew before.
+// a sample state (a copy of the texture's) and a shading context of its own.
+// A row writes only its own pixels, cache pixels and preview pixels. Rows are
+// seeded with their row number and start with empty cell caches, so what a
+// row draws does not depend on the rows its thread drew before; the calling
+// thread's own context takes no part.
 
 #include "render/draw_threads.h"
 
-#include "render/caches.h"
-#include "render/draw_sample.h"
-#include "render/lighting.h"
-#include "render/pictures.h"
+#include "render/draw_engine.h"
 #include "render/prepare.h"
-#include "shading/cell_noise.h"
 #include "support/memory.h"
 #include "support/rand.h"
 
@@ -38,51 +35,20 @@ namespace {
 // More threads than this are never started, whatever the host asks.
 constexpr int32_t kMaxThreads = 1024;
 
-// The test hook of threadFailAfter, the calling thread's own (the threads of a
-// drawing are started by the thread that draws).
-thread_local int32_t threadFailCountdown = 0;
-
-// The floating-point picture, if the host gave one.
-struct FloatPicture {
-  void *pixels; // null: none
-  int16_t format;
-  int32_t width, height;
-};
-
-template <typename T>
-void fillValues(T *pixels, int32_t width, int32_t height, int32_t step, int32_t column, int32_t row,
-                const Rgba &c) {
-  const int32_t right = std::min(column + step, width), bottom = std::min(row + step, height);
-  for (int32_t j = row; j < bottom; ++j)
-    for (int32_t i = column; i < right; ++i) {
-      T *p = pixels + (static_cast<int64_t>(j) * width + i) * 4;
-      p[0] = static_cast<T>(c.r);
-      p[1] = static_cast<T>(c.g);
-      p[2] = static_cast<T>(c.b);
-      p[3] = static_cast<T>(c.a);
-    }
-}
-
-void putValues(const FloatPicture &out, int32_t step, int32_t column, int32_t row, const Rgba &c) {
-  if (out.format == QXE_PIXELS_FLOAT)
-    fillValues(static_cast<float *>(out.pixels), out.width, out.height, step, column, row, c);
-  else
-    fillValues(static_cast<double *>(out.pixels), out.width, out.height, step, column, row, c);
-}
+// The test hook of threadFailAfter: worker threads still to start up to the
+// one that fails; 0 when off.
+std::atomic<int32_t> threadFailCountdown{0};
 
 // What the threads of one drawing share. Only the atomics and the fields
 // under `mutex` change once the threads run.
 struct Drawing {
-  Texture *texture;
+  const Texture *texture;
   PixMap *map;
-  Texture *lightTexture; // the preview's lighting
-  PixMap *preview;       // slot -3 to draw into at step 1, or null
   int32_t step, width, height;
   int32_t rows;      // sample rows
   double *rowY;      // world y of each sample row, summed as the serial drawing sums it
   uint8_t *finished; // 1 once the sample row is drawn (read and written atomically)
-  FloatPicture out;
-  bool signal; // workers wake the caller after each row (it reports progress)
+  bool signal;       // workers wake the caller after each row (it reports progress)
 
   std::atomic<int32_t> next{0};
   std::atomic<bool> stop{false};
@@ -91,30 +57,21 @@ struct Drawing {
   bool go = false; // under mutex: the drawing is set up, or abandoned (stop)
 };
 
-// One thread's working state.
+// One thread's working state: its copies of the texture's and the preview's
+// sample states, its shading context, and where its rows go (the preview
+// worked out in its own copy).
 struct Worker {
   SampleState sample;
   SampleState light;
+  ShadingContext context;
+  RowTarget target;
   std::thread thread;
 };
 
 void drawRow(Drawing &d, Worker &w, int32_t k) {
   const int32_t row = k * d.step;
-  qx::srand(rowSeed(row));
-  resetCellCaches();
-  const SampleState &s = w.sample;
-  const double y = d.rowY[k];
-  double x = s.originX;
-  for (int32_t column = 0; column < d.width; column += d.step) {
-    const Rgba c = sampleAt(d.texture, w.sample, x, y, column, row, d.width, d.height,
-                            pixelColour(d.map, column, row));
-    putSample(d.map, d.step, column, row, c);
-    if (d.out.pixels) putValues(d.out, d.step, column, row, c);
-    if (d.step == 1 && d.preview)
-      lightPreviewSample(d.lightTexture, w.light, d.preview, static_cast<int16_t>(column),
-                         static_cast<int16_t>(row), x, y);
-    x = x + s.stepX;
-  }
+  restartContext(w.context, rowSeed(row));
+  drawSampleRow(d.texture, w.sample, w.context, {row, d.rowY[k], 0, d.width, d.step}, w.target);
 }
 
 bool isFinished(Drawing &d, int32_t k) {
@@ -172,7 +129,10 @@ struct Reporter {
 };
 
 void spawn(Worker &w, Drawing &d) {
-  if (threadFailCountdown > 0 && --threadFailCountdown == 0)
+  int32_t left = threadFailCountdown.load();
+  while (left > 0 && !threadFailCountdown.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left == 1)
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   w.thread = std::thread(workerMain, &d, &w);
 }
@@ -208,7 +168,7 @@ struct Resources {
 };
 
 int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interval, int32_t threads,
-                     FloatPicture out, QXE_ProgressProcEx progress, void *context) {
+                     const FloatPicture &out, QXE_ProgressProcEx progress, void *context) {
   if (!texture || !map || !texture->sample.renderState) return QX_ERR_NO_TEXTURE;
   if (step < 1 || threads < 0) return QX_ERR_BAD_RANGE;
   RenderState *state = texture->sample.renderState;
@@ -216,15 +176,6 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
   const int32_t rows = (height + step - 1) / step;
   if (threads == 0) threads = availableCores();
   threads = std::min({threads, rows, kMaxThreads});
-
-  // Which rows the calling thread draws depends on timing: its random state
-  // and cell caches are put back when the drawing ends, so that what it draws
-  // afterwards does not.
-  const KeptCellCaches keptCaches;
-  struct KeptSeed {
-    uint32_t seed = randState();
-    ~KeptSeed() { qx::srand(seed); }
-  } const keptSeed;
 
   Resources res;
   res.rowY = static_cast<double *>(QX_ALLOC_PTR(static_cast<int32_t>(rows * sizeof(double))));
@@ -241,33 +192,29 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
   // Worker 0 is the calling thread; the others wait for the set-up.
   for (int32_t i = 1; i < threads; ++i) spawn(res.workers[i], d);
 
-  pixmapLock(map);
-  map->useCaches = map->cacheCount > 0 ? 1 : 0;
-  setupWindow(texture, map->width, map->height, step);
-  loadPictures(texture);
-  state->stripTop = 0; // pictures are read at the picture's own rows
-  convertSolidLayers(texture);
+  PixMap *preview = setUpDrawing(texture, wholePicture(map, step, CacheUse::IfAllocated));
   PixMap *holder = state->cacheHolder;
-  PixMap *preview =
-      state->lightCache && holder->lightCache == state->lightCache ? state->lightCache : nullptr;
 
   const SampleState &s = texture->sample;
   double y = s.originY;
   for (int32_t k = 0; k < rows; ++k, y = y + s.stepY) res.rowY[k] = y;
   d.texture = texture;
   d.map = map;
-  d.lightTexture = state->lightTexture;
-  d.preview = preview;
   d.step = step;
   d.width = width;
   d.height = height;
   d.rows = rows;
   d.rowY = res.rowY;
   d.finished = res.finished;
-  d.out = out;
   for (int32_t i = 0; i < threads; ++i) {
-    res.workers[i].sample = texture->sample;
-    if (preview) res.workers[i].light = state->lightTexture->sample;
+    Worker &w = res.workers[i];
+    w.sample = texture->sample;
+    if (preview) w.light = state->lightTexture->sample;
+    w.target = {.map = map,
+                .width = width,
+                .height = height,
+                .values = out,
+                .preview = {state->lightTexture, &w.light, preview}};
   }
   const int16_t drawingBefore = state->drawing;
   state->drawing = kDrawingThreads;
@@ -305,19 +252,8 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
   state->drawing = drawingBefore;
   if (!stopped && holder->useCaches && step == 1) markCachesClean(texture, holder, preview);
   pixmapUnlock(map);
-  if (cleanup) QX_RenderCleanup(texture);
+  if (cleanup) renderCleanup(texture);
   return QX_OK;
-}
-
-int16_t drawGuarded(Texture *texture, PixMap *map, int16_t step, int16_t interval, int32_t threads,
-                    FloatPicture out, QXE_ProgressProcEx progress, void *context) {
-  try {
-    return drawThreaded(texture, map, step, interval, threads, out, progress, context);
-  } catch (const std::bad_alloc &) {
-    return QX_ERR_NO_MEMORY;
-  } catch (...) {
-    return QXE_ERR_NO_THREADS;
-  }
 }
 
 } // namespace
@@ -344,29 +280,18 @@ uint32_t rowSeed(int32_t row) {
 }
 
 void threadFailAfter(int32_t n) {
-  threadFailCountdown = n > 0 ? n : 0;
+  threadFailCountdown.store(n > 0 ? n : 0);
+}
+
+int16_t drawThreads(Texture *texture, PixMap *map, int16_t step, int16_t interval, int32_t threads,
+                    const FloatPicture &out, QXE_ProgressProcEx progress, void *context) {
+  try {
+    return drawThreaded(texture, map, step, interval, threads, out, progress, context);
+  } catch (const std::bad_alloc &) {
+    return QX_ERR_NO_MEMORY;
+  } catch (...) {
+    return QXE_ERR_NO_THREADS;
+  }
 }
 
 } // namespace qx
-
-using namespace qx;
-
-extern "C" {
-
-int16_t QXE_DrawTextureThreads(QX_Texture *texture, QX_PixMap *map, int16_t step, int16_t interval,
-                               int32_t threads, QXE_ProgressProcEx progress, void *context) {
-  return drawGuarded(texture, map, step, interval, threads, FloatPicture{nullptr, 0, 0, 0},
-                     progress, context);
-}
-
-int16_t QXE_DrawTextureFloat(QX_Texture *texture, QX_PixMap *map, int16_t step, int16_t interval,
-                             int32_t threads, void *pixels, int16_t format,
-                             QXE_ProgressProcEx progress, void *context) {
-  if (!texture || !map) return QX_ERR_NO_TEXTURE;
-  if (!pixels || (format != QXE_PIXELS_FLOAT && format != QXE_PIXELS_DOUBLE))
-    return QX_ERR_BAD_RANGE;
-  return drawGuarded(texture, map, step, interval, threads,
-                     FloatPicture{pixels, format, map->width, map->height}, progress, context);
-}
-
-} // extern "C"

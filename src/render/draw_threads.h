@@ -1,9 +1,22 @@
-// The drawing on many threads: what it exposes besides its exports.
+// The drawing on many threads.
 #pragma once
+
+#include "frame/texture.h"
+#include "render/draw_engine.h"
+#include "render/pixmap.h"
+
+#include "qx32100.h"
 
 #include <cstdint>
 
 namespace qx {
+
+// QXE_DrawTextureThreads and QXE_DrawTextureFloat: the whole picture on
+// `threads` threads (0: one per core), the calling thread among them, also
+// into the values picture when it has pixels. The calling thread reports
+// progress as QXE_DrawTextureEx does. Answers a result code.
+int16_t drawThreads(Texture *texture, PixMap *map, int16_t step, int16_t interval, int32_t threads,
+                    const FloatPicture &out, QXE_ProgressProcEx progress, void *context);
 
 // Cores the process may run on (at least 1): the thread count that 0 asks for.
 int32_t availableCores();
@@ -13,7 +26,8 @@ int32_t availableCores();
 uint32_t rowSeed(int32_t row);
 
 // Makes the nth worker thread started from now fail to start (1 = the next
-// one) by the calling thread; 0 turns the hook off. For tests.
+// one, counted over every drawing of the process); 0 turns the hook off. For
+// tests.
 void threadFailAfter(int32_t n);
 
 } // namespace qx

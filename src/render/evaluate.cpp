@@ -10,11 +10,8 @@
 #include "render/pixmap.h"
 #include "render/prepare.h"
 #include "shading/shaders.h"
-#include "shading/tile_pass.h"
 
 #include <cmath>
-
-static_assert(sizeof(QX_Rgba) == sizeof(qx::Rgba));
 
 namespace qx {
 namespace {
@@ -55,8 +52,8 @@ bool layerInView(const Texture *texture, int16_t index) {
   return true;
 }
 
-void evaluateSample(Texture *texture, SampleState &s, const Point3 &point, const Point3 &normal,
-                    double u, double v, Rgba *colour) {
+void evaluateSample(const Texture *texture, SampleState &s, ShadingContext &context,
+                    const Point3 &point, const Point3 &normal, double u, double v, Rgba *colour) {
   s.normal = normal;
   Point3 unit = normal;
   // A normal of (0, 0, 1), the drawings' own, is its own unit normal.
@@ -74,12 +71,12 @@ void evaluateSample(Texture *texture, SampleState &s, const Point3 &point, const
     if (!layerInView(texture, i)) continue;
     inside = runGeometry(texture, s, unit, point.z);
     asked = true;
-    evaluateLayer(texture, s, i, u, v, &d);
+    evaluateLayer(texture, s, context, i, u, v, &d);
   }
   if ((texture->layerViewMode == 0 || texture->currentLayerIndex < 0) && anyLightOn(texture)) {
     inside = runGeometry(texture, s, unit, point.z);
     asked = true;
-    shadeSurface(texture, s, &d);
+    shadeSurface(texture, s, context, &d);
   }
   // The geometry's answer depends only on the pixel, so one question serves.
   if (!asked) inside = runGeometry(texture, s, unit, point.z);
@@ -104,12 +101,13 @@ void convertSolidLayers(Texture *texture) {
   }
 }
 
-void evaluateLayer(Texture *texture, SampleState &s, int16_t index, double u, double v, Rgba *d) {
+void evaluateLayer(const Texture *texture, SampleState &s, ShadingContext &context, int16_t index,
+                   double u, double v, Rgba *d) {
   RenderState *state = s.renderState;
   // Only layers that the work area's tables cover are evaluated; a layer
   // deleted since the preparation has nothing to show.
   if (index < 0 || index >= evaluatedLayers(texture)) return;
-  ColorLayer *layer = GetLayer(texture, index);
+  const ColorLayer *layer = GetLayer(texture, index);
   if (!layer || layer->transferMode < 0) return;
   if (layer->kind == kColorFilter || layer->kind == kColorLayerOff) return;
 
@@ -118,14 +116,13 @@ void evaluateLayer(Texture *texture, SampleState &s, int16_t index, double u, do
     s.layerColor = cacheRead(holder, index, s.column, s.row);
   } else {
     s.layerColor = ClearColor;
-    s.currentLayer = layer;
-    if (layer->kind == kColorSolid) convertSolidColor(layer);
+    s.currentLayer = const_cast<ColorLayer *>(layer); // the shaders only read it
     const int16_t kind = layer->kind;
     if (kind == kColorGradientWash) {
       gradientWash(s, layer, u, v);
     } else if ((kind >= 2 && kind <= 8) || kind >= kColorFirstExtended) {
       s.layerMatrix = state->layerMatrices[index];
-      shadeProcedural(s, layer);
+      shadeProcedural(s, context, layer);
     } else if (kind == kColorImageMap) {
       if (const PixMap *picture = state->pictures[index]) {
         getPixel(picture, s.column, s.row - state->stripTop, &s.layerColor.r, &s.layerColor.g,
@@ -133,47 +130,39 @@ void evaluateLayer(Texture *texture, SampleState &s, int16_t index, double u, do
         s.layerColor.a = 1.0;
       }
     }
-    // Kinds 0, 12, 14 and negative kinds keep ClearColor: opaque black.
+    // Kinds 0, 12, 14, negative kinds and an unconverted Solid Color keep
+    // ClearColor: opaque black.
     if (holder && holder->useCaches && index < holder->cacheCount)
       cacheWrite(holder, index, s.column, s.row, s.layerColor);
   }
   compositeLayer(s.layerColor, d, layer->transferMode);
 }
 
-void shadeProcedural(SampleState &s, ColorLayer *layer) {
+void shadeProcedural(SampleState &s, ShadingContext &context, const ColorLayer *layer) {
   const Point3 p = s.shadingPoint;
   if (layer->tiling == 1.0) {
     constexpr int16_t kRecordPasses[] = {TileShiftX, TileShiftY, TileShiftXY};
     for (int16_t pass : kRecordPasses) {
-      s.shadingPoint = setTilePass(tileFrame(s), p, pass);
-      shadeLayer(s);
+      s.shadingPoint = setTilePass(context.tile, tileFrame(s), p, pass);
+      shadeLayer(s, context);
       s.layerColor = ClearColor;
     }
-    s.shadingPoint = setTilePass(tileFrame(s), p, TileBlend);
+    s.shadingPoint = setTilePass(context.tile, tileFrame(s), p, TileBlend);
   } else {
-    s.shadingPoint = setTilePass(tileFrame(s), p, TilePlain);
+    s.shadingPoint = setTilePass(context.tile, tileFrame(s), p, TilePlain);
   }
-  shadeLayer(s);
+  shadeLayer(s, context);
   Rgba &c = s.layerColor;
   c.r = c.r < 0.0 ? 0.0 : c.r > 1.0 ? 1.0 : c.r;
   c.g = c.g < 0.0 ? 0.0 : c.g > 1.0 ? 1.0 : c.g;
   c.b = c.b < 0.0 ? 0.0 : c.b > 1.0 ? 1.0 : c.b;
 }
 
-} // namespace qx
-
-using namespace qx;
-
-extern "C" {
-
-int16_t QX_GetTextureColor(QX_Texture *texture, double x, double y, double z, double nx, double ny,
-                           double nz, double u, double v, QX_Rgba *colour) {
-  // Without a work area there is nothing to evaluate; the colour stays.
-  if (!texture || !colour || !texture->sample.renderState) return 0;
-  Rgba working{colour->r, colour->g, colour->b, colour->a};
-  evaluateSample(texture, Point3{x, y, z}, Point3{nx, ny, nz}, u, v, &working);
-  *colour = QX_Rgba{working.r, working.g, working.b, working.a};
-  return 0;
+void textureColor(Texture *texture, ShadingContext &context, const Point3 &point,
+                  const Point3 &normal, double u, double v, Rgba *colour) {
+  if (!texture->sample.renderState) return;
+  convertSolidLayers(texture);
+  evaluateSample(texture, texture->sample, context, point, normal, u, v, colour);
 }
 
-} // extern "C"
+} // namespace qx

@@ -3,14 +3,16 @@
 // gradient wash or its picture, composited into the working colour, then the
 // surface's outside test and its bump and lighting step.
 //
-// Per-sample work reads the texture and writes only the sample state it is
-// given (the texture's own, or a worker's copy of it), the layer-cache slots
-// of the pixel and the colour it answers; the one change a layer ever gets (a
+// Per-sample work reads the texture and writes only the sample state and the
+// shading context it is given (the texture's own state or a worker's copy of
+// it; the calling thread's context or a worker's), the layer-cache slots of
+// the pixel and the colour it answers. The one change a layer ever gets (a
 // Solid Color layer becoming a gradient wash) is made by convertSolidLayers
-// before a drawing's first sample.
+// at the entry points, before their first sample.
 #pragma once
 
 #include "frame/texture.h"
+#include "shading/shading_context.h"
 #include "support/types.h"
 
 #include <cstdint>
@@ -36,37 +38,36 @@ int16_t evaluatedLayers(const Texture *texture);
 bool layerInView(const Texture *texture, int16_t index);
 
 // The colour of one sample, worked out in the sample state s (a copy of the
-// texture's, set up for the same drawing, gives the same colour): `colour`
-// supplies the working colour and receives the result. The texture must be
-// prepared.
-void evaluateSample(Texture *texture, SampleState &s, const Point3 &point, const Point3 &normal,
-                    double u, double v, Rgba *colour);
-inline void evaluateSample(Texture *texture, const Point3 &point, const Point3 &normal, double u,
-                           double v, Rgba *colour) {
-  evaluateSample(texture, texture->sample, point, normal, u, v, colour);
-}
+// texture's, set up for the same drawing, gives the same colour) and the
+// shading context: `colour` supplies the working colour and receives the
+// result. The texture must be prepared and its Solid Color layers converted
+// (convertSolidLayers); a layer still of kind 1 paints opaque black, as the
+// kinds without a shader do.
+void evaluateSample(const Texture *texture, SampleState &s, ShadingContext &context,
+                    const Point3 &point, const Point3 &normal, double u, double v, Rgba *colour);
 
 // Composites the colour of layer `index` into the working colour d.
-void evaluateLayer(Texture *texture, SampleState &s, int16_t index, double u, double v, Rgba *d);
-inline void evaluateLayer(Texture *texture, int16_t index, double u, double v, Rgba *d) {
-  evaluateLayer(texture, texture->sample, index, u, v, d);
-}
+void evaluateLayer(const Texture *texture, SampleState &s, ShadingContext &context, int16_t index,
+                   double u, double v, Rgba *d);
 
 // Runs the procedural shader of a layer (kinds 2..8 and 15 and above) into
 // the sample's layerColor, with the tiling passes when the layer tiles, and
 // clamps r, g and b to 0..1.
-void shadeProcedural(SampleState &s, ColorLayer *layer);
-inline void shadeProcedural(Texture *texture, ColorLayer *layer) {
-  shadeProcedural(texture->sample, layer);
-}
+void shadeProcedural(SampleState &s, ShadingContext &context, const ColorLayer *layer);
 
 // Turns a Solid Color layer into the gradient wash of its foreground colour,
 // for good: kind 9, wash type -1, pin 0 of its map the foreground colour.
 void convertSolidColor(ColorLayer *layer);
 
-// Converts, before a drawing's first sample, every Solid Color layer that the
-// drawing's evaluations would convert: those in view, composited, and not
-// served by a clean cache slot.
+// Converts, before the first sample of a drawing or of QX_GetTextureColor,
+// every Solid Color layer that its evaluations would shade: those in view,
+// composited, and not served by a clean cache slot.
 void convertSolidLayers(Texture *texture);
+
+// QX_GetTextureColor: converts the Solid Color layers, then evaluates the
+// sample in the texture's own sample state. Without a work area there is
+// nothing to evaluate and the colour stays.
+void textureColor(Texture *texture, ShadingContext &context, const Point3 &point,
+                  const Point3 &normal, double u, double v, Rgba *colour);
 
 } // namespace qx

@@ -3,14 +3,10 @@
 
 #include "render/lighting.h"
 
-#include "shading/tile_pass.h"
-
-#include "qx32100.h"
-
 namespace qx {
 
-void lightPreviewSample(const Texture *texture, SampleState &s, PixMap *map, int16_t column,
-                        int16_t row, double x, double y) {
+void lightPreviewSample(const Texture *texture, SampleState &s, ShadingContext &context,
+                        PixMap *map, int16_t column, int16_t row, double x, double y) {
   s.column = column;
   s.row = row;
   s.shadingPoint = {x, y, 1.477};
@@ -18,25 +14,11 @@ void lightPreviewSample(const Texture *texture, SampleState &s, PixMap *map, int
   s.layerColor = {0.5, 0.5, 0.5, 1.0};
   // No tiling: a bump shader must not blend with samples another evaluation
   // recorded.
-  setTilePass({s.originX, s.originY, column, row, s.width, s.height}, s.shadingPoint, TilePlain);
-  bumpAndLight(texture, s);
+  setTilePass(context.tile, {s.originX, s.originY, column, row, s.width, s.height}, s.shadingPoint,
+              TilePlain);
+  bumpAndLight(texture, s, context);
   setPixel(map, column, row, clampUnit(s.layerColor.r), clampUnit(s.layerColor.g),
            clampUnit(s.layerColor.b));
 }
 
 } // namespace qx
-
-using namespace qx;
-
-extern "C" {
-
-// Needs no work area: the preview's texture is a private copy of the
-// lighting that is never prepared itself.
-int16_t QX_DoLightSample(QX_Texture *texture, QX_PixMap *map, int16_t column, int16_t row, double x,
-                         double y) {
-  if (!texture || !map) return 0;
-  lightPreviewSample(texture, texture->sample, map, column, row, x, y);
-  return 0;
-}
-
-} // extern "C"

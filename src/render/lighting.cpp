@@ -6,9 +6,6 @@
 
 #include "render/prepare.h"
 #include "shading/bump_shaders.h"
-#include "shading/tile_pass.h"
-#include "support/matrix.h"
-#include "support/rand.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -51,16 +48,16 @@ inline TileFrame tileFrame(const SampleState &s) {
 
 // The bump shader of the layer's kind on the sample, with the shading point
 // taken into the bump layer's space. Kinds 0 and 6 have none.
-inline void perturbNormal(const Texture *texture, SampleState &s) {
+inline void perturbNormal(const Texture *texture, SampleState &s, ShadingContext &context) {
   int16_t kind = texture->bump.kind;
   if (kind == kBumpNone || kind == kBumpPicture) return;
   s.texturePoint = transformPoint(s.bumpMatrix, s.shadingPoint);
-  shadeBump(texture, s);
+  shadeBump(texture, s, context);
 }
 
 } // namespace
 
-void shadeSurface(const Texture *texture, SampleState &s, Rgba *colour) {
+void shadeSurface(const Texture *texture, SampleState &s, ShadingContext &context, Rgba *colour) {
   const Point3 p = s.shadingPoint;
   const TileFrame frame = tileFrame(s);
   if (tiled(texture)) {
@@ -68,40 +65,40 @@ void shadeSurface(const Texture *texture, SampleState &s, Rgba *colour) {
     // blend of the final pass; lighting them would be thrown away.
     const Point3 n0 = s.normal;
     for (int16_t pass : {TileShiftX, TileShiftY, TileShiftXY}) {
-      s.shadingPoint = setTilePass(frame, p, pass);
+      s.shadingPoint = setTilePass(context.tile, frame, p, pass);
       s.normal = n0;
-      perturbNormal(texture, s);
+      perturbNormal(texture, s, context);
     }
-    s.shadingPoint = setTilePass(frame, p, TileBlend);
+    s.shadingPoint = setTilePass(context.tile, frame, p, TileBlend);
     s.normal = n0;
   } else {
-    s.shadingPoint = setTilePass(frame, p, TilePlain);
+    s.shadingPoint = setTilePass(context.tile, frame, p, TilePlain);
   }
   s.layerColor = *colour;
   const RenderState *state = s.renderState;
   if (state && state->bumpPicture && texture->bump.kind == kBumpPicture)
     bumpFromPicture(state->bumpPicture, texture, s, state->stripTop);
-  bumpAndLight(texture, s);
+  bumpAndLight(texture, s, context);
   s.layerColor.r = clampUnit(s.layerColor.r);
   s.layerColor.g = clampUnit(s.layerColor.g);
   s.layerColor.b = clampUnit(s.layerColor.b);
   *colour = s.layerColor;
 }
 
-void bumpAndLight(const Texture *texture, SampleState &s) {
+void bumpAndLight(const Texture *texture, SampleState &s, ShadingContext &context) {
   Rgba sum{0.0, 0.0, 0.0, 0.0};
-  perturbNormal(texture, s);
+  perturbNormal(texture, s, context);
   const double ambient = texture->ambient;
   if (ambient != 0.0) {
     sum.r += s.layerColor.r * ambient;
     sum.g += s.layerColor.g * ambient;
     sum.b += s.layerColor.b * ambient;
   }
-  addLights(texture, s, &sum);
+  addLights(texture, s, context.random, &sum);
   s.layerColor = sum;
 }
 
-void addLights(const Texture *texture, const SampleState &s, Rgba *sum) {
+void addLights(const Texture *texture, const SampleState &s, RandomState &random, Rgba *sum) {
   if (!anyLightOn(texture)) return;
   // A tile is lit as one point, so that its opposite edges match.
   const Point3 q = tiled(texture) ? Point3{0.0, 0.0, 0.0} : s.shadingPoint;
@@ -110,7 +107,7 @@ void addLights(const Texture *texture, const SampleState &s, Rgba *sum) {
     if (!light.state) continue;
     const Point3 lk = toward(q, light.location);
     if (light.specular > 0.0) specularTerm(texture, s, lk, v, light, sum);
-    if (light.diffuse > 0.0) diffuseTerm(texture, s, lk, light, sum);
+    if (light.diffuse > 0.0) diffuseTerm(texture, s, random, lk, light, sum);
   }
 }
 
@@ -136,15 +133,15 @@ void specularTerm(const Texture *texture, const SampleState &s, const Point3 &lk
   }
 }
 
-void diffuseTerm(const Texture *texture, const SampleState &s, const Point3 &lk, const Light &light,
-                 Rgba *sum) {
+void diffuseTerm(const Texture *texture, const SampleState &s, RandomState &random,
+                 const Point3 &lk, const Light &light, Rgba *sum) {
   double d = dot(s.normal, lk);
   if (d < 0.0) d = 0.0005;
   if (texture->dullness != 1.0) d = std::pow(d, texture->dullness);
   if (!(d >= 0.0)) d = 0.0;
   double e = d * light.diffuse;
   // The draw may make e negative and darken the sample.
-  if (light.randomness > 0.0) e -= (qx::rand() & 0x7FFF) * kRandScale * light.randomness;
+  if (light.randomness > 0.0) e -= (qx::rand(random) & 0x7FFF) * kRandScale * light.randomness;
   sum->r += s.layerColor.r * light.color.r * e;
   sum->g += s.layerColor.g * light.color.g * e;
   sum->b += s.layerColor.b * light.color.b * e;

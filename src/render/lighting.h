@@ -1,13 +1,13 @@
 // Surface geometry, bump evaluation and lighting of a sample.
 //
-// Everything here reads the texture and writes only the sample state it is
-// given (the texture's own unless another is passed) and the calling
-// thread's tiling and random state, so a texture may be lit on several
-// threads at once, each with its own sample state.
+// Everything here reads the texture and writes only the sample state and the
+// shading context it is given, so a texture may be lit on several threads at
+// once, each with its own sample state and context.
 #pragma once
 
 #include "frame/texture.h"
 #include "render/pixmap.h"
+#include "shading/shading_context.h"
 #include "support/types.h"
 
 #include <cfloat>
@@ -59,24 +59,15 @@ inline int16_t surfaceGeometry(Texture *texture, int16_t type) {
 // the bump layer, lights the colour in place, clamps r, g, b into 0..1 (a
 // value that is not a number becomes 0) and sets a to 0. A texture without a
 // work area is lit without its Bump Map picture.
-void shadeSurface(const Texture *texture, SampleState &s, Rgba *colour);
-inline void shadeSurface(Texture *texture, Rgba *colour) {
-  shadeSurface(texture, texture->sample, colour);
-}
+void shadeSurface(const Texture *texture, SampleState &s, ShadingContext &context, Rgba *colour);
 
 // Perturbs the normal by the bump shader and replaces the sample's
 // layerColor by its lit colour (ambient and lights; a = 0), not clamped.
-void bumpAndLight(const Texture *texture, SampleState &s);
-inline void bumpAndLight(Texture *texture) {
-  bumpAndLight(texture, texture->sample);
-}
+void bumpAndLight(const Texture *texture, SampleState &s, ShadingContext &context);
 
 // Adds the light of every light that is on, as seen from the lit point, to
 // sum.
-void addLights(const Texture *texture, const SampleState &s, Rgba *sum);
-inline void addLights(const Texture *texture, Rgba *sum) {
-  addLights(texture, texture->sample, sum);
-}
+void addLights(const Texture *texture, const SampleState &s, RandomState &random, Rgba *sum);
 
 // Adds the highlight of `light`: lk is the unit vector from the lit point
 // toward the light, v the one toward the eye.
@@ -88,12 +79,9 @@ inline void specularTerm(const Texture *texture, const Point3 &lk, const Point3 
 }
 
 // Adds the diffuse light of `light`, lk as for specularTerm. A light with
-// Randomness above 0 takes one draw from the calling thread's rand.
-void diffuseTerm(const Texture *texture, const SampleState &s, const Point3 &lk, const Light &light,
-                 Rgba *sum);
-inline void diffuseTerm(const Texture *texture, const Point3 &lk, const Light &light, Rgba *sum) {
-  diffuseTerm(texture, texture->sample, lk, light, sum);
-}
+// Randomness above 0 takes one draw from `random`.
+void diffuseTerm(const Texture *texture, const SampleState &s, RandomState &random,
+                 const Point3 &lk, const Light &light, Rgba *sum);
 
 // Perturbs the normal by the brightness differences of the Bump Map picture
 // around the sample's pixel; the picture is two pixels wider and higher than
@@ -104,8 +92,10 @@ inline void bumpFromPicture(const PixMap *picture, Texture *texture, int16_t top
   bumpFromPicture(picture, texture, texture->sample, top);
 }
 
-// The light preview sample of QX_DoLightSample, worked out in s.
-void lightPreviewSample(const Texture *texture, SampleState &s, PixMap *map, int16_t column,
-                        int16_t row, double x, double y);
+// The light preview sample of QX_DoLightSample, worked out in s and the
+// context: a flat mid-grey surface at world (x, y) lit by the texture's
+// lights, written to pixel (column, row) of the map.
+void lightPreviewSample(const Texture *texture, SampleState &s, ShadingContext &context,
+                        PixMap *map, int16_t column, int16_t row, double x, double y);
 
 } // namespace qx

@@ -163,48 +163,10 @@ void fillBlock(PixMap *map, int n, int x, int y, double r, double g, double b) {
   }
 }
 
+void clearPixMap(PixMap *map) {
+  pixmapLock(map);
+  fillBlock(map, std::max(map->width, map->height), 0, 0, 0.0, 0.0, 0.0);
+  pixmapUnlock(map);
+}
+
 } // namespace qx
-
-// ---- exports ----------------------------------------------------------------
-
-extern "C" {
-
-QX_PixMap *QX_AllocPixMap(int16_t width, int16_t height) {
-  return qx::pixmapNew(width, height);
-}
-
-int16_t QX_FreePixMap(QX_PixMap *map) {
-  return qx::pixmapFree(map);
-}
-
-int16_t QX_LockPixMap(QX_PixMap *map) {
-  return qx::pixmapLock(map);
-}
-
-int16_t QX_UnlockPixMap(QX_PixMap *map) {
-  return qx::pixmapUnlock(map);
-}
-
-int16_t QX_SetPixel(QX_PixMap *map, int16_t x, int16_t y, const double *r, const double *g,
-                    const double *b) {
-  qx::setPixel(map, x, y, *r, *g, *b);
-  return QX_OK;
-}
-
-int16_t QX_GetPixel(QX_PixMap *map, int16_t x, int16_t y, double *r, double *g, double *b) {
-  qx::getPixel(map, x, y, r, g, b);
-  return QX_OK;
-}
-
-int16_t QX_ClearPixMap(QX_PixMap *map) {
-  qx::pixmapLock(map);
-  qx::fillBlock(map, std::max(map->width, map->height), 0, 0, 0.0, 0.0, 0.0);
-  qx::pixmapUnlock(map);
-  return QX_OK;
-}
-
-void QX_GetPlatformBuffer(QX_PixMap *map, void **dib) {
-  *dib = map->dib;
-}
-
-} // extern "C"

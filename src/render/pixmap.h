@@ -94,5 +94,13 @@ void getPixel(const PixMap *map, int x, int y, double *r, double *g, double *b);
 // Paints the n x n block whose top-left pixel is (x, y), clipped to the map.
 // The alpha plane is not touched.
 void fillBlock(PixMap *map, int n, int x, int y, double r, double g, double b);
+// Paints every pixel black; the alpha plane is not touched.
+void clearPixMap(PixMap *map);
+
+// QX_DrawPixMap: records the surface in the map, then copies the source
+// rectangle (the whole map when none is given) onto the destination
+// rectangle of the surface, both inclusive, by nearest-neighbour sampling.
+void drawPixMap(PixMap *map, const QX_Rect *source, QX_DeviceContext *dc,
+                const QX_Rect *destination);
 
 } // namespace qx

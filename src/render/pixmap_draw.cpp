@@ -36,9 +36,6 @@ struct Axis {
 };
 
 } // namespace
-} // namespace qx
-
-extern "C" {
 
 // Records the surface, then copies the source rectangle (the whole map when
 // none is given) onto the destination rectangle of the surface, both
@@ -47,13 +44,13 @@ extern "C" {
 // missing surface or a surface whose rows cannot hold its width draw nothing.
 // The map's alpha plane takes no part; the fourth byte of each written pixel
 // is set to 255.
-int16_t QX_DrawPixMap(QX_PixMap *map, const QX_Rect *source, QX_DeviceContext *dc,
-                      const QX_Rect *destination) {
+void drawPixMap(PixMap *map, const QX_Rect *source, QX_DeviceContext *dc,
+                const QX_Rect *destination) {
   map->deviceContext = dc ? *dc : nullptr;
   const QX_Surface *surface = map->deviceContext;
   if (!surface || !surface->data || surface->width < 1 || surface->height < 1 ||
       surface->stride < int64_t{surface->width} * 4)
-    return QX_OK;
+    return;
   const QX_Rect whole{0, 0, map->width - 1, map->height - 1};
   const QX_Rect &from = source ? *source : whole;
   const QX_Rect &to = *destination;
@@ -62,22 +59,22 @@ int16_t QX_DrawPixMap(QX_PixMap *map, const QX_Rect *source, QX_DeviceContext *d
   const int64_t sourceHeight = int64_t{from.bottom} - from.top + 1;
   const int64_t destWidth = int64_t{to.right} - to.left + 1;
   const int64_t destHeight = int64_t{to.bottom} - to.top + 1;
-  if (sourceWidth < 1 || sourceHeight < 1 || destWidth < 1 || destHeight < 1) return QX_OK;
+  if (sourceWidth < 1 || sourceHeight < 1 || destWidth < 1 || destHeight < 1) return;
 
   // The part of the destination that lies on the surface.
   const int64_t left = std::max<int64_t>(to.left, 0);
   const int64_t top = std::max<int64_t>(to.top, 0);
   const int64_t right = std::min<int64_t>(to.right, surface->width - 1);
   const int64_t bottom = std::min<int64_t>(to.bottom, surface->height - 1);
-  if (left > right || top > bottom) return QX_OK;
+  if (left > right || top > bottom) return;
 
-  qx::Axis rows(sourceHeight, destHeight, top - to.top);
+  Axis rows(sourceHeight, destHeight, top - to.top);
   for (int64_t y = top; y <= bottom; ++y, rows.next()) {
     const int64_t sourceRow = from.top + rows.quotient;
     if (sourceRow < 0 || sourceRow >= map->height) continue;
-    const unsigned char *line = qx::pixelAddress(map, 0, static_cast<int>(sourceRow));
+    const unsigned char *line = pixelAddress(map, 0, static_cast<int>(sourceRow));
     unsigned char *out = surface->data + y * surface->stride + left * 4;
-    qx::Axis columns(sourceWidth, destWidth, left - to.left);
+    Axis columns(sourceWidth, destWidth, left - to.left);
     for (int64_t x = left; x <= right; ++x, columns.next(), out += 4) {
       const int64_t sourceColumn = from.left + columns.quotient;
       if (sourceColumn < 0 || sourceColumn >= map->width) continue;
@@ -88,7 +85,6 @@ int16_t QX_DrawPixMap(QX_PixMap *map, const QX_Rect *source, QX_DeviceContext *d
       out[3] = 0xFF;
     }
   }
-  return QX_OK;
 }
 
-} // extern "C"
+} // namespace qx

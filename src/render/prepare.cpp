@@ -130,14 +130,7 @@ int16_t preparePictures(Texture *texture, const PixMap *map) {
   return 1;
 }
 
-} // namespace qx
-
-using namespace qx;
-
-extern "C" {
-
-void QX_RenderPrepare(QX_Texture *texture, QX_PixMap *map) {
-  if (!texture || !map) return;
+void renderPrepare(Texture *texture, PixMap *map) {
   RenderState *state = texture->sample.renderState;
   bool fresh = state == nullptr;
   if (fresh) {
@@ -171,12 +164,8 @@ void QX_RenderPrepare(QX_Texture *texture, QX_PixMap *map) {
   prepareLightPreview(texture, state);
 }
 
-int32_t QX_IsRenderPrepared(QX_Texture *texture) {
-  return texture && texture->sample.renderState ? 1 : 0;
-}
-
-void QX_RenderCleanup(QX_Texture *texture) {
-  if (!texture || !texture->sample.renderState) return;
+void renderCleanup(Texture *texture) {
+  if (!texture->sample.renderState) return;
   RenderState *state = texture->sample.renderState;
   if (state->drawing == kDrawingThreads || state->drawing == kDrawingThreadsCleanup) {
     state->drawing = kDrawingThreadsCleanup; // other threads still read the work area
@@ -194,4 +183,4 @@ void QX_RenderCleanup(QX_Texture *texture) {
   texture->sample.renderState = nullptr;
 }
 
-} // extern "C"
+} // namespace qx

@@ -10,8 +10,8 @@
 
 namespace qx {
 
-// Allocated zero-filled by QX_RenderPrepare, owned by the texture until
-// QX_RenderCleanup. The per-layer tables are sized to the texture at each
+// Allocated zero-filled by renderPrepare, owned by the texture until
+// renderCleanup. The per-layer tables are sized to the texture at each
 // preparation (preparedLayers entries), so a texture of any number of layers,
 // with Image Map layers at any index, can be drawn.
 struct RenderState {
@@ -34,10 +34,22 @@ struct RenderState {
 };
 
 // Values of RenderState::drawing while a drawing on several threads runs.
-// QX_RenderCleanup called then (from its progress callback) only asks for the
+// renderCleanup called then (from its progress callback) only asks for the
 // cleanup, which the drawing carries out once its threads have stopped.
 inline constexpr int16_t kDrawingThreads = 2;
 inline constexpr int16_t kDrawingThreadsCleanup = 3;
+
+// QX_RenderPrepare: makes or renews the texture's work area for drawings
+// into the map (the first preparation's map holds the layer caches): the
+// matrices of every layer and of the bump layer, the picture maps and the
+// light preview. A first preparation that runs out of memory leaves the
+// texture unprepared; a later one keeps the last work area.
+void renderPrepare(Texture *texture, PixMap *map);
+
+// QX_RenderCleanup: releases the work area. While a drawing on several
+// threads runs it only asks for the cleanup, which that drawing carries out
+// once its threads have stopped.
+void renderCleanup(Texture *texture);
 
 // Sets the picture geometry of the sample state for a drawing of width x
 // height pixels sampled every `step` pixels.

@@ -5,12 +5,12 @@
 
 namespace qx {
 
-void shadeAgate(SampleState &sample, const ColorLayer &layer) {
+void shadeAgate(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
   const Point3 p = sample.texturePoint;
   double a = turbulence(p.x, p.y, p.z);
   if (layer.variance > 0.0) a = a * (1.0 - layer.variance * noise(p.x, p.y, p.z));
   const double s = sineWave(1.3 * a + 1.1 * p.z);
-  finishShade(sample, layer, std::pow((s + 1.0) * 0.5, 0.77));
+  finishShade(sample, context, layer, std::pow((s + 1.0) * 0.5, 0.77));
 }
 
 } // namespace qx

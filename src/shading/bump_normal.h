@@ -30,8 +30,8 @@ inline Point3 unitOrZero(const Point3 &v) {
 
 // The ending of every shader but Waves and Ripples: the perturbation goes
 // through the tiling blend, is added to the normal, and the sum normalised.
-inline void addPerturbation(Point3 &normal, Point3 v) {
-  blendTileVector(&v);
+inline void addPerturbation(TileState &tile, Point3 &normal, Point3 v) {
+  blendTileVector(tile, &v);
   setNormalised(normal, {normal.x + v.x, normal.y + v.y, normal.z + v.z});
 }
 

@@ -30,9 +30,9 @@ const BumpKind *bumpKind(int16_t kind) {
   return &kBumpKinds[kind];
 }
 
-void shadeBump(const Texture *texture, SampleState &sample) {
+void shadeBump(const Texture *texture, SampleState &sample, ShadingContext &context) {
   const BumpKind *entry = bumpKind(texture->bump.kind);
-  if (entry && entry->shade) entry->shade(texture->bump, sample);
+  if (entry && entry->shade) entry->shade(texture->bump, sample, context);
 }
 
 } // namespace qx

@@ -6,13 +6,15 @@
 #include <cstdint>
 
 #include "frame/texture.h"
+#include "shading/shading_context.h"
 
 namespace qx {
 
 // A shader reads the sample's texturePoint and normal and the bump layer, and
 // writes only the sample's normal: perturbed and of unit length, or left as
 // the caller set it where the perturbed normal has no length.
-using BumpShader = void (*)(const BumpLayer &bump, SampleState &sample);
+using BumpShade = void(const BumpLayer &bump, SampleState &sample, ShadingContext &context);
+using BumpShader = BumpShade *;
 
 struct BumpKind {
   const char *name; // the kind's name in the bump-shader name list
@@ -25,21 +27,18 @@ inline constexpr int kBumpKindCount = 12;
 // The table line of a kind, or null for a kind beyond the table.
 const BumpKind *bumpKind(int16_t kind);
 
-// Runs the shader of the texture's bump kind on its sample state. Kinds
+// Runs the shader of the texture's bump kind on the sample state. Kinds
 // without a shader (0 "None", 6 "Bump Map", 7, 10 and beyond) leave the
 // normal untouched.
-void shadeBump(const Texture *texture, SampleState &sample);
-inline void shadeBump(Texture *texture) {
-  shadeBump(texture, texture->sample);
-}
+void shadeBump(const Texture *texture, SampleState &sample, ShadingContext &context);
 
 // The shaders of the table, for the lighting and for tests.
-void shadeWaves(const BumpLayer &bump, SampleState &sample);      // kind 1
-void shadeRipples(const BumpLayer &bump, SampleState &sample);    // kind 2
-void shadeWrinkles(const BumpLayer &bump, SampleState &sample);   // kind 3
-void shadeBumps(const BumpLayer &bump, SampleState &sample);      // kind 4
-void shadeDents(const BumpLayer &bump, SampleState &sample);      // kind 5
-void shadeCellRelief(const BumpLayer &bump, SampleState &sample); // kind 8, by pictureMapping
-void shadeLobeRelief(const BumpLayer &bump, SampleState &sample); // kind 9
+BumpShade shadeWaves;      // kind 1
+BumpShade shadeRipples;    // kind 2
+BumpShade shadeWrinkles;   // kind 3
+BumpShade shadeBumps;      // kind 4
+BumpShade shadeDents;      // kind 5
+BumpShade shadeCellRelief; // kind 8, by pictureMapping
+BumpShade shadeLobeRelief; // kind 9
 
 } // namespace qx

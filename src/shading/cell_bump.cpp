@@ -7,6 +7,7 @@
 #include "shading/bump_shaders.h"
 #include "shading/cell_noise.h"
 #include "shading/noise.h"
+#include "shading/shading_context.h"
 
 namespace qx {
 
@@ -19,8 +20,10 @@ struct CellDirections {
   double f1, f2;
 };
 
-inline CellDirections cellDirections(int slot, const Point3 &p, double scale) {
-  const CellDistances c = cellNoise(slot, scale * p.x, scale * p.y, scale * p.z);
+inline CellDirections cellDirections(ShadingContext &context, int slot, const Point3 &p,
+                                     double scale) {
+  const CellDistances c =
+      cellNoise(context.cells, context.random, slot, scale * p.x, scale * p.y, scale * p.z);
   return {unitOrZero({-c.nearest.x, -c.nearest.y, -c.nearest.z}),
           unitOrZero({-c.second.x, -c.second.y, -c.second.z}), c.f1, c.f2};
 }
@@ -48,36 +51,36 @@ inline double wallDivisor(const CellDirections &c) {
 constexpr int kOctaves = 3;
 
 // Each sub-mode answers its perturbation for amplitude a.
-using CellMode = Point3 (*)(const Point3 &p, double a);
+using CellMode = Point3 (*)(ShadingContext &context, const Point3 &p, double a);
 
 // 0: cones around the feature points.
-Point3 nearestCones(const Point3 &p, double a) {
-  return scaled(a, cellDirections(0, p, 1.0).u1);
+Point3 nearestCones(ShadingContext &context, const Point3 &p, double a) {
+  return scaled(a, cellDirections(context, 0, p, 1.0).u1);
 }
 
 // 1: three octaves of cones, halving in weight.
-Point3 summedCones(const Point3 &p, double a) {
+Point3 summedCones(ShadingContext &context, const Point3 &p, double a) {
   Point3 sum{0.0, 0.0, 0.0};
   double scale = 1.0, weight = 0.5;
   for (int i = 0; i < kOctaves; ++i, scale *= 2.0, weight *= 0.5)
-    sum = plus(sum, scaled(weight, cellDirections(i, p, scale).u1));
+    sum = plus(sum, scaled(weight, cellDirections(context, i, p, scale).u1));
   return scaled(a, sum);
 }
 
 // 2: cones sharpened toward the cell walls.
-Point3 walledCones(const Point3 &p, double a) {
-  const CellDirections c = cellDirections(0, p, 1.0);
+Point3 walledCones(ShadingContext &context, const Point3 &p, double a) {
+  const CellDirections c = cellDirections(context, 0, p, 1.0);
   const double d = wallDivisor(c);
   return {a * c.u1.x / d, a * c.u1.y / d, a * c.u1.z / d};
 }
 
 // 3: three octaves of walled cones, further divided by 1, 6 and 20.
-Point3 summedWalledCones(const Point3 &p, double a) {
+Point3 summedWalledCones(ShadingContext &context, const Point3 &p, double a) {
   constexpr double kOctaveDivisors[kOctaves] = {1.0, 6.0, 20.0}; // (2i + 1) x 2^i
   Point3 sum{0.0, 0.0, 0.0};
   double scale = 1.0;
   for (int i = 0; i < kOctaves; ++i, scale *= 2.0) {
-    const CellDirections c = cellDirections(i, p, scale);
+    const CellDirections c = cellDirections(context, i, p, scale);
     const double d = wallDivisor(c), e = kOctaveDivisors[i];
     sum = plus(sum, {c.u1.x / d / e, c.u1.y / d / e, c.u1.z / d / e});
   }
@@ -85,17 +88,17 @@ Point3 summedWalledCones(const Point3 &p, double a) {
 }
 
 // 4: ridges between the two nearest feature points.
-Point3 ridges(const Point3 &p, double a) {
-  const CellDirections c = cellDirections(0, p, 1.0);
+Point3 ridges(ShadingContext &context, const Point3 &p, double a) {
+  const CellDirections c = cellDirections(context, 0, p, 1.0);
   return scaled(a * 0.33, minus(c.u2, c.u1));
 }
 
 // 5: three octaves of ridges, halving in weight.
-Point3 summedRidges(const Point3 &p, double a) {
+Point3 summedRidges(ShadingContext &context, const Point3 &p, double a) {
   Point3 sum{0.0, 0.0, 0.0};
   double scale = 1.0, weight = 0.5;
   for (int i = 0; i < kOctaves; ++i, scale *= 2.0, weight *= 0.5) {
-    const CellDirections c = cellDirections(i, p, scale);
+    const CellDirections c = cellDirections(context, i, p, scale);
     sum = plus(sum, scaled(weight, minus(c.u2, c.u1)));
   }
   return scaled(a * 0.33, sum);
@@ -108,12 +111,12 @@ static_assert(std::size(kCellModes) == 6, "sub-modes 0..5 each have their line")
 
 } // namespace
 
-void shadeCellRelief(const BumpLayer &bump, SampleState &sample) {
+void shadeCellRelief(const BumpLayer &bump, SampleState &sample, ShadingContext &context) {
   const int16_t mode = bump.pictureMapping;
   if (mode < 0 || mode >= static_cast<int16_t>(std::size(kCellModes))) return;
   Point3 p = sample.texturePoint;
   if (bump.turbulence > 0.0) p = plus(p, scaled(bump.turbulence, vectorTurbulence(p.x, p.y, p.z)));
-  addPerturbation(sample.normal, kCellModes[mode](p, bump.amplitude));
+  addPerturbation(context.tile, sample.normal, kCellModes[mode](context, p, bump.amplitude));
 }
 
 } // namespace qx

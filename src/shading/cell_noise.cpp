@@ -1,9 +1,7 @@
-// Feature points per cell and the per-thread caches of their neighbourhoods.
+// Feature points per cell and the caches of their neighbourhoods.
 #include "shading/cell_noise.h"
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include "shading/noise.h"
 #include "support/rand.h"
@@ -25,67 +23,37 @@ inline int32_t lattice(double corner) {
   return wideLattice(corner);
 }
 
-struct Corner {
-  double x, y, z;
-};
+using Corner = CellCorner;
 
 inline Corner cornerOf(double x, double y, double z) {
   return {std::floor(x - 1e-10), std::floor(y - 1e-10), std::floor(z - 1e-10)};
 }
 
-inline double offset() {
-  return (qx::rand() % 10000) * 0.0001;
+inline double offset(RandomState &random) {
+  return (qx::rand(random) % 10000) * 0.0001;
 }
 
-inline CellSite siteAt(const Corner &c) {
+inline CellSite siteAt(RandomState &random, const Corner &c) {
   int32_t h = latticeHash(lattice(c.x), lattice(c.y), lattice(c.z));
-  qx::srand(static_cast<uint32_t>(h));
+  qx::srand(random, static_cast<uint32_t>(h));
   CellSite site;
-  site.point.x = c.x + offset();
-  site.point.y = c.y + offset();
-  site.point.z = c.z + offset();
+  site.point.x = c.x + offset(random);
+  site.point.y = c.y + offset(random);
+  site.point.z = c.z + offset(random);
   site.hash = h;
   return site;
 }
 
-// One list: the feature points around the cell it was built for. Besides the
-// hash, the cell's corner and the hash table it was built with identify the
-// list, so that two cells with the same hash, or tables rebuilt by a second
-// start-up, never share one.
-struct CellList {
-  int32_t hash;  // -1 until first built: no cell has it
-  int32_t count; // points in the list
-  Point3 points[kCellNeighbours];
-  Corner corner;
-  const int16_t *table;
-};
-
-// A cache slot keeps the lists of the last few cells asked for, so that the
-// four tiling passes of one sample, each in another cell, do not rebuild
-// their lists every time.
-constexpr int kCellWays = 4;
-
-struct CellSlot {
-  CellList ways[kCellWays];
-  int32_t recent; // the list that answered last
-  int32_t victim; // the list replaced next (round robin)
-};
-
-constexpr CellList kEmptyList{-1, 0, {}, {}, nullptr};
-constexpr CellSlot kEmptySlot{{kEmptyList, kEmptyList, kEmptyList, kEmptyList}, 0, 0};
-
-thread_local CellSlot cellCache[kCellSlots] = {kEmptySlot, kEmptySlot, kEmptySlot};
-
 // The neighbours are taken from the cell's corner, not from the sample point,
 // so that every sample in the cell would build the same list.
-void rebuild(CellList &list, const Corner &corner, int32_t hash) {
+void rebuild(RandomState &random, CellList &list, const Corner &corner, int32_t hash) {
   int32_t count = 0;
   for (int dx = -2; dx <= 2; ++dx)
     for (int dy = -2; dy <= 2; ++dy)
       for (int dz = -2; dz <= 2; ++dz) {
         int edges = (dx == 2 || dx == -2) + (dy == 2 || dy == -2) + (dz == 2 || dz == -2);
         if (edges > 1) continue;
-        list.points[count++] = siteAt({corner.x + dx, corner.y + dy, corner.z + dz}).point;
+        list.points[count++] = siteAt(random, {corner.x + dx, corner.y + dy, corner.z + dz}).point;
       }
   list.count = count;
   list.hash = hash;
@@ -98,7 +66,8 @@ inline bool holds(const CellList &list, const Corner &c, int32_t hash) {
          list.corner.z == c.z && list.table == hashTable();
 }
 
-[[gnu::noinline]] const CellList &findOrBuild(CellSlot &slot, const Corner &corner, int32_t hash) {
+[[gnu::noinline]] const CellList &findOrBuild(RandomState &random, CellSlot &slot,
+                                              const Corner &corner, int32_t hash) {
   for (int32_t w = 0; w < kCellWays; ++w)
     if (holds(slot.ways[w], corner, hash)) {
       slot.recent = w;
@@ -107,49 +76,38 @@ inline bool holds(const CellList &list, const Corner &c, int32_t hash) {
   const int32_t w = slot.victim;
   slot.victim = (w + 1) % kCellWays;
   slot.recent = w;
-  rebuild(slot.ways[w], corner, hash);
+  rebuild(random, slot.ways[w], corner, hash);
   return slot.ways[w];
 }
 
-inline const CellList &listFor(CellSlot &slot, const Corner &corner, int32_t hash) {
+inline const CellList &listFor(RandomState &random, CellSlot &slot, const Corner &corner,
+                               int32_t hash) {
   const CellList &last = slot.ways[slot.recent];
   if (holds(last, corner, hash)) return last;
-  return findOrBuild(slot, corner, hash);
+  return findOrBuild(random, slot, corner, hash);
 }
 
 } // namespace
 
 // A list whose hash is -1 holds no cell, so this serves as a fresh cache.
-void resetCellCaches() {
-  for (CellSlot &slot : cellCache) {
+void resetCellCaches(CellCaches &caches) {
+  for (CellSlot &slot : caches.slots) {
     for (CellList &list : slot.ways) list.hash = -1;
     slot.recent = 0;
     slot.victim = 0;
   }
 }
 
-struct KeptCellCaches::Copy {
-  CellSlot slots[kCellSlots];
-};
-
-KeptCellCaches::KeptCellCaches() : copy_(new Copy) {
-  std::copy(std::begin(cellCache), std::end(cellCache), copy_->slots);
+CellSite cellPoint(RandomState &random, double x, double y, double z) {
+  return siteAt(random, cornerOf(x, y, z));
 }
 
-KeptCellCaches::~KeptCellCaches() {
-  std::copy(std::begin(copy_->slots), std::end(copy_->slots), cellCache);
-  delete copy_;
-}
-
-CellSite cellPoint(double x, double y, double z) {
-  return siteAt(cornerOf(x, y, z));
-}
-
-CellDistances cellNoise(int slot, double x, double y, double z) {
+CellDistances cellNoise(CellCaches &caches, RandomState &random, int slot, double x, double y,
+                        double z) {
   if (slot < 0 || slot >= kCellSlots) slot = 0;
   const Corner corner = cornerOf(x, y, z);
-  const int32_t hash = siteAt(corner).hash;
-  const CellList &cache = listFor(cellCache[slot], corner, hash);
+  const int32_t hash = siteAt(random, corner).hash;
+  const CellList &cache = listFor(random, caches.slots[slot], corner, hash);
 
   CellDistances out;
   out.hash = hash;

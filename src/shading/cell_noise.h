@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "support/rand.h"
 #include "support/types.h"
 
 namespace qx {
@@ -16,15 +17,46 @@ struct CellSite {
 };
 
 // The cell's corner is floor(c - 1e-10) on each axis, so a point exactly on a
-// boundary belongs to the lower cell. Reseeds the calling thread's rand with
-// the hash and draws the point's x, y, z offsets (each 0..0.9999) from it.
-CellSite cellPoint(double x, double y, double z);
+// boundary belongs to the lower cell. Reseeds `random` with the hash and draws
+// the point's x, y, z offsets (each 0..0.9999) from it.
+CellSite cellPoint(RandomState &random, double x, double y, double z);
 
 // Number of cell caches; octave i of the summed cellular modes uses cache i.
 inline constexpr int kCellSlots = 3;
 // Feature points searched around a cell: its 3 x 3 x 3 block plus the nine
 // cells beyond each of the block's six faces.
 inline constexpr int kCellNeighbours = 81;
+// Lists that one cache keeps: enough that the four tiling passes of one
+// sample, each in another cell, do not rebuild their lists every time.
+inline constexpr int kCellWays = 4;
+
+struct CellCorner {
+  double x, y, z;
+};
+
+// One list: the feature points around the cell it was built for. Besides the
+// hash, the cell's corner and the hash table it was built with identify the
+// list, so that two cells with the same hash, or tables rebuilt by a second
+// start-up, never share one.
+struct CellList {
+  int32_t hash = -1; // -1 until first built: no cell has it
+  int32_t count = 0; // points in the list
+  Point3 points[kCellNeighbours]{};
+  CellCorner corner{};
+  const int16_t *table = nullptr;
+};
+
+// One cache: the lists of the last cells it served.
+struct CellSlot {
+  CellList ways[kCellWays];
+  int32_t recent = 0; // the list that answered last
+  int32_t victim = 0; // the list replaced next (round robin)
+};
+
+// The cell caches of one shading context; they start empty.
+struct CellCaches {
+  CellSlot slots[kCellSlots];
+};
 
 struct CellDistances {
   double f1, f2;  // squared distances to the nearest and second-nearest point
@@ -34,32 +66,17 @@ struct CellDistances {
 };
 
 // Searches the 81 feature points around the cell of (x, y, z). The list is
-// kept in the calling thread's cache `slot` (0..2; any other value uses 0),
-// which remembers the lists of the last four cells it served, and is built
-// only for a cell not among them. The answer depends only on the point, never
-// on what the cache held. Ties keep the point found first.
-CellDistances cellNoise(int slot, double x, double y, double z);
+// kept in cache `slot` of `caches` (0..2; any other value uses 0), which
+// remembers the lists of the last four cells it served, and is built only for
+// a cell not among them. The answer depends only on the point, never on what
+// the cache held; but building a list reseeds `random` and draws from it, so
+// what later draws give depends on the cells the caches served before. Ties
+// keep the point found first.
+CellDistances cellNoise(CellCaches &caches, RandomState &random, int slot, double x, double y,
+                        double z);
 
-// Empties the calling thread's cell caches. Building a list reseeds the
-// thread's rand, so a drawing that wants later draws to depend only on what
-// it evaluates (not on the cells served before) starts from empty caches.
-void resetCellCaches();
-
-// Keeps a copy of the calling thread's cell caches from its making and puts it
-// back when it goes, so that work done on the thread in between (the rows a
-// threaded drawing gives the calling thread) leaves the caches as it found
-// them. It lives and dies on one thread. Making it takes heap memory and
-// throws std::bad_alloc when there is none.
-class KeptCellCaches {
-public:
-  KeptCellCaches();
-  ~KeptCellCaches();
-  KeptCellCaches(const KeptCellCaches &) = delete;
-  KeptCellCaches &operator=(const KeptCellCaches &) = delete;
-
-private:
-  struct Copy;
-  Copy *copy_;
-};
+// Empties the caches, so that what later draws give depends only on the
+// cells served from now on.
+void resetCellCaches(CellCaches &caches);
 
 } // namespace qx

@@ -25,41 +25,44 @@ inline double measure(const CellDistances &d, CellMeasure m) {
 }
 
 // Octave i uses cache i at 2^i p and weighs by 2^-i.
-double octaves(const Point3 &p, CellMeasure m) {
+double octaves(ShadingContext &context, const Point3 &p, CellMeasure m) {
   double t = 0.0, f = 1.0;
   for (int i = 0; i < kCellSlots; ++i, f *= 2.0)
-    t += std::fabs(0.5 - measure(cellNoise(i, f * p.x, f * p.y, f * p.z), m)) / f;
+    t += std::fabs(
+             0.5 -
+             measure(cellNoise(context.cells, context.random, i, f * p.x, f * p.y, f * p.z), m)) /
+         f;
   return t;
 }
 
 } // namespace
 
-void shadeCellular(SampleState &sample, const ColorLayer &layer) {
+void shadeCellular(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
   Point3 &p = sample.texturePoint;
   if (layer.turbulence > 0.0) displace(p, layer.turbulence);
   double t;
   switch (layer.washType) {
   case 0:
-    t = measure(cellNoise(0, p.x, p.y, p.z), CellMeasure::F1);
+    t = measure(cellNoise(context.cells, context.random, 0, p.x, p.y, p.z), CellMeasure::F1);
     break;
   case 1:
-    t = measure(cellNoise(0, p.x, p.y, p.z), CellMeasure::F2);
+    t = measure(cellNoise(context.cells, context.random, 0, p.x, p.y, p.z), CellMeasure::F2);
     break;
   case 2:
-    t = measure(cellNoise(0, p.x, p.y, p.z), CellMeasure::Edge);
+    t = measure(cellNoise(context.cells, context.random, 0, p.x, p.y, p.z), CellMeasure::Edge);
     break;
   case 3:
-    t = octaves(p, CellMeasure::F1);
+    t = octaves(context, p, CellMeasure::F1);
     break;
   case 4:
-    t = octaves(p, CellMeasure::F2);
+    t = octaves(context, p, CellMeasure::F2);
     break;
   case 5:
-    t = octaves(p, CellMeasure::Edge);
+    t = octaves(context, p, CellMeasure::Edge);
     break;
   case 6: {
     // The nearest feature point's x: one value per cell.
-    const double X = p.x + cellNoise(0, p.x, p.y, p.z).nearest.x;
+    const double X = p.x + cellNoise(context.cells, context.random, 0, p.x, p.y, p.z).nearest.x;
     t = X - std::floor(X);
     break;
   }
@@ -67,7 +70,7 @@ void shadeCellular(SampleState &sample, const ColorLayer &layer) {
     t = 0.5;
     break;
   }
-  finishShade(sample, layer, t);
+  finishShade(sample, context, layer, t);
 }
 
 } // namespace qx

@@ -28,7 +28,7 @@ inline int parity(double c) {
 
 } // namespace
 
-void shadeCheckers(SampleState &sample, const ColorLayer &layer) {
+void shadeCheckers(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
   Point3 &p = sample.texturePoint;
   const double T = layer.turbulence, V = layer.variance, K = layer.contrast;
   if (T != 0.0) displace(p, V > 0.0 ? T * (1.0 - V * noise(p.y, p.x, p.z)) : T);
@@ -42,7 +42,7 @@ void shadeCheckers(SampleState &sample, const ColorLayer &layer) {
     const double n = noise(cx, cy, cz);
     t = odd ? n * (1.0 - K) : 1.0 - n * (1.0 - K);
   }
-  finishShade(sample, layer, t);
+  finishShade(sample, context, layer, t);
 }
 
 } // namespace qx

@@ -3,16 +3,16 @@
 
 namespace qx {
 
-void shadeClouds(SampleState &sample, const ColorLayer &layer) {
+void shadeClouds(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
   Point3 &p = sample.texturePoint;
   const double T = layer.turbulence, V = layer.variance;
   if (T != 0.0) displace(p, V > 0.0 ? T * (1.0 - V * noise(p.y, p.x, p.z)) : T);
-  finishShade(sample, layer, noise(p.x, p.y, p.z));
+  finishShade(sample, context, layer, noise(p.x, p.y, p.z));
 }
 
-void shadeSpots(SampleState &sample, const ColorLayer &layer) {
+void shadeSpots(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
   const Point3 &p = sample.texturePoint;
-  finishShade(sample, layer, noise(p.x, p.y, p.z));
+  finishShade(sample, context, layer, noise(p.x, p.y, p.z));
 }
 
 } // namespace qx

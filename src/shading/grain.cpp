@@ -1,5 +1,6 @@
 // Kind 20: random grain about 0.5, drawn anew at every evaluation from the
-// thread's generator.
+// shading context's generator.
+#include "support/rand.h"
 #include "shading/shader_kit.h"
 #include "support/rand.h"
 
@@ -7,12 +8,12 @@ namespace qx {
 
 // The amplitude (Contrast, lowered by noise when Variance is set) goes
 // through the tiling blend; the grain itself does not.
-void shadeGrain(SampleState &sample, const ColorLayer &layer) {
+void shadeGrain(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
   const Point3 &p = sample.texturePoint;
   double c = layer.contrast;
   if (layer.variance > 0.0) c = c * (1.0 - layer.variance * noise(p.y, p.x, p.z));
-  blendTileValue(&c);
-  const double t = ((qx::rand() % 10000) * 0.0001 - 0.5) * c + 0.5;
+  blendTileValue(context.tile, &c);
+  const double t = ((qx::rand(context.random) % 10000) * 0.0001 - 0.5) * c + 0.5;
   colorMapGetColor(layer.colorMap, t, &sample.layerColor);
 }
 

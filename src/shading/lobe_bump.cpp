@@ -3,6 +3,7 @@
 #include "shading/bump_normal.h"
 #include "shading/bump_shaders.h"
 #include "shading/cosine_lobes.h"
+#include "shading/shading_context.h"
 
 namespace qx {
 
@@ -19,8 +20,8 @@ inline double lobeHeight(const Point3 &q) {
 
 } // namespace
 
-void shadeLobeRelief(const BumpLayer &bump, SampleState &sample) {
-  addPerturbation(sample.normal,
+void shadeLobeRelief(const BumpLayer &bump, SampleState &sample, ShadingContext &context) {
+  addPerturbation(context.tile, sample.normal,
                   heightGradient(lobeHeight, sample.texturePoint, kLobeStep, bump.amplitude));
 }
 

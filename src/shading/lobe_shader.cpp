@@ -7,7 +7,7 @@ namespace qx {
 
 // Bias from the Turbulence, gain from the Variance. Wash type 1 adds the
 // lobes, 2 sets them against each other about 0.5, any other gives 0.
-void shadeLobes(SampleState &sample, const ColorLayer &layer) {
+void shadeLobes(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
   const Point3 &p = sample.texturePoint;
   const Lobes l = cosineLobes(p.x, p.y, layer.turbulence, layer.variance);
   double t = 0.0;
@@ -15,7 +15,7 @@ void shadeLobes(SampleState &sample, const ColorLayer &layer) {
     t = l.a + l.b;
   else if (layer.washType == 2)
     t = 0.5 + l.a / 2.0 - l.b / 2.0;
-  finishShade(sample, layer, t);
+  finishShade(sample, context, layer, t);
 }
 
 } // namespace qx

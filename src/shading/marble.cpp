@@ -4,7 +4,7 @@
 
 namespace qx {
 
-void shadeMarble(SampleState &sample, const ColorLayer &layer) {
+void shadeMarble(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
   const Point3 p = sample.texturePoint;
   const double V = layer.variance;
   const double w = V != 0.0 ? 1.0 - V * noise(p.x, p.y, p.z) : 1.0;
@@ -12,7 +12,7 @@ void shadeMarble(SampleState &sample, const ColorLayer &layer) {
   double t = triangleWave(p.z + A * turbulence(p.z, p.y, p.x));
   if (layer.variation >= 1) t = t * sineWave(p.x + A * turbulence(p.x, p.y, p.z));
   if (layer.variation >= 2) t = t * triangleWave(p.y + A * turbulence(p.y, p.x, p.z));
-  finishShade(sample, layer, t);
+  finishShade(sample, context, layer, t);
 }
 
 } // namespace qx

@@ -2,6 +2,7 @@
 #include "shading/bump_normal.h"
 #include "shading/bump_shaders.h"
 #include "shading/noise.h"
+#include "shading/shading_context.h"
 
 namespace qx {
 
@@ -25,20 +26,20 @@ inline double dentHeight(const Point3 &q) {
 
 } // namespace
 
-void shadeWrinkles(const BumpLayer &bump, SampleState &sample) {
-  addPerturbation(sample.normal,
+void shadeWrinkles(const BumpLayer &bump, SampleState &sample, ShadingContext &context) {
+  addPerturbation(context.tile, sample.normal,
                   heightGradient(wrinkleHeight, sample.texturePoint, kNoiseStep, bump.amplitude));
 }
 
-void shadeBumps(const BumpLayer &bump, SampleState &sample) {
+void shadeBumps(const BumpLayer &bump, SampleState &sample, ShadingContext &context) {
   const Point3 &p = sample.texturePoint;
   const Point3 v = vectorNoise(p.x, p.y, p.z);
   const double a = bump.amplitude;
-  addPerturbation(sample.normal, {a * v.x, a * v.y, a * v.z});
+  addPerturbation(context.tile, sample.normal, {a * v.x, a * v.y, a * v.z});
 }
 
-void shadeDents(const BumpLayer &bump, SampleState &sample) {
-  addPerturbation(sample.normal,
+void shadeDents(const BumpLayer &bump, SampleState &sample, ShadingContext &context) {
+  addPerturbation(context.tile, sample.normal,
                   heightGradient(dentHeight, sample.texturePoint, kNoiseStep, bump.amplitude));
 }
 

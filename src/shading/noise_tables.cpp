@@ -101,7 +101,6 @@ void seedWaves() {
 } // namespace
 
 int16_t initNoiseTables() {
-  srand(0);
   gNoiseTables.HashTable = buildHashTable();
   gNoiseTables.RTable = buildRTable();
   auto *sine = static_cast<double *>(QX_ALLOC_PTR(kSineTableSize * sizeof(double)));

@@ -48,14 +48,14 @@ static_assert(std::size(kColorShaders) == kColorShaderKinds, "one line per colou
 
 } // namespace
 
-void shadeLayer(SampleState &sample) {
+void shadeLayer(SampleState &sample, ShadingContext &context) {
   const ColorLayer *layer = sample.currentLayer;
   if (!layer) return;
   sample.texturePoint = transformPoint(sample.layerMatrix, sample.shadingPoint);
   // Negative kinds become large here and fall outside the table.
   const uint16_t kind = static_cast<uint16_t>(layer->kind);
   if (kind >= kColorShaderKinds) return;
-  if (ColorShadeFn shade = kColorShaders[kind].shade) shade(sample, *layer);
+  if (ColorShadeFn shade = kColorShaders[kind].shade) shade(sample, context, *layer);
 }
 
 const char *colorShaderName(int16_t kind) {

@@ -6,18 +6,21 @@
 #include "frame/sample_state.h"
 #include "frame/texture.h"
 #include "shading/noise.h"
-#include "shading/tile_pass.h"
+#include "shading/shading_context.h"
 
 namespace qx {
 
 // A shader reads the layer and the sample's texture point and writes the
-// sample's layer colour (and may move the texture point).
-using ColorShadeFn = void (*)(SampleState &sample, const ColorLayer &layer);
+// sample's layer colour (and may move the texture point); the context gives it
+// the tiling pass, the cell caches and the random generator.
+using ColorShade = void(SampleState &sample, ShadingContext &context, const ColorLayer &layer);
+using ColorShadeFn = ColorShade *;
 
 // The common ending: the tiling blend, then the layer's colour map, which
 // clamps t to 0..1.
-inline void finishShade(SampleState &sample, const ColorLayer &layer, double t) {
-  blendTileValue(&t);
+inline void finishShade(SampleState &sample, ShadingContext &context, const ColorLayer &layer,
+                        double t) {
+  blendTileValue(context.tile, &t);
   colorMapGetColor(layer.colorMap, t, &sample.layerColor);
 }
 
@@ -29,21 +32,21 @@ inline void displace(Point3 &p, double amount) {
   p.z = p.z + amount * d.z;
 }
 
-void shadeClouds(SampleState &sample, const ColorLayer &layer);   // kind 2
-void shadeMarble(SampleState &sample, const ColorLayer &layer);   // kind 3
-void shadeWood(SampleState &sample, const ColorLayer &layer);     // kind 4
-void shadeCheckers(SampleState &sample, const ColorLayer &layer); // kind 5
-void shadeSpots(SampleState &sample, const ColorLayer &layer);    // kind 6
-void shadeAgate(SampleState &sample, const ColorLayer &layer);    // kind 7
-void shadeGranite(SampleState &sample, const ColorLayer &layer);  // kind 8
+ColorShade shadeClouds;   // kind 2
+ColorShade shadeMarble;   // kind 3
+ColorShade shadeWood;     // kind 4
+ColorShade shadeCheckers; // kind 5
+ColorShade shadeSpots;    // kind 6
+ColorShade shadeAgate;    // kind 7
+ColorShade shadeGranite;  // kind 8
 
-void shadeSineSum(SampleState &sample, const ColorLayer &layer);        // kind 15
-void shadeSphericalRings(SampleState &sample, const ColorLayer &layer); // kind 16
-void shadeRidged(SampleState &sample, const ColorLayer &layer);         // kind 17
-void shadeLobes(SampleState &sample, const ColorLayer &layer);          // kind 18
-void shadePoweredNoise(SampleState &sample, const ColorLayer &layer);   // kind 19
-void shadeGrain(SampleState &sample, const ColorLayer &layer);          // kind 20
-void shadeCellular(SampleState &sample, const ColorLayer &layer);       // kind 21
-void shadeVectorColor(SampleState &sample, const ColorLayer &layer);    // kind 24
+ColorShade shadeSineSum;        // kind 15
+ColorShade shadeSphericalRings; // kind 16
+ColorShade shadeRidged;         // kind 17
+ColorShade shadeLobes;          // kind 18
+ColorShade shadePoweredNoise;   // kind 19
+ColorShade shadeGrain;          // kind 20
+ColorShade shadeCellular;       // kind 21
+ColorShade shadeVectorColor;    // kind 24
 
 } // namespace qx

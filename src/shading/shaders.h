@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "frame/texture.h"
+#include "shading/shading_context.h"
 
 namespace qx {
 
@@ -13,9 +14,9 @@ namespace qx {
 // colour through the tiling blend and the layer's colour map. Kinds without a
 // shader (22, 23, 25 and above, and those the evaluation handles itself)
 // leave the layer colour as it is.
-void shadeLayer(SampleState &sample);
-inline void shadeLayer(Texture *texture) {
-  shadeLayer(texture->sample);
+void shadeLayer(SampleState &sample, ShadingContext &context);
+inline void shadeLayer(Texture *texture, ShadingContext &context) {
+  shadeLayer(texture->sample, context);
 }
 
 // The gradient wash of kind 9: the layer's colour map at the position given by

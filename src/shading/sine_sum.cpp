@@ -6,17 +6,17 @@
 
 namespace qx {
 
-void shadeSineSum(SampleState &sample, const ColorLayer &layer) {
+void shadeSineSum(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
   Point3 &p = sample.texturePoint;
   if (layer.turbulence != 0.0) displace(p, layer.turbulence);
   const double s = std::sin(p.x) + std::sin(p.y) + std::sin(p.z);
-  finishShade(sample, layer, s * s * 0.1111111111111111); // s^2 / 9, within 0..1
+  finishShade(sample, context, layer, s * s * 0.1111111111111111); // s^2 / 9, within 0..1
 }
 
-void shadeSphericalRings(SampleState &sample, const ColorLayer &layer) {
+void shadeSphericalRings(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
   Point3 &p = sample.texturePoint;
   if (layer.turbulence != 0.0) displace(p, layer.turbulence);
-  finishShade(sample, layer, std::fmod(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), 1.0));
+  finishShade(sample, context, layer, std::fmod(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), 1.0));
 }
 
 } // namespace qx

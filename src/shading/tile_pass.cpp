@@ -4,15 +4,6 @@ namespace qx {
 
 namespace {
 
-struct TileState {
-  int16_t pass;
-  double fx, fy;                 // blend weights
-  double value1, value2, value5; // scalars recorded by passes 1, 2, 5
-  Point3 vector1, vector2, vector5;
-};
-
-thread_local TileState tile{};
-
 inline double weight(int16_t index, int16_t size) {
   return size > 1 ? static_cast<double>(index) / static_cast<double>(size - 1) : 0.0;
 }
@@ -25,7 +16,7 @@ inline double blend(double v0, double v1, double v2, double v5, double fx, doubl
 
 // Only the blend of pass 6 reads the weights, and every blend follows the
 // setTilePass of its own pass, so the other passes leave them alone.
-Point3 setTilePass(const TileFrame &frame, const Point3 &point, int16_t pass) {
+Point3 setTilePass(TileState &tile, const TileFrame &frame, const Point3 &point, int16_t pass) {
   if (pass == TileBlend) {
     tile.fx = weight(frame.column, frame.width);
     tile.fy = weight(frame.row, frame.height);
@@ -37,7 +28,7 @@ Point3 setTilePass(const TileFrame &frame, const Point3 &point, int16_t pass) {
   return p;
 }
 
-void blendTileValue(double *value) {
+void blendTileValue(TileState &tile, double *value) {
   switch (tile.pass) {
   case TileShiftY:
     tile.value1 = *value;
@@ -56,7 +47,7 @@ void blendTileValue(double *value) {
   }
 }
 
-void blendTileVector(Point3 *vector) {
+void blendTileVector(TileState &tile, Point3 *vector) {
   switch (tile.pass) {
   case TileShiftY:
     tile.vector1 = *vector;

@@ -1,6 +1,7 @@
 // Seamless-tiling sample passes: a shader's raw result is recorded for three
 // shifted samples and blended into the final sample, so that a pixel map's
-// opposite edges match. The state belongs to the calling thread.
+// opposite edges match. The passes of one sample share a TileState, which
+// the shading context of the evaluating thread holds.
 #pragma once
 
 #include <cstdint>
@@ -24,14 +25,22 @@ struct TileFrame {
   int16_t width, height;   // pixel map
 };
 
+// The pass being shaded and what the shifted passes recorded for the blend.
+struct TileState {
+  int16_t pass = TilePlain;
+  double fx = 0.0, fy = 0.0;                       // blend weights
+  double value1 = 0.0, value2 = 0.0, value5 = 0.0; // scalars recorded by passes 1, 2, 5
+  Point3 vector1{}, vector2{}, vector5{};
+};
+
 // Sets the blend weights column / (width - 1) and row / (height - 1) (0 for a
 // map one pixel wide or high) and the pass; answers the point the shader
 // reads, shifted as the pass says (z never). Other pass values act as 0.
-Point3 setTilePass(const TileFrame &frame, const Point3 &point, int16_t pass);
+Point3 setTilePass(TileState &tile, const TileFrame &frame, const Point3 &point, int16_t pass);
 
 // Passes 1, 2, 5 record the result unchanged; pass 6 replaces it with
 // (1-fy)((1-fx)V0 + fx V2) + fy((1-fx)V1 + fx V5); other passes do nothing.
-void blendTileValue(double *value);
-void blendTileVector(Point3 *vector);
+void blendTileValue(TileState &tile, double *value);
+void blendTileVector(TileState &tile, Point3 *vector);
 
 } // namespace qx

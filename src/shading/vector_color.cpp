@@ -4,7 +4,7 @@
 
 namespace qx {
 
-void shadeVectorColor(SampleState &sample, const ColorLayer &) {
+void shadeVectorColor(SampleState &sample, ShadingContext &, const ColorLayer &) {
   const Point3 &p = sample.texturePoint;
   const Point3 v = vectorNoise(p.x, p.y, p.z);
   sample.layerColor = {v.x, v.y, v.z, 1.0};

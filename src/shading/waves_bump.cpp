@@ -5,6 +5,7 @@
 #include "shading/bump_normal.h"
 #include "shading/bump_shaders.h"
 #include "shading/noise.h"
+#include "shading/shading_context.h"
 
 namespace qx {
 
@@ -14,7 +15,7 @@ namespace {
 // (Waves also divide by the centre's frequency factor f, and scale the
 // frequency by it), then blends the whole accumulated normal.
 template <bool kFrequencyFactors>
-inline void shadeWaveCentres(const BumpLayer &bump, SampleState &sample) {
+inline void shadeWaveCentres(const BumpLayer &bump, SampleState &sample, ShadingContext &context) {
   const Point3 *centres = waveCenters();
   const double *factors = waveFrequencies();
   const double amplitude = bump.amplitude, frequency = bump.frequency, phase = bump.phase;
@@ -34,18 +35,18 @@ inline void shadeWaveCentres(const BumpLayer &bump, SampleState &sample) {
     }
     n = {n.x + g * d.x, n.y + g * d.y, n.z + g * d.z};
   }
-  blendTileVector(&n);
+  blendTileVector(context.tile, &n);
   setNormalised(sample.normal, n);
 }
 
 } // namespace
 
-void shadeWaves(const BumpLayer &bump, SampleState &sample) {
-  shadeWaveCentres<true>(bump, sample);
+void shadeWaves(const BumpLayer &bump, SampleState &sample, ShadingContext &context) {
+  shadeWaveCentres<true>(bump, sample, context);
 }
 
-void shadeRipples(const BumpLayer &bump, SampleState &sample) {
-  shadeWaveCentres<false>(bump, sample);
+void shadeRipples(const BumpLayer &bump, SampleState &sample, ShadingContext &context) {
+  shadeWaveCentres<false>(bump, sample, context);
 }
 
 } // namespace qx

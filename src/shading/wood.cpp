@@ -6,7 +6,7 @@
 
 namespace qx {
 
-void shadeWood(SampleState &sample, const ColorLayer &layer) {
+void shadeWood(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
   const Point3 p = sample.texturePoint;
   const Point3 d = vectorTurbulence(p.x, p.y, p.z);
   const double V = layer.variance;
@@ -16,7 +16,7 @@ void shadeWood(SampleState &sample, const ColorLayer &layer) {
   const double c = sineWave(A * (p.y + d.y));
   const double u = p.x + a, v = p.y + c;
   const double r = std::sqrt(u * u + v * v);
-  finishShade(sample, layer, r - std::trunc(r));
+  finishShade(sample, context, layer, r - std::trunc(r));
 }
 
 } // namespace qx

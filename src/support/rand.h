@@ -1,22 +1,25 @@
 // The library's own pseudo-random generator, so that feature points, grain and
-// automatic colour maps come out the same on every platform. Each thread has
-// its own state.
+// automatic colour maps come out the same on every platform. Its state is a
+// plain value kept by whoever draws: a shading context holds one.
 #pragma once
 
 #include <cstdint>
 
 namespace qx {
 
-// Restarts the calling thread's sequence. A thread that never seeded its
-// generator starts as if seeded with 0.
-void srand(uint32_t seed);
+// A generator's state. Only the low 31 bits reach a result, so 32-bit
+// arithmetic gives the same sequence as any wider one. A state never seeded
+// starts as if seeded with 0; seeding with `next` later continues the
+// sequence from where it is now.
+struct RandomState {
+  uint32_t next = 0;
+};
 
-// Next value of the calling thread's sequence, 0..32767:
+// Restarts the sequence.
+void srand(RandomState &random, uint32_t seed);
+
+// Next value of the sequence, 0..32767:
 // next = next * 1103515245 + 12345; value = (next / 65536) % 32768.
-int32_t rand();
-
-// The calling thread's state: srand(randState()) later continues the sequence
-// from where it is now.
-uint32_t randState();
+int32_t rand(RandomState &random);
 
 } // namespace qx

@@ -7,6 +7,7 @@
 #include "support/memory.h"
 #include "support/rand.h"
 
+#include "calling_context.h"
 #include "qx32100.h"
 
 #include <gtest/gtest.h>
@@ -57,13 +58,13 @@ constexpr unsigned kSeeds[] = {0, 1, 42, 20240601};
 
 // The draws (rand() mod 100) that mode 16 takes after a given seed.
 int mode16Draws(unsigned seed) {
-  qx::srand(seed);
+  qx::srand(qxtest::threadRandom(), seed);
   int draws = 0;
   for (int i = 0; i < 20; ++i) {
-    for (int k = 0; k < 3; ++k) qx::rand();
-    int r4 = qx::rand() % 100;
+    for (int k = 0; k < 3; ++k) qx::rand(qxtest::threadRandom());
+    int r4 = qx::rand(qxtest::threadRandom()) % 100;
     int extra = r4 % 2 ? 4 : 2;
-    for (int k = 0; k < extra; ++k) qx::rand();
+    for (int k = 0; k < extra; ++k) qx::rand(qxtest::threadRandom());
     draws += 4 + extra;
   }
   return draws;
@@ -84,7 +85,7 @@ protected:
   ColorLayer *layer() { return GetLayer(texture_, 0); }
   ColorMap *map() { return layer()->colorMap; }
   std::vector<PinView> run(int16_t mode, unsigned seed = 1) {
-    qx::srand(seed);
+    qx::srand(qxtest::threadRandom(), seed);
     EXPECT_EQ(QX_AutoColor(texture_, 0, &kF, &kB, mode), 0);
     EXPECT_TRUE(isValidMap(map())) << "mode " << mode;
     return pinsOf(map());
@@ -111,13 +112,13 @@ TEST_F(AutoColor, EveryModeHasItsPinCountAndDrawCountAndRepeatsForOneSeed) {
     for (unsigned seed : kSeeds) {
       SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " seed " << seed);
       std::vector<PinView> pins = run(c.mode, seed);
-      int next = qx::rand();
+      int next = qx::rand(qxtest::threadRandom());
       std::vector<unsigned char> image = imageOf(map());
 
       int draws = c.draws >= 0 ? c.draws : mode16Draws(seed);
-      qx::srand(seed);
-      for (int k = 0; k < draws; ++k) qx::rand();
-      EXPECT_EQ(qx::rand(), next) << "draws taken";
+      qx::srand(qxtest::threadRandom(), seed);
+      for (int k = 0; k < draws; ++k) qx::rand(qxtest::threadRandom());
+      EXPECT_EQ(qx::rand(qxtest::threadRandom()), next) << "draws taken";
 
       if (c.interiorPins >= 0) {
         EXPECT_EQ(static_cast<int>(pins.size()) - 2, c.interiorPins);
@@ -223,9 +224,9 @@ TEST_F(AutoColor, Mode7HasEighteenRampsAndOneStepAtTheNineteenthDraw) {
   for (unsigned seed : kSeeds) {
     std::vector<PinView> pins = run(7, seed);
     ASSERT_EQ(pins.size(), 21u);
-    qx::srand(seed);
-    for (int k = 0; k < 18; ++k) qx::rand();
-    double stepAt = 0.01 * (qx::rand() % 100);
+    qx::srand(qxtest::threadRandom(), seed);
+    for (int k = 0; k < 18; ++k) qx::rand(qxtest::threadRandom());
+    double stepAt = 0.01 * (qx::rand(qxtest::threadRandom()) % 100);
     int steps = 0, ramps = 0;
     for (size_t k = 1; k + 1 < pins.size(); ++k) {
       const PinView &p = pins[k];
@@ -319,12 +320,12 @@ TEST_F(AutoColor, Mode16PlacesRandomMixturesAtHundredths) {
   for (unsigned seed : kSeeds) {
     std::vector<PinView> pins = run(16, seed);
     // One pin per pass, and a second where the fourth draw of the pass is odd.
-    qx::srand(seed);
+    qx::srand(qxtest::threadRandom(), seed);
     size_t expected = 0;
     for (int i = 0; i < 20; ++i) {
-      for (int k = 0; k < 3; ++k) qx::rand();
-      bool odd = (qx::rand() % 100) % 2;
-      for (int k = 0; k < (odd ? 4 : 2); ++k) qx::rand();
+      for (int k = 0; k < 3; ++k) qx::rand(qxtest::threadRandom());
+      bool odd = (qx::rand(qxtest::threadRandom()) % 100) % 2;
+      for (int k = 0; k < (odd ? 4 : 2); ++k) qx::rand(qxtest::threadRandom());
       expected += odd ? 2 : 1;
     }
     ASSERT_EQ(pins.size() - 2, expected) << seed;
@@ -340,8 +341,8 @@ TEST_F(AutoColor, Mode16PlacesRandomMixturesAtHundredths) {
 // Replays of the draws, in the order each pattern takes them.
 class Draws {
 public:
-  explicit Draws(unsigned seed) { qx::srand(seed); }
-  int next() { return qx::rand() % 100; }
+  explicit Draws(unsigned seed) { qx::srand(qxtest::threadRandom(), seed); }
+  int next() { return qx::rand(qxtest::threadRandom()) % 100; }
   double wide() { return 0.0025 * next() - 0.125; }
 };
 
@@ -451,10 +452,10 @@ TEST_F(AutoColor, ReachesOnlyTheNamedLayer) {
 TEST_F(AutoColor, OutOfMemoryLeavesAValidLayerAndLeaksNothing) {
   for (int16_t mode : {int16_t{1}, int16_t{16}}) {
     std::vector<PinView> full = run(mode, 5);
-    int next = qx::rand();
+    int next = qx::rand(qxtest::threadRandom());
     for (int n = 1; n <= static_cast<int>(full.size()); ++n) {
       SCOPED_TRACE(::testing::Message() << "mode " << mode << " failing request " << n);
-      qx::srand(5);
+      qx::srand(qxtest::threadRandom(), 5);
       memFailAfter(n);
       EXPECT_EQ(QX_AutoColor(texture_, 0, &kF, &kB, mode), 0);
       int failures = memFailures();
@@ -466,7 +467,7 @@ TEST_F(AutoColor, OutOfMemoryLeavesAValidLayerAndLeaksNothing) {
       }
       ASSERT_TRUE(isValidMap(map()));
       EXPECT_EQ(pinsOf(map()).size() + failures, full.size());
-      EXPECT_EQ(qx::rand(), next) << "the draws go on past a refused pin";
+      EXPECT_EQ(qx::rand(qxtest::threadRandom()), next) << "the draws go on past a refused pin";
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include "failure_loop.h"
 
+#include "calling_context.h"
 #include "colormap/colormap.h"
 #include "frame/texture.h"
 #include "render/pixmap.h"
@@ -122,7 +123,7 @@ LoopResult failEveryAllocation(const Operation &op, bool persistent, const std::
     const Counts before = counts();
     // Random colour maps draw from the thread's generator: every run starts
     // from the same state, so that it makes the same requests.
-    qx::srand(1);
+    qx::srand(qxtest::threadRandom(), 1);
     op.prepare(w);
     memFailAfter(n, persistent);
     const int64_t answer = op.run(w);

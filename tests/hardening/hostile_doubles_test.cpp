@@ -17,6 +17,7 @@
 #include "support/matrix.h"
 #include "support/vartable.h"
 
+#include "calling_context.h"
 #include "qx32100.h"
 
 #include <gtest/gtest.h>
@@ -149,11 +150,11 @@ protected:
     s.currentLayer = layer;
     s.shadingPoint = point;
     s.layerColor = ClearColor;
-    setTilePass({-4.0, -4.0, 3, 2, 9, 7}, point, TilePlain);
+    setTilePass(qxtest::threadTile(), {-4.0, -4.0, 3, 2, 9, 7}, point, TilePlain);
     if (layer->kind == 1 || layer->kind == 9)
       gradientWash(texture_, layer, u, v);
     else
-      shadeLayer(texture_);
+      shadeLayer(texture_, qxtest::threadContext());
   }
 
   static constexpr QX_Rgba kPin{0.25, 0.5, 0.75, 1.0};
@@ -242,8 +243,8 @@ TEST_F(HostileDoubles, BumpShadersLeaveAUnitNormal) {
           s.shadingPoint = p;
           s.texturePoint = transformPoint(s.bumpMatrix, p);
           s.normal = {0.0, 0.0, 1.0};
-          setTilePass({-4.0, -4.0, 3, 2, 9, 7}, p, TilePlain);
-          shadeBump(texture_);
+          setTilePass(qxtest::threadTile(), {-4.0, -4.0, 3, 2, 9, 7}, p, TilePlain);
+          shadeBump(texture_, texture_->sample, qxtest::threadContext());
           const Point3 &n = s.normal;
           const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
           ASSERT_NEAR(length, 1.0, 1e-9) << "kind " << kind << ", " << field.name << " = " << value
@@ -282,7 +283,7 @@ TEST_F(HostileDoubles, GeometryAndLightingGiveAClampedColour) {
             s.texturePoint = s.shadingPoint;
             if (!surfaceGeometry(texture_, type)) continue;
             Rgba colour{0.5, 0.25, 0.75, 1.0};
-            shadeSurface(texture_, &colour);
+            shadeSurface(texture_, texture_->sample, qxtest::threadContext(), &colour);
             ASSERT_TRUE(inUnit(colour.r) && inUnit(colour.g) && inUnit(colour.b))
                 << "geometry " << type << ", " << field.name << " = " << value << ", pixel "
                 << column << ", " << row;

@@ -6,6 +6,7 @@
 #include "shading/noise.h"
 #include "shading/tile_pass.h"
 
+#include "calling_context.h"
 #include "frame/texture.h"
 #include "qx32100.h"
 
@@ -69,8 +70,8 @@ TEST(Regressions, ABumpTooStrongForADoubleKeepsTheNormal) {
   for (BumpShader shade : {shadeWaves, shadeRipples, shadeWrinkles, shadeBumps, shadeDents}) {
     sample.texturePoint = {0.3, -1.7, 1.477};
     sample.normal = {0.0, 0.0, 1.0};
-    setTilePass({-4.0, -4.0, 0, 0, 1, 1}, sample.texturePoint, TilePlain);
-    shade(bump, sample);
+    setTilePass(qxtest::threadTile(), {-4.0, -4.0, 0, 0, 1, 1}, sample.texturePoint, TilePlain);
+    shade(bump, sample, qxtest::threadContext());
     const Point3 &n = sample.normal;
     EXPECT_NEAR(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1.0, 1e-12);
   }

@@ -15,6 +15,7 @@
 #include "render/prepare.h"
 #include "support/rand.h"
 
+#include "calling_context.h"
 #include "qx32100.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +148,7 @@ TEST_F(Threads, RowsAreSeededFromTheirNumber) {
   ASSERT_EQ(QXE_DrawTextureThreads(t, map, 2, 0, 1, nullptr, nullptr), 0);
   const std::vector<uint8_t> once = contents(map);
   paint(map);
-  qx::srand(4321);
+  qx::srand(qxtest::threadRandom(), 4321);
   ASSERT_EQ(QXE_DrawTextureThreads(t, map, 2, 0, 1, nullptr, nullptr), 0);
   EXPECT_EQ(contents(map), once);
   EXPECT_NE(rowSeed(0), rowSeed(1));
@@ -183,11 +184,11 @@ TEST_F(Threads, TheCallingThreadsRandomStateAndCellCachesAreLeftAsTheyWere) {
   const std::vector<uint8_t> alone = secondDrawing(-1);
   for (int32_t threads : {1, 3}) EXPECT_EQ(secondDrawing(threads), alone) << threads << " threads";
 
-  qx::srand(99);
-  const int32_t next = qx::rand();
-  qx::srand(99);
+  qx::srand(qxtest::threadRandom(), 99);
+  const int32_t next = qx::rand(qxtest::threadRandom());
+  qx::srand(qxtest::threadRandom(), 99);
   ASSERT_EQ(QXE_DrawTextureThreads(t, map, 1, 0, 2, nullptr, nullptr), 0);
-  EXPECT_EQ(qx::rand(), next) << "the generator goes on from where it was";
+  EXPECT_EQ(qx::rand(qxtest::threadRandom()), next) << "the generator goes on from where it was";
 }
 
 struct Call {

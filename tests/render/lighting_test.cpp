@@ -10,6 +10,7 @@
 #include "support/matrix.h"
 #include "support/rand.h"
 
+#include "calling_context.h"
 #include "qx32100.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ protected:
     return l;
   }
   Rgba shade(Rgba colour) {
-    shadeSurface(texture_, &colour);
+    shadeSurface(texture_, texture_->sample, qxtest::threadContext(), &colour);
     return colour;
   }
   Texture *texture_ = nullptr;
@@ -169,34 +170,35 @@ TEST_F(Lighting, RandomnessTakesOneDrawPerLitLightAndSample) {
   light(1, above, 0.5, 0.0);
   light(2, above, 0.0, 0.5).randomness = 1.0; // no diffuse: no draw
   texture_->dullness = 1.0;
-  qx::srand(99);
-  int32_t first = qx::rand();
-  qx::srand(99);
+  qx::srand(qxtest::threadRandom(), 99);
+  int32_t first = qx::rand(qxtest::threadRandom());
+  qx::srand(qxtest::threadRandom(), 99);
   reset({0.0, 0.0, 1.477});
   shade({0.5, 0.5, 0.5, 1.0});
-  EXPECT_EQ(qx::rand(), first) << "Randomness 0 must draw nothing";
+  EXPECT_EQ(qx::rand(qxtest::threadRandom()), first) << "Randomness 0 must draw nothing";
 
   texture_->lights[0].randomness = 0.5;
   texture_->lights[1].randomness = 0.25;
   texture_->lights[2].specular = 0.0;
   for (double tiling : {0.0, 1.0}) {
     texture_->bump.tiling = tiling;
-    qx::srand(7);
-    int32_t r1 = qx::rand() & 0x7FFF, r2 = qx::rand() & 0x7FFF, next = qx::rand();
-    qx::srand(7);
+    qx::srand(qxtest::threadRandom(), 7);
+    int32_t r1 = qx::rand(qxtest::threadRandom()) & 0x7FFF,
+            r2 = qx::rand(qxtest::threadRandom()) & 0x7FFF, next = qx::rand(qxtest::threadRandom());
+    qx::srand(qxtest::threadRandom(), 7);
     reset({0.0, 0.0, 1.477});
     Rgba lit = shade({0.5, 0.5, 0.5, 1.0});
     double e1 = 0.5 - r1 * 3.051850947599719e-05 * 0.5;
     double e2 = 0.5 - r2 * 3.051850947599719e-05 * 0.25;
     SCOPED_TRACE(tiling);
     EXPECT_DOUBLE_EQ(lit.r, clampUnit(0.5 * e1 + 0.5 * e2));
-    EXPECT_EQ(qx::rand(), next);
+    EXPECT_EQ(qx::rand(qxtest::threadRandom()), next);
   }
 }
 
 TEST_F(Lighting, GrainMayDarkenBelowZeroAndClampingHoldsTheRange) {
   light(0, {0.0, 0.0, 6.0}, 1.0, 0.0).randomness = 1e6;
-  qx::srand(1);
+  qx::srand(qxtest::threadRandom(), 1);
   Rgba lit = shade({1.0, 1.0, 1.0, 1.0});
   expectColour(lit, 0.0, 0.0, 0.0);
 
@@ -508,11 +510,11 @@ TEST_F(LightSample, BumpIsNotBlendedWithSamplesRecordedBefore) {
   // Another evaluation left the tiling in its blending pass.
   const TileFrame frame{-4.0, -4.0, 30, 15, 40, 20};
   for (int16_t pass : {TileShiftX, TileShiftY, TileShiftXY}) {
-    setTilePass(frame, {0, 0, 0}, pass);
+    setTilePass(qxtest::threadTile(), frame, {0, 0, 0}, pass);
     Point3 recorded{5.0, -5.0, 5.0};
-    blendTileVector(&recorded);
+    blendTileVector(qxtest::threadTile(), &recorded);
   }
-  setTilePass(frame, {0, 0, 0}, TileBlend);
+  setTilePass(qxtest::threadTile(), frame, {0, 0, 0}, TileBlend);
   QX_DoLightSample(texture_, map_, 30, 15, 0.7, -1.3);
   EXPECT_EQ(sample().normal.x, plain.x);
   EXPECT_EQ(sample().normal.y, plain.y);

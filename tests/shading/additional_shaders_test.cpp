@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "calling_context.h"
 #include "shader_fixture.h"
 #include "shading/cell_noise.h"
 #include "shading/cosine_lobes.h"
@@ -79,10 +80,11 @@ TEST_F(AdditionalShaders, LobesAreCombinedByTheWashType) {
 TEST_F(AdditionalShaders, GrainDrawsFromTheGenerator) {
   layer->contrast = 0.8;
   layer->variance = 0.0;
-  qx::srand(1234);
+  qx::srand(qxtest::threadRandom(), 1234);
   std::vector<double> draws;
-  for (int i = 0; i < 20; ++i) draws.push_back(((qx::rand() % 10000) * 0.0001 - 0.5) * 0.8 + 0.5);
-  qx::srand(1234);
+  for (int i = 0; i < 20; ++i)
+    draws.push_back(((qx::rand(qxtest::threadRandom()) % 10000) * 0.0001 - 0.5) * 0.8 + 0.5);
+  qx::srand(qxtest::threadRandom(), 1234);
   for (double d : draws) EXPECT_EQ(value(20, {0.5, 0.5, 0.5}), d);
 
   layer->contrast = 0.0; // no amplitude, no grain
@@ -102,9 +104,9 @@ TEST_F(AdditionalShaders, GrainBlendsItsAmplitude) {
     value(20, q);
   }
   Point3 q = pass(qx::TileBlend, p, 100, 0);
-  qx::srand(99);
-  double grain = (qx::rand() % 10000) * 0.0001 - 0.5;
-  qx::srand(99);
+  qx::srand(qxtest::threadRandom(), 99);
+  double grain = (qx::rand(qxtest::threadRandom()) % 10000) * 0.0001 - 0.5;
+  qx::srand(qxtest::threadRandom(), 99);
   EXPECT_EQ(value(20, q), clamp01(grain * c[qx::TileShiftX] + 0.5));
 }
 
@@ -112,13 +114,15 @@ TEST_F(AdditionalShaders, GrainBlendsItsAmplitude) {
 TEST_F(AdditionalShaders, CellularModesFollowTheDistances) {
   layer->turbulence = 0.0;
   for (const Point3 &p : samplePoints(100, -10.0, 10.0, 59)) {
-    qx::CellDistances d = qx::cellNoise(0, p.x, p.y, p.z);
+    qx::CellDistances d =
+        qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), 0, p.x, p.y, p.z);
     double edge = std::sqrt(d.f2) - std::sqrt(d.f1);
     auto sum = [&](int which) {
       double t = 0;
       for (int i = 0; i < 3; ++i) {
         double f = std::ldexp(1.0, i);
-        qx::CellDistances e = qx::cellNoise(i, f * p.x, f * p.y, f * p.z);
+        qx::CellDistances e = qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), i,
+                                            f * p.x, f * p.y, f * p.z);
         double m = which == 0 ? e.f1 : which == 1 ? e.f2 : std::sqrt(e.f2) - std::sqrt(e.f1);
         t += std::fabs(0.5 - std::min(m, 1.0)) / f;
       }
@@ -147,7 +151,7 @@ TEST_F(AdditionalShaders, CellularModeZeroIsZeroAtAFeaturePoint) {
   layer->turbulence = 0.0;
   layer->washType = 0;
   for (const Point3 &p : samplePoints(30, -10.0, 10.0, 61)) {
-    Point3 q = qx::cellPoint(p.x, p.y, p.z).point;
+    Point3 q = qx::cellPoint(qxtest::threadRandom(), p.x, p.y, p.z).point;
     EXPECT_EQ(value(21, q), 0.0);
   }
 }
@@ -159,13 +163,14 @@ TEST_F(AdditionalShaders, CellularModeSixIsConstantWithinACell) {
   layer->washType = 6;
   int checked = 0;
   for (const Point3 &p : samplePoints(30, -10.0, 10.0, 67)) {
-    Point3 q = qx::cellPoint(p.x, p.y, p.z).point;
+    Point3 q = qx::cellPoint(qxtest::threadRandom(), p.x, p.y, p.z).point;
     double at = value(21, q);
     EXPECT_EQ(at, q.x - std::floor(q.x));
     for (const Point3 &o : samplePoints(20, -0.05, 0.05, 71)) {
       Point3 r{q.x + o.x, q.y + o.y, q.z + o.z};
       // Only where q is still the nearest point (it is, unless another lies close by).
-      qx::CellDistances d = qx::cellNoise(0, r.x, r.y, r.z);
+      qx::CellDistances d =
+          qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), 0, r.x, r.y, r.z);
       if (std::fabs(r.x + d.nearest.x - q.x) > 1e-9) continue;
       ++checked;
       EXPECT_NEAR(value(21, r), at, 1e-12);
@@ -178,10 +183,16 @@ TEST_F(AdditionalShaders, CellularDisplacesOnlyForPositiveTurbulence) {
   layer->washType = 0;
   const Point3 p{2.3, -1.2, 0.7};
   layer->turbulence = -0.5;
-  EXPECT_EQ(value(21, p), std::min(qx::cellNoise(0, p.x, p.y, p.z).f1, 1.0));
+  EXPECT_EQ(
+      value(21, p),
+      std::min(qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), 0, p.x, p.y, p.z).f1,
+               1.0));
   layer->turbulence = 0.5;
   Point3 q = displaced(p, 0.5);
-  EXPECT_EQ(value(21, p), std::min(qx::cellNoise(0, q.x, q.y, q.z).f1, 1.0));
+  EXPECT_EQ(
+      value(21, p),
+      std::min(qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), 0, q.x, q.y, q.z).f1,
+               1.0));
 }
 
 TEST_F(AdditionalShaders, VectorNoiseIsTheColourItself) {
@@ -203,7 +214,7 @@ TEST_F(AdditionalShaders, UnusedKindsLeaveTheColourAlone) {
     layer->kind = kind;
     texture->sample.shadingPoint = {0.5, 0.5, 0.5};
     texture->sample.layerColor = preset;
-    qx::shadeLayer(texture);
+    qx::shadeLayer(texture, qxtest::threadContext());
     EXPECT_EQ(std::memcmp(&texture->sample.layerColor, &preset, sizeof preset), 0);
   }
 }

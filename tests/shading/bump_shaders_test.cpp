@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "calling_context.h"
 #include "frame/texture.h"
 #include "qx32100.h"
 #include "shading/bump_normal.h"
@@ -83,7 +84,8 @@ protected:
   void SetUp() override {
     texture = QX_AllocTexture();
     ASSERT_NE(texture, nullptr);
-    qx::setTilePass(qx::TileFrame{-4.0, -4.0, 0, 0, 100, 100}, {0.0, 0.0, 0.0}, qx::TilePlain);
+    qx::setTilePass(qxtest::threadTile(), qx::TileFrame{-4.0, -4.0, 0, 0, 100, 100},
+                    {0.0, 0.0, 0.0}, qx::TilePlain);
   }
   void TearDown() override { QX_FreeTexture(texture); }
 
@@ -93,7 +95,7 @@ protected:
     texture->bump.pictureMapping = s.mode;
     texture->sample.texturePoint = p;
     texture->sample.normal = n;
-    qx::shadeBump(texture);
+    qx::shadeBump(texture, texture->sample, qxtest::threadContext());
     return texture->sample.normal;
   }
 
@@ -194,7 +196,7 @@ TEST_F(BumpShaders, ResultsDependOnlyOnTheSample) {
       t->bump.pictureMapping = s.mode;
       t->sample.texturePoint = points[i % points.size()];
       t->sample.normal = n;
-      qx::shadeBump(t);
+      qx::shadeBump(t, t->sample, qxtest::threadContext());
       out[i] = t->sample.normal;
     }
   };
@@ -233,9 +235,9 @@ TEST_F(BumpShaders, TilingPassesFadeIntoTheShiftedSample) {
   auto tiled = [&](const Shading &s, const Point3 &p, int16_t column, int16_t row) {
     const qx::TileFrame frame{originX, originY, column, row, width, height};
     for (int16_t pass : {qx::TileShiftX, qx::TileShiftY, qx::TileShiftXY, qx::TileBlend})
-      shade(s, qx::setTilePass(frame, p, pass), n0);
+      shade(s, qx::setTilePass(qxtest::threadTile(), frame, p, pass), n0);
     Point3 n = texture->sample.normal;
-    qx::setTilePass(frame, p, qx::TilePlain);
+    qx::setTilePass(qxtest::threadTile(), frame, p, qx::TilePlain);
     return n;
   };
   for (const Shading &s : kShaded) {
@@ -431,7 +433,8 @@ struct Directions {
 };
 
 Directions directions(int slot, const Point3 &p) {
-  qx::CellDistances c = qx::cellNoise(slot, p.x, p.y, p.z);
+  qx::CellDistances c =
+      qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), slot, p.x, p.y, p.z);
   return {normalised(scale(-1.0, c.nearest)), normalised(scale(-1.0, c.second)), c.f1, c.f2};
 }
 
@@ -500,7 +503,7 @@ TEST_F(BumpShaders, CellConesTiltAwayFromTheFeaturePoint) {
   texture->bump.amplitude = 1.0;
   const double h = std::sqrt(0.5);
   for (const Point3 &c : samplePoints(10, -6.0, 6.0, 10)) {
-    const Point3 q = qx::cellPoint(c.x, c.y, c.z).point;
+    const Point3 q = qx::cellPoint(qxtest::threadRandom(), c.x, c.y, c.z).point;
     SCOPED_TRACE(testing::Message() << q.x << " " << q.y << " " << q.z);
     Point3 got = shade({8, 0}, {q.x + 1e-3, q.y, q.z});
     EXPECT_NEAR(got.x, h, 1e-15);

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "calling_context.h"
 #include "library_setup.h"
 #include "shading/cell_noise.h"
 #include "shading/noise.h"
@@ -26,10 +27,10 @@ Point3 referencePoint(double x, double y, double z, int32_t *hash = nullptr) {
   int32_t h =
       qx::latticeHash(static_cast<int32_t>(fx), static_cast<int32_t>(fy), static_cast<int32_t>(fz));
   if (hash) *hash = h;
-  qx::srand(static_cast<uint32_t>(h));
-  double ox = (qx::rand() % 10000) * 0.0001;
-  double oy = (qx::rand() % 10000) * 0.0001;
-  double oz = (qx::rand() % 10000) * 0.0001;
+  qx::srand(qxtest::threadRandom(), static_cast<uint32_t>(h));
+  double ox = (qx::rand(qxtest::threadRandom()) % 10000) * 0.0001;
+  double oy = (qx::rand(qxtest::threadRandom()) % 10000) * 0.0001;
+  double oz = (qx::rand(qxtest::threadRandom()) % 10000) * 0.0001;
   return {fx + ox, fy + oy, fz + oz};
 }
 
@@ -93,24 +94,25 @@ TEST_F(CellNoise, CellPointDrawsItsOffsetsFromTheCellHash) {
     SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.z);
     int32_t hash;
     Point3 expected = referencePoint(c.x, c.y, c.z, &hash);
-    int32_t after = qx::rand(); // the generator's state after the three draws
-    qx::CellSite site = qx::cellPoint(c.x, c.y, c.z);
+    int32_t after = qx::rand(qxtest::threadRandom()); // the generator's state after the three draws
+    qx::CellSite site = qx::cellPoint(qxtest::threadRandom(), c.x, c.y, c.z);
     EXPECT_EQ(site.hash, hash);
     EXPECT_EQ(site.point.x, expected.x);
     EXPECT_EQ(site.point.y, expected.y);
     EXPECT_EQ(site.point.z, expected.z);
-    EXPECT_EQ(qx::rand(), after);
+    EXPECT_EQ(qx::rand(qxtest::threadRandom()), after);
   }
 }
 
 TEST_F(CellNoise, PointsOnACellBoundaryBelongToTheLowerCell) {
   // x = 1.0 lies in the cell with corner 0, x = -1.0 in the one with corner -2.
-  qx::CellSite at1 = qx::cellPoint(1.0, 0.5, 0.5), inside0 = qx::cellPoint(0.25, 0.5, 0.5);
+  qx::CellSite at1 = qx::cellPoint(qxtest::threadRandom(), 1.0, 0.5, 0.5),
+               inside0 = qx::cellPoint(qxtest::threadRandom(), 0.25, 0.5, 0.5);
   EXPECT_EQ(at1.hash, inside0.hash);
   EXPECT_EQ(at1.point.x, inside0.point.x);
   EXPECT_GE(at1.point.x, 0.0);
   EXPECT_LT(at1.point.x, 1.0);
-  qx::CellSite atMinus1 = qx::cellPoint(-1.0, 0.5, 0.5);
+  qx::CellSite atMinus1 = qx::cellPoint(qxtest::threadRandom(), -1.0, 0.5, 0.5);
   EXPECT_EQ(atMinus1.hash, qx::latticeHash(-2, 0, 0));
   EXPECT_GE(atMinus1.point.x, -2.0);
   EXPECT_LT(atMinus1.point.x, -1.0);
@@ -119,7 +121,8 @@ TEST_F(CellNoise, PointsOnACellBoundaryBelongToTheLowerCell) {
 TEST_F(CellNoise, FindsTheNearestTwoOfTheEightyOneNeighbours) {
   for (const Point3 &p : samplePoints(300, -20.0, 20.0, 7)) {
     SCOPED_TRACE(testing::Message() << p.x << " " << p.y << " " << p.z);
-    CellDistances got = qx::cellNoise(0, p.x, p.y, p.z);
+    CellDistances got =
+        qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), 0, p.x, p.y, p.z);
     expectSame(got, referenceDistances(p.x, p.y, p.z));
     EXPECT_LE(got.f1, got.f2);
   }
@@ -127,8 +130,9 @@ TEST_F(CellNoise, FindsTheNearestTwoOfTheEightyOneNeighbours) {
 
 TEST_F(CellNoise, IsZeroAtAFeaturePoint) {
   for (const Point3 &p : samplePoints(20, -5.0, 5.0, 11)) {
-    Point3 q = qx::cellPoint(p.x, p.y, p.z).point;
-    CellDistances d = qx::cellNoise(1, q.x, q.y, q.z);
+    Point3 q = qx::cellPoint(qxtest::threadRandom(), p.x, p.y, p.z).point;
+    CellDistances d =
+        qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), 1, q.x, q.y, q.z);
     EXPECT_EQ(d.f1, 0.0);
     EXPECT_GT(d.f2, 0.0);
   }
@@ -147,31 +151,37 @@ TEST_F(CellNoise, AnswersDoNotDependOnTheCacheHistory) {
 
   const Point3 a{0.4, 0.6, 0.5}, b{ox + 0.4, oy + 0.6, 0.5};
   CellDistances fresh = referenceDistances(b.x, b.y, b.z);
-  qx::cellNoise(2, a.x, a.y, a.z);
-  expectSame(qx::cellNoise(2, b.x, b.y, b.z), fresh);
+  qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), 2, a.x, a.y, a.z);
+  expectSame(qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), 2, b.x, b.y, b.z), fresh);
   EXPECT_LT(fresh.f1, 3.0); // one of its own block's points is always near
 
   // Interleaving other cells and slots changes nothing.
   const Point3 c{5.5, -3.5, 9.5};
-  CellDistances first = qx::cellNoise(0, c.x, c.y, c.z);
+  CellDistances first =
+      qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), 0, c.x, c.y, c.z);
   for (int slot = 0; slot < qx::kCellSlots; ++slot) {
-    qx::cellNoise(slot, a.x + 3, a.y, a.z);
-    expectSame(qx::cellNoise(slot, c.x, c.y, c.z), first);
+    qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), slot, a.x + 3, a.y, a.z);
+    expectSame(qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), slot, c.x, c.y, c.z),
+               first);
   }
   // A slot number outside 0..2 is slot 0.
-  expectSame(qx::cellNoise(7, c.x, c.y, c.z), first);
-  expectSame(qx::cellNoise(-1, c.x, c.y, c.z), first);
+  expectSame(qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), 7, c.x, c.y, c.z), first);
+  expectSame(qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), -1, c.x, c.y, c.z),
+             first);
 }
 
 TEST_F(CellNoise, EachThreadKeepsItsOwnCache) {
   const std::vector<Point3> points = samplePoints(200, -30.0, 30.0, 3);
   std::vector<CellDistances> expected;
-  for (const Point3 &p : points) expected.push_back(qx::cellNoise(0, p.x, p.y, p.z));
+  for (const Point3 &p : points)
+    expected.push_back(
+        qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), 0, p.x, p.y, p.z));
   auto run = [&](bool reverse, std::vector<CellDistances> *out) {
     out->resize(points.size());
     for (size_t k = 0; k < points.size(); ++k) {
       size_t i = reverse ? points.size() - 1 - k : k;
-      (*out)[i] = qx::cellNoise(0, points[i].x, points[i].y, points[i].z);
+      (*out)[i] = qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), 0, points[i].x,
+                                points[i].y, points[i].z);
     }
   };
   std::vector<CellDistances> forward, backward;
@@ -188,16 +198,18 @@ TEST_F(CellNoise, CoordinatesOutsideTheIntegerRangeStayDefined) {
   const double odd[] = {NAN, INFINITY, -INFINITY, 1e300, -1e300, 4294967296.5};
   for (double v : odd) {
     SCOPED_TRACE(v);
-    qx::CellSite site = qx::cellPoint(v, 0.5, v);
+    qx::CellSite site = qx::cellPoint(qxtest::threadRandom(), v, 0.5, v);
     EXPECT_GE(site.hash, 0);
     EXPECT_LT(site.hash, 4096);
-    CellDistances d = qx::cellNoise(0, v, 0.5, 0.5);
+    CellDistances d = qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), 0, v, 0.5, 0.5);
     EXPECT_GE(d.hash, 0);
     EXPECT_LT(d.hash, 4096);
   }
   // Beyond 2^31 the corner keeps its low 12 bits: 2^32 + 5 and -2^32 + 5 hash like 5.
-  EXPECT_EQ(qx::cellPoint(4294967301.5, 0.5, 0.5).hash, qx::cellPoint(5.5, 0.5, 0.5).hash);
-  EXPECT_EQ(qx::cellPoint(-4294967290.5, 0.5, 0.5).hash, qx::cellPoint(5.5, 0.5, 0.5).hash);
+  EXPECT_EQ(qx::cellPoint(qxtest::threadRandom(), 4294967301.5, 0.5, 0.5).hash,
+            qx::cellPoint(qxtest::threadRandom(), 5.5, 0.5, 0.5).hash);
+  EXPECT_EQ(qx::cellPoint(qxtest::threadRandom(), -4294967290.5, 0.5, 0.5).hash,
+            qx::cellPoint(qxtest::threadRandom(), 5.5, 0.5, 0.5).hash);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "calling_context.h"
 #include "shader_fixture.h"
 #include "shading/noise.h"
 #include "shading/shaders.h"
@@ -55,7 +56,7 @@ TEST_F(ColorShaders, KindsWithoutAShaderLeaveTheColourAlone) {
     texture->sample.shadingPoint = {1.5, 2.5, 3.5};
     texture->sample.texturePoint = {9, 9, 9};
     texture->sample.layerColor = preset;
-    qx::shadeLayer(texture);
+    qx::shadeLayer(texture, qxtest::threadContext());
     EXPECT_TRUE(sameBits(texture->sample.layerColor, preset));
     EXPECT_EQ(texture->sample.texturePoint.x, 0.5);
     EXPECT_EQ(texture->sample.texturePoint.y, 0.5);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "calling_context.h"
 #include "shader_fixture.h"
 #include "shading/shaders.h"
 
@@ -109,7 +110,7 @@ TEST_F(GradientWash, TypesOutsideTheTableGiveNoColour) {
 TEST_F(GradientWash, IgnoresTheTilingPass) {
   pass(qx::TileShiftX, {0, 0, 0}, 50, 25);
   double v = 0.9;
-  qx::blendTileValue(&v); // records 0.9 for pass 2
+  qx::blendTileValue(qxtest::threadTile(), &v); // records 0.9 for pass 2
   pass(qx::TileBlend, {0, 0, 0}, 50, 25);
   EXPECT_EQ(t(0, 0.25, 0.5), 0.25);
 }

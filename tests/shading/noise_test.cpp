@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "calling_context.h"
+#include "support/diag.h"
 #include "qx32100.h"
 #include "shading/noise.h"
 #include "shading/random_table.h"
@@ -222,11 +224,11 @@ TEST(NoiseInit, WaveSourcesComeFromVectorNoiseAndTheLastDraws) {
 }
 
 TEST(NoiseInit, SeedsTheGeneratorWithZero) {
-  qx::srand(77);
+  qx::srand(qxtest::threadRandom(), 77);
   int16_t result = QX_InitLibrary();
   ASSERT_EQ(result, 0);
-  EXPECT_EQ(qx::rand(), 0);
-  EXPECT_EQ(qx::rand(), 21468);
+  EXPECT_EQ(qx::rand(qxtest::threadRandom()), 0);
+  EXPECT_EQ(qx::rand(qxtest::threadRandom()), 21468);
 }
 
 TEST(NoiseInit, SecondInitialisationContinuesTheDraws) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "calling_context.h"
+#include "support/rand.h"
 #include "shading/random_table.h"
 #include "support/rand.h"
 
@@ -23,8 +25,9 @@ TEST(RandomTable, HoldsTheFixedRowsAndZerosOnlyAtTheEnds) {
 
 // The stored data is what its documented generator gives.
 TEST(RandomTable, IsTheGeneratorSequenceFromSeedZero) {
-  qx::srand(0);
-  for (int i = 0; i < 4106; ++i) ASSERT_EQ(RandomTable[i], qx::rand()) << "entry " << i;
+  qx::srand(qxtest::threadRandom(), 0);
+  for (int i = 0; i < 4106; ++i)
+    ASSERT_EQ(RandomTable[i], qx::rand(qxtest::threadRandom())) << "entry " << i;
 }
 
 TEST(RandomTable, IsSpreadOverTheWholeRange) {

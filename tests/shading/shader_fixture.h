@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "calling_context.h"
 #include "frame/texture.h"
 #include "library_setup.h"
 #include "qx32100.h"
@@ -52,7 +53,8 @@ protected:
   // Sets the tiling pass for pixel (column, row) of a 101 x 51 map whose
   // origin is (-4, -2); answers the point the shader is to read.
   Point3 pass(int16_t tilePass, const Point3 &p, int16_t column = 0, int16_t row = 0) {
-    return qx::setTilePass(qx::TileFrame{-4.0, -2.0, column, row, 101, 51}, p, tilePass);
+    return qx::setTilePass(qxtest::threadTile(), qx::TileFrame{-4.0, -2.0, column, row, 101, 51}, p,
+                           tilePass);
   }
 
   // The layer colour of one sample at the shading point p.
@@ -60,7 +62,7 @@ protected:
     layer->kind = kind;
     texture->sample.shadingPoint = p;
     texture->sample.layerColor = qx::ClearColor;
-    qx::shadeLayer(texture);
+    qx::shadeLayer(texture, qxtest::threadContext());
     return texture->sample.layerColor;
   }
   double value(int16_t kind, const Point3 &p) { return shade(kind, p).r; }

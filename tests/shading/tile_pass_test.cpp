@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "calling_context.h"
 #include "shading/tile_pass.h"
 
 namespace {
@@ -25,7 +26,7 @@ TEST(TilePass, ShiftsTheShadingPointAsThePassSays) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.pass);
-    Point3 s = qx::setTilePass(frameAt(7, 9), p, c.pass);
+    Point3 s = qx::setTilePass(qxtest::threadTile(), frameAt(7, 9), p, c.pass);
     EXPECT_EQ(s.x, c.expected.x);
     EXPECT_EQ(s.y, c.expected.y);
     EXPECT_EQ(s.z, c.expected.z);
@@ -40,14 +41,14 @@ double tileScalar(const TileFrame &frame, double v0, double v1, double v2, doubl
     double raw;
   } passes[] = {{qx::TileShiftX, v2}, {qx::TileShiftY, v1}, {qx::TileShiftXY, v5}};
   for (const auto &s : passes) {
-    qx::setTilePass(frame, p, s.pass);
+    qx::setTilePass(qxtest::threadTile(), frame, p, s.pass);
     double value = s.raw;
-    qx::blendTileValue(&value);
+    qx::blendTileValue(qxtest::threadTile(), &value);
     EXPECT_EQ(value, s.raw) << "recording passes leave the result alone";
   }
-  qx::setTilePass(frame, p, qx::TileBlend);
+  qx::setTilePass(qxtest::threadTile(), frame, p, qx::TileBlend);
   double value = v0;
-  qx::blendTileValue(&value);
+  qx::blendTileValue(qxtest::threadTile(), &value);
   return value;
 }
 
@@ -85,25 +86,25 @@ TEST(TilePass, VectorBlendWorksPerComponent) {
                 {qx::TileShiftY, {1.0, 10.0, 100.0}},
                 {qx::TileShiftXY, {5.0, 50.0, 500.0}}};
   for (const auto &s : passes) {
-    qx::setTilePass(frame, origin, s.pass);
+    qx::setTilePass(qxtest::threadTile(), frame, origin, s.pass);
     Point3 v = s.raw;
-    qx::blendTileVector(&v);
+    qx::blendTileVector(qxtest::threadTile(), &v);
     EXPECT_EQ(v.x, s.raw.x);
   }
-  qx::setTilePass(frame, origin, qx::TileBlend);
+  qx::setTilePass(qxtest::threadTile(), frame, origin, qx::TileBlend);
   Point3 v{0.0, 0.0, 0.0};
-  qx::blendTileVector(&v);
+  qx::blendTileVector(qxtest::threadTile(), &v);
   EXPECT_DOUBLE_EQ(v.x, 2.0);
   EXPECT_DOUBLE_EQ(v.y, 20.0);
   EXPECT_DOUBLE_EQ(v.z, 200.0);
 }
 
 TEST(TilePass, PlainPassLeavesResultsAlone) {
-  qx::setTilePass(frameAt(100, 50), {0.0, 0.0, 0.0}, qx::TilePlain);
+  qx::setTilePass(qxtest::threadTile(), frameAt(100, 50), {0.0, 0.0, 0.0}, qx::TilePlain);
   double value = 0.3;
-  qx::blendTileValue(&value);
+  qx::blendTileValue(qxtest::threadTile(), &value);
   Point3 v{1.0, 2.0, 3.0};
-  qx::blendTileVector(&v);
+  qx::blendTileVector(qxtest::threadTile(), &v);
   EXPECT_EQ(value, 0.3);
   EXPECT_EQ(v.z, 3.0);
 }
@@ -111,24 +112,24 @@ TEST(TilePass, PlainPassLeavesResultsAlone) {
 // Shading on another thread neither sees nor disturbs this thread's passes.
 TEST(TilePass, StateBelongsToTheCallingThread) {
   const TileFrame frame = frameAt(100, 0); // fx = 1: the blend answers V2
-  qx::setTilePass(frame, {0.0, 0.0, 0.0}, qx::TileShiftX);
+  qx::setTilePass(qxtest::threadTile(), frame, {0.0, 0.0, 0.0}, qx::TileShiftX);
   double recorded = 0.75;
-  qx::blendTileValue(&recorded);
+  qx::blendTileValue(qxtest::threadTile(), &recorded);
   double otherResult = -1.0;
   std::thread other([&] {
-    qx::setTilePass(frameAt(0, 0), {0.0, 0.0, 0.0}, qx::TileShiftX);
+    qx::setTilePass(qxtest::threadTile(), frameAt(0, 0), {0.0, 0.0, 0.0}, qx::TileShiftX);
     double v = 0.25;
-    qx::blendTileValue(&v);
-    qx::setTilePass(frame, {0.0, 0.0, 0.0}, qx::TileBlend);
+    qx::blendTileValue(qxtest::threadTile(), &v);
+    qx::setTilePass(qxtest::threadTile(), frame, {0.0, 0.0, 0.0}, qx::TileBlend);
     double v0 = 0.5;
-    qx::blendTileValue(&v0);
+    qx::blendTileValue(qxtest::threadTile(), &v0);
     otherResult = v0;
   });
   other.join();
   EXPECT_EQ(otherResult, 0.25);
-  qx::setTilePass(frame, {0.0, 0.0, 0.0}, qx::TileBlend);
+  qx::setTilePass(qxtest::threadTile(), frame, {0.0, 0.0, 0.0}, qx::TileBlend);
   double value = 0.5;
-  qx::blendTileValue(&value);
+  qx::blendTileValue(qxtest::threadTile(), &value);
   EXPECT_EQ(value, 0.75);
 }
 

@@ -1,0 +1,101 @@
+// The set-up of a drawing and the drawing of one row of samples.
+
+#include "render/draw_engine.h"
+
+#include "render/lighting.h"
+#include "render/pictures.h"
+
+#include "qx32100.h"
+
+#include <algorithm>
+
+namespace qx {
+namespace {
+
+// The map's pixel at (column, row) as a working colour of alpha 1.
+Rgba pixelColour(const PixMap *map, int32_t column, int32_t row) {
+  Rgba c{0.0, 0.0, 0.0, 1.0};
+  getPixel(map, column, row, &c.r, &c.g, &c.b);
+  return c;
+}
+
+// Writes a sample to its pixel, or to the step x step block it stands for.
+void putSample(PixMap *map, int32_t step, int32_t column, int32_t row, const Rgba &c) {
+  if (step == 1)
+    setPixel(map, column, row, c.r, c.g, c.b);
+  else
+    fillBlock(map, step, column, row, c.r, c.g, c.b);
+}
+
+template <typename T>
+void fillValues(T *pixels, int32_t width, int32_t height, int32_t step, int32_t column, int32_t row,
+                const Rgba &c) {
+  const int32_t right = std::min(column + step, width), bottom = std::min(row + step, height);
+  for (int32_t j = row; j < bottom; ++j)
+    for (int32_t i = column; i < right; ++i) {
+      T *p = pixels + (static_cast<int64_t>(j) * width + i) * 4;
+      p[0] = static_cast<T>(c.r);
+      p[1] = static_cast<T>(c.g);
+      p[2] = static_cast<T>(c.b);
+      p[3] = static_cast<T>(c.a);
+    }
+}
+
+void putValues(const FloatPicture &out, int32_t step, int32_t column, int32_t row, const Rgba &c) {
+  if (out.format == QXE_PIXELS_FLOAT)
+    fillValues(static_cast<float *>(out.pixels), out.width, out.height, step, column, row, c);
+  else
+    fillValues(static_cast<double *>(out.pixels), out.width, out.height, step, column, row, c);
+}
+
+} // namespace
+
+PixMap *setUpDrawing(Texture *texture, const DrawSetup &setup) {
+  RenderState *state = texture->sample.renderState;
+  PixMap *map = setup.map;
+  if (setup.lock) pixmapLock(map);
+  if (setup.caches == CacheUse::Off) map->useCaches = 0;
+  if (setup.caches == CacheUse::IfAllocated) map->useCaches = map->cacheCount > 0 ? 1 : 0;
+  if (setup.window) setupWindow(texture, setup.width, setup.height, setup.step);
+  if (setup.pictures == PictureUse::Whole) loadPictures(texture);
+  if (setup.pictures == PictureUse::Strip)
+    loadStripPictures(texture, setup.width, setup.height, setup.stripTop, setup.stripRows);
+  // Pictures are read at row - stripTop: a strip's picture maps hold its rows.
+  state->stripTop = static_cast<int16_t>(setup.stripTop);
+  if (setup.convert) convertSolidLayers(texture);
+  const PixMap *holder = state->cacheHolder;
+  return state->lightCache && holder->lightCache == state->lightCache ? state->lightCache : nullptr;
+}
+
+double drawSampleRow(const Texture *texture, SampleState &s, ShadingContext &context,
+                     const SampleRow &row, const RowTarget &target) {
+  const int32_t step = row.step, mapRow = row.row - target.top;
+  const double v = static_cast<double>(row.row) / target.height;
+  const bool preview = step == 1 && target.preview.slot;
+  double x = s.originX;
+  for (int32_t column = 0; column < row.first; column += step) x = x + s.stepX;
+  for (int32_t column = row.first; column < row.end; column += step) {
+    Rgba c = target.workingFromMap ? pixelColour(target.map, column, mapRow) : ClearColor;
+    s.column = static_cast<int16_t>(column);
+    s.row = static_cast<int16_t>(row.row);
+    evaluateSample(texture, s, context, Point3{x, row.y, kSampleZ}, kSampleNormal,
+                   static_cast<double>(column) / target.width, v, &c);
+    putSample(target.map, step, column, mapRow, c);
+    if (target.values.pixels) putValues(target.values, step, column, row.row, c);
+    if (preview)
+      lightPreviewSample(target.preview.lighting, *target.preview.sample, context,
+                         target.preview.slot, static_cast<int16_t>(column),
+                         static_cast<int16_t>(row.row), x, row.y);
+    x = x + s.stepX;
+  }
+  return x;
+}
+
+void markCachesClean(const Texture *texture, PixMap *holder, bool previewDrawn) {
+  const int16_t layers = evaluatedLayers(texture);
+  for (int16_t i = 0; i < layers && i < holder->cacheCount; ++i)
+    if (layerInView(texture, i)) holder->dirty[i] = 0;
+  if (previewDrawn) holder->lightDirty = 0;
+}
+
+} // namespace qx

@@ -1,0 +1,30 @@
+// The state that shading carries from one sample to the next: the tiling
+// passes of the sample being shaded, the cell caches and the random
+// generator. Every evaluation is given the context it runs in, beside its
+// sample state; a context serves one thread at a time.
+//
+// What a context held before matters to what it gives later: a cell-cache
+// miss reseeds the generator, so the cells served earlier are part of what
+// the next random draws give. A drawing that must not depend on what came
+// before starts its rows from a known seed and empty caches.
+#pragma once
+
+#include "shading/cell_noise.h"
+#include "support/rand.h"
+#include "shading/tile_pass.h"
+
+namespace qx {
+
+struct ShadingContext {
+  TileState tile;
+  CellCaches cells;
+  RandomState random;
+};
+
+// Starts the generator from `seed` with empty cell caches.
+inline void restartContext(ShadingContext &context, uint32_t seed) {
+  srand(context.random, seed);
+  resetCellCaches(context.cells);
+}
+
+} // namespace qx
