@@ -106,5 +106,17 @@ while IFS= read -r hit; do
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$src" \
   --include='*.h' --include='*.cpp' --include='*.c' --include='*.inc' | sort -t: -k1,1 -k2,2n)
 
-((status != 0)) || echo "check_layers: $checked includes of ${src#"$root"/}/, none upward or sideways"
+# The exports live in api/ alone, and the code below it never calls one: a
+# C linkage block or a call of a QX_ or QXE_ function (QX_Name(, not the
+# QX_MACRO( helpers) outside api/ is refused. Comments are not code.
+while IFS= read -r hit; do
+  file=${hit%%:*}
+  rest=${hit#*:}
+  fail "${file#"$root"/}:${rest%%:*}" "an export or a call of one outside api/: ${rest#*:}"
+done < <(grep -rnE 'extern "C"[^;]*$|\bQXE?_[A-Z][a-z][A-Za-z0-9]*[[:space:]]*\(' "$src" \
+  --include='*.h' --include='*.cpp' --include='*.c' | grep -v "^$src/api/" |
+  grep -vE '^[^:]*:[0-9]+:[[:space:]]*//' | sed -E 's#[[:space:]]*//.*$##' |
+  grep -E 'extern "C"|\bQXE?_[A-Z][a-z][A-Za-z0-9]*[[:space:]]*\(' || true)
+
+((status != 0)) || echo "check_layers: $checked includes of ${src#"$root"/}/, none upward or sideways; exports only in api/"
 exit $status
