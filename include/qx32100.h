@@ -445,6 +445,67 @@ QX_API int16_t QXE_DrawTextureFloat(QX_Texture *texture, QX_PixMap *map, int16_t
    any other id. */
 QX_API const char *QXE_LoadString(int32_t id);
 
+/* ====================================================================== */
+/* Result codes by name, and loading with a report                         */
+/* ====================================================================== */
+
+/* Codes of the readers that QXE_LoadReport passes on, beside QX_ERR_SHORT_READ
+   and QX_ERR_NO_MEMORY. */
+#define QXE_ERR_BAD_SEEK 6           /* a seek did not reach the offset the file names */
+#define QXE_ERR_CANNOT_OPEN 31       /* the file cannot be opened for reading */
+#define QXE_ERR_NOT_TIFF 2560        /* wrong TIFF byte-order mark or magic */
+#define QXE_ERR_NO_TEXTURE_TAG 2561  /* a TIFF file without a usable texture tag */
+#define QXE_ERR_BAD_MAGIC 2851       /* the object stream does not begin with its magic */
+#define QXE_ERR_BAD_REVISION 2852    /* the stream's header revision is above 1 */
+#define QXE_ERR_CHECK_FAILED 2854    /* a check value of the stream is wrong */
+#define QXE_ERR_BAD_TYPE_CODE 2857   /* the library's own schemas never give these three */
+#define QXE_ERR_NO_HANDLER 2858
+#define QXE_ERR_NO_LINK 2861
+
+/* The name of a result code as this header spells it ("QX_ERR_NO_MEMORY" for
+   8, "QX_OK" for 0, "QX_LAYER_NONE" for -999), or "unknown result" for a
+   number that is none of the codes above. Constant text owned by the
+   library, safe from any thread. Yes/no and attribute answers (1, 0, -1) are
+   not result codes: 0 is called "QX_OK" whatever it meant. */
+QX_API const char *QXE_ResultName(int16_t code);
+/* One line for a person saying what the code means, without a full stop
+   ("out of memory"), or "unknown result"; constant, safe from any thread. */
+QX_API const char *QXE_ResultMessage(int16_t code);
+
+/* What QXE_LoadTextureEx found. */
+typedef struct QXE_LoadReport {
+  int16_t result;   /* 0, or why the texture is missing or incomplete (below) */
+  int64_t offset;   /* the byte of the file where reading stopped (below) */
+  char detail[128]; /* what was found, zero-terminated; "" when result is 0 */
+} QXE_LoadReport;
+
+/* QX_LoadTexture that also tells what it found: the same texture (NULL, a
+   texture as far as it was read, or the whole texture; the host frees it),
+   the same elements, and, when report is not NULL, the report filled:
+     result 0: read without failure; offset is the byte after the object
+       stream, or after the trailing elements when they were read; detail "".
+     result QXE_ERR_CANNOT_OPEN: no texture; offset 0; detail the system's
+       reason ("No such file or directory", "not a regular file").
+     the object stream's failures (QX_ERR_SHORT_READ, QX_ERR_NO_MEMORY,
+       QXE_ERR_BAD_MAGIC, QXE_ERR_BAD_REVISION, QXE_ERR_CHECK_FAILED): no
+       texture when the header or the version block failed, else the texture
+       as far as it was read (the texture body failed).
+     a file beginning "II" or "MM": the TIFF reader's failures
+       (QX_ERR_SHORT_READ, QXE_ERR_BAD_SEEK, QX_ERR_NO_MEMORY,
+       QXE_ERR_NOT_TIFF, QXE_ERR_NO_TEXTURE_TAG) or those of the object stream
+       in its texture tag, and no texture unless that stream's body was
+       reached.
+   For a failure, offset is where reading stopped, counted from the start of
+   the file (inside a TIFF file too): the end of the data when it ran out
+   (the file's size for a file cut short), else the byte after the value that
+   was refused (18 for a wrong check value of the version block); detail says
+   what was there, for example "the check value of the version block is 99,
+   not 100" or "header revision 2 is not one the library reads (0 or 1)". A
+   host shows QXE_ResultMessage(result) and detail. Same threading rule as
+   QX_LoadTexture: the report is the host's, written only during the call. */
+QX_API QX_Texture *QXE_LoadTextureEx(const char *file, int16_t count,
+                                     QX_TrailingElement *elements, QXE_LoadReport *report);
+
 #ifdef __cplusplus
 }
 #endif

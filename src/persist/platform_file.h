@@ -16,6 +16,9 @@ inline constexpr int32_t kDiskPiece = 32768;
 // Opens an existing file for reading (relative names from the current
 // directory); kFileError when it cannot be opened.
 FileHandle fileOpenRead(const char *name);
+// Why fileOpenRead refuses a name, as a short text written to text (at most
+// bytes, terminated): the system's reason, or that it names no regular file.
+void fileOpenFailure(const char *name, char *text, int32_t bytes);
 // Creates a file for reading and writing, or truncates an existing one;
 // kFileError on failure.
 FileHandle fileCreate(const char *name);
