@@ -426,8 +426,7 @@ QX_Texture *loadWithReport(const std::string &path, size_t size, int16_t count,
             "the report's offset lies in the file");
   QXF_CHECK(std::memchr(report.detail, '\0', sizeof report.detail) != nullptr,
             "the report's detail is terminated");
-  QXF_CHECK((report.result == 0) == (report.detail[0] == '\0'),
-            "a detail exactly for a failure");
+  QXF_CHECK((report.result == 0) == (report.detail[0] == '\0'), "a detail exactly for a failure");
   QXF_CHECK(report.result != 0 || texture, "success gives a texture");
   return texture;
 }

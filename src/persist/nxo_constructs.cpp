@@ -70,9 +70,8 @@ int16_t runsOut(Stream *stream, const TypeOps *ops, int64_t left, const char *wh
   const int64_t here = streamTell(stream);
   return noteFailure(report, QX_ERR_SHORT_READ, here + left,
                      "the %s ends at byte %lld, inside %s of at least %lld bytes from byte %lld",
-                     reportSource(report), static_cast<long long>(report->base + here + left),
-                     what, static_cast<long long>(needed),
-                     static_cast<long long>(report->base + here));
+                     reportSource(report), static_cast<long long>(report->base + here + left), what,
+                     static_cast<long long>(needed), static_cast<long long>(report->base + here));
 }
 
 // 0 when the stream still holds the fewest bytes of a list element, else 5.

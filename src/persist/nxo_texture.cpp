@@ -37,8 +37,8 @@ void settleLayerCount(Texture *texture) {
 // The failure of the header: the magic, a short header or the revision.
 // Only the first seven bytes of the magic are compared, and a short header
 // is compared as far as it was read (the rest is zero).
-void describeHeader(Stream *stream, ReadReport *report, int16_t result,
-                    const unsigned char *header, int64_t start) {
+void describeHeader(Stream *stream, ReadReport *report, int16_t result, const unsigned char *header,
+                    int64_t start) {
   const int64_t position = streamTell(stream);
   const int64_t got = position > start ? position - start : 0;
   const char *source = reportSource(report);
@@ -46,8 +46,7 @@ void describeHeader(Stream *stream, ReadReport *report, int16_t result,
     restateFailure(report, result, position, "the %s ends inside its header", source);
   } else if (result == kNxoBadRevision) {
     restateFailure(report, result, position,
-                   "header revision %u is not one the library reads (0 or 1)",
-                   unsigned{header[8]});
+                   "header revision %u is not one the library reads (0 or 1)", unsigned{header[8]});
   } else if (got == 0) {
     restateFailure(report, result, position, "the %s is empty", source);
   } else if (got < kMagicCompared &&
@@ -58,8 +57,8 @@ void describeHeader(Stream *stream, ReadReport *report, int16_t result,
     char found[4 * kMagicCompared + 3];
     quoteBytes(header, static_cast<int32_t>(got < kMagicCompared ? got : kMagicCompared), found,
                sizeof found);
-    restateFailure(report, result, position, "the %s begins with %s, not \"%.*s\"", source,
-                   found, kMagicCompared, kNxoMagic);
+    restateFailure(report, result, position, "the %s begins with %s, not \"%.*s\"", source, found,
+                   kMagicCompared, kNxoMagic);
   }
 }
 

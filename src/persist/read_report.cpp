@@ -8,8 +8,7 @@
 namespace qx {
 namespace {
 
-void fill(ReadReport *report, int16_t result, int64_t position, const char *format,
-          va_list args) {
+void fill(ReadReport *report, int16_t result, int64_t position, const char *format, va_list args) {
   report->result = result;
   report->offset = report->base + (position > 0 ? position : 0);
   std::vsnprintf(report->detail, sizeof report->detail, format, args);
@@ -27,8 +26,7 @@ int16_t noteFailureV(ReadReport *report, int16_t result, int64_t position, const
   return result;
 }
 
-int16_t noteFailure(ReadReport *report, int16_t result, int64_t position, const char *format,
-                    ...) {
+int16_t noteFailure(ReadReport *report, int16_t result, int64_t position, const char *format, ...) {
   va_list args;
   va_start(args, format);
   noteFailureV(report, result, position, format, args);

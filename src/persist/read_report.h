@@ -12,9 +12,9 @@ namespace qx {
 inline constexpr int32_t kReportDetailBytes = 128;
 
 struct ReadReport {
-  int16_t result;                   // 0 until a failure is noted
-  int64_t offset;                   // see noteFailure
-  char detail[kReportDetailBytes];  // what was found; empty until a failure is noted
+  int16_t result;                  // 0 until a failure is noted
+  int64_t offset;                  // see noteFailure
+  char detail[kReportDetailBytes]; // what was found; empty until a failure is noted
   // Set by whoever hands the report on to a nested reader:
   int64_t base;       // file offset of the stream's first byte (the TIFF tag's data)
   const char *source; // how details name the stream; "file" when null

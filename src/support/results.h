@@ -12,14 +12,14 @@ namespace qx {
 
 inline constexpr int16_t kResultOk = 0;
 // Shared by every part of the library.
-inline constexpr int16_t kErrShortRead = 5;     // a stream or record delivered fewer bytes
-inline constexpr int16_t kErrNoTexture = 7;     // no texture or pixel map given
-inline constexpr int16_t kErrNoMemory = 8;      // out of memory
-inline constexpr int16_t kErrBadRange = 10;     // a table range or an argument out of range
+inline constexpr int16_t kErrShortRead = 5;      // a stream or record delivered fewer bytes
+inline constexpr int16_t kErrNoTexture = 7;      // no texture or pixel map given
+inline constexpr int16_t kErrNoMemory = 8;       // out of memory
+inline constexpr int16_t kErrBadRange = 10;      // a table range or an argument out of range
 inline constexpr int16_t kErrScopeMismatch = 19; // element scopes differ
-inline constexpr int16_t kErrIncomplete = 21;   // a write was incomplete
-inline constexpr int16_t kErrNoThreads = 30;    // a worker thread could not be started
-inline constexpr int16_t kErrCannotOpen = 31;   // a file could not be opened for reading
+inline constexpr int16_t kErrIncomplete = 21;    // a write was incomplete
+inline constexpr int16_t kErrNoThreads = 30;     // a worker thread could not be started
+inline constexpr int16_t kErrCannotOpen = 31;    // a file could not be opened for reading
 // The TIFF reader.
 inline constexpr int16_t kTiffBadSeek = 6;      // a seek did not reach a directory
 inline constexpr int16_t kTiffNotTiff = 2560;   // wrong byte-order mark or magic

@@ -79,7 +79,7 @@ struct Case {
   std::function<Bytes(const Bytes &file)> make; // from the whole file
   int16_t result;
   std::function<int64_t(const Bytes &made)> offset; // from the file made
-  const char *detail; // a part of the detail
+  const char *detail;                               // a part of the detail
   bool texture;
 };
 
@@ -97,8 +97,11 @@ TEST_F(LoadReport, NamesTheFailureWhereReadingStoppedAndWhatWasFound) {
       {"five bytes of the magic", [](const Bytes &f) { return cut(f, 5); }, kNxoBadMagic,
        [](const Bytes &) { return at(5); }, "the file ends after 5 bytes, inside its header",
        false},
-      {"another magic", [](const Bytes &f) { return patched(f, 6, {'X', 0x01}); }, kNxoBadMagic,
-       [](const Bytes &) { return at(10); },
+      {"another magic",
+       [](const Bytes &f) {
+         return patched(f, 6, {'X', 0x01});
+       },
+       kNxoBadMagic, [](const Bytes &) { return at(10); },
        "the file begins with \"NXOVARX\", not \"NXOVARD\"", false},
       {"nine bytes", [](const Bytes &f) { return cut(f, 9); }, kErrShortRead,
        [](const Bytes &) { return at(9); }, "the file ends inside its header", false},
@@ -107,40 +110,49 @@ TEST_F(LoadReport, NamesTheFailureWhereReadingStoppedAndWhatWasFound) {
        "header revision 2 is not one the library reads (0 or 1)", false},
       {"a cut version block", [](const Bytes &f) { return cut(f, 14); }, kErrShortRead,
        [](const Bytes &) { return at(14); }, "the file ends inside its version block", false},
-      {"check value 99", [](const Bytes &f) { return patched(f, 16, {99, 0}); }, kNxoCheckFailed,
-       [](const Bytes &) { return at(18); }, "the check value of the version block is 99, not 100",
-       false},
+      {"check value 99",
+       [](const Bytes &f) {
+         return patched(f, 16, {99, 0});
+       },
+       kNxoCheckFailed, [](const Bytes &) { return at(18); },
+       "the check value of the version block is 99, not 100", false},
       {"a body cut at 600 bytes", [](const Bytes &f) { return cut(f, 600); }, kErrShortRead,
        [](const Bytes &) { return at(600); },
        "the file ends at byte 600, inside a list element of at least 894 bytes from byte 54", true},
-      {"a body cut inside the bump layer",
-       [&](const Bytes &f) { return cut(f, f.size() - 200); }, kErrShortRead,
-       [](const Bytes &f) { return static_cast<int64_t>(f.size()); },
+      {"a body cut inside the bump layer", [&](const Bytes &f) { return cut(f, f.size() - 200); },
+       kErrShortRead, [](const Bytes &f) { return static_cast<int64_t>(f.size()); },
        "the file ends inside its texture body, in a field of ", true},
       {"a colour map of 70000 spans",
-       [](const Bytes &f) { return patched(f, kFirstMapCount, {0x70, 0x11, 0x01, 0}); },
+       [](const Bytes &f) {
+         return patched(f, kFirstMapCount, {0x70, 0x11, 0x01, 0});
+       },
        kErrShortRead, [](const Bytes &) { return at(kFirstMapCount + 4); },
        "a table of 70000 records, more than 65535", true},
       {"a colour map of 1000 spans",
-       [](const Bytes &f) { return patched(f, kFirstMapCount, {0xE8, 0x03, 0, 0}); },
+       [](const Bytes &f) {
+         return patched(f, kFirstMapCount, {0xE8, 0x03, 0, 0});
+       },
        kErrShortRead, [](const Bytes &f) { return static_cast<int64_t>(f.size()); },
        "inside a table of 1000 records of at least 80000 bytes from byte 96", true},
       {"a TIFF file with the texture", [&](const Bytes &) { return tiffWith(stream_); }, 0,
        [&](const Bytes &) { return kTagData + streamBytes; }, "", true},
       {"a TIFF file whose texture has check value 99",
-       [&](const Bytes &) { return tiffWith(patched(stream_, 16, {99, 0})); }, kNxoCheckFailed,
-       [](const Bytes &) { return kTagData + 18; },
+       [&](const Bytes &) {
+         return tiffWith(patched(stream_, 16, {99, 0}));
+       },
+       kNxoCheckFailed, [](const Bytes &) { return kTagData + 18; },
        "the check value of the version block is 99, not 100", false},
-      {"a TIFF file whose texture is cut", [&](const Bytes &) { return tiffWith(cut(stream_, 12)); },
-       kErrShortRead, [](const Bytes &) { return kTagData + 12; },
+      {"a TIFF file whose texture is cut",
+       [&](const Bytes &) { return tiffWith(cut(stream_, 12)); }, kErrShortRead,
+       [](const Bytes &) { return kTagData + 12; },
        "the texture tag's data ends inside its version block", false},
       {"a TIFF file without the texture tag",
        [](const Bytes &) {
          TiffWriter w(true);
          return w.file({{{256, 3, 1, w.shorts({64})}, {257, 3, 1, w.shorts({32})}}});
        },
-       kTiffNoTexture, [](const Bytes &) { return at(8); }, "no tag 49152 in the file's directories",
-       false},
+       kTiffNoTexture, [](const Bytes &) { return at(8); },
+       "no tag 49152 in the file's directories", false},
       {"a texture tag of field type 7",
        [&](const Bytes &) {
          TiffWriter w(false);
@@ -155,11 +167,18 @@ TEST_F(LoadReport, NamesTheFailureWhereReadingStoppedAndWhatWasFound) {
        },
        kErrShortRead, [](const Bytes &f) { return static_cast<int64_t>(f.size()); },
        "the file ends at byte ", false},
-      {"\"IIxx\"", [](const Bytes &) { return Bytes{'I', 'I', 'x', 'x'}; }, kTiffNotTiff,
-       [](const Bytes &) { return at(4); },
+      {"\"IIxx\"",
+       [](const Bytes &) {
+         return Bytes{'I', 'I', 'x', 'x'};
+       },
+       kTiffNotTiff, [](const Bytes &) { return at(4); },
        "the file begins with \"II\" and 30840, not \"II\" or \"MM\" and 42", false},
-      {"three bytes \"MM\\x00\"", [](const Bytes &) { return Bytes{'M', 'M', 0}; }, kErrShortRead,
-       [](const Bytes &) { return at(3); }, "the file ends inside its TIFF header", false},
+      {"three bytes \"MM\\x00\"",
+       [](const Bytes &) {
+         return Bytes{'M', 'M', 0};
+       },
+       kErrShortRead, [](const Bytes &) { return at(3); }, "the file ends inside its TIFF header",
+       false},
       {"a directory beyond the end",
        [](const Bytes &) { return Bytes{'I', 'I', 42, 0, 0x10, 0x27, 0, 0}; }, kErrShortRead,
        [](const Bytes &) { return at(8); }, "a directory at byte 10000, beyond the end of the file",
