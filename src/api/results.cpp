@@ -8,13 +8,18 @@
 namespace qx {
 namespace {
 
+constexpr bool sameText(const char *a, const char *b) {
+  for (; *a && *a == *b; ++a) ++b;
+  return *a == *b;
+}
+
 // Every macro of the header is the table's number and bears the table's name.
+// (Entries are compared by value: a sanitizing build cannot compare the
+// table's addresses at compile time.)
 constexpr bool named(int16_t code, const char *macro) {
-  const ResultInfo *info = findResult(code);
-  if (!info) return false;
-  const char *a = info->name;
-  for (; *a && *a == *macro; ++a) ++macro;
-  return *a == *macro;
+  for (const ResultInfo &info : kResults)
+    if (info.code == code) return sameText(info.name, macro);
+  return false;
 }
 
 #define QX_PIN_RESULT(macro, value)                                                                \
