@@ -409,6 +409,28 @@ void writeFile(const std::string &path, const uint8_t *data, size_t size) {
   std::fclose(f);
 }
 
+QX_Texture *loadWithReport(const std::string &path, size_t size, int16_t count,
+                           QX_TrailingElement *elements) {
+  // One texture at a time, so that the pool holds no more than one load does.
+  QX_Texture *plain = QX_LoadTexture(path.c_str(), count, elements);
+  const std::string expected = plain ? writeStream(plain) : std::string();
+  QX_FreeTexture(plain);
+  QXE_LoadReport report;
+  std::memset(&report, 0x5A, sizeof report);
+  QX_Texture *texture = QXE_LoadTextureEx(path.c_str(), count, elements, &report);
+  QXF_CHECK((texture != nullptr) == (plain != nullptr), "a report changes whether a texture comes");
+  QXF_CHECK(!texture || writeStream(texture) == expected, "a report changes the texture");
+  QXF_CHECK(std::strcmp(QXE_ResultName(report.result), "unknown result") != 0,
+            "the report's result is a known code");
+  QXF_CHECK(report.offset >= 0 && report.offset <= static_cast<int64_t>(size),
+            "the report's offset lies in the file");
+  QXF_CHECK(std::memchr(report.detail, '\0', sizeof report.detail) != nullptr,
+            "the report's detail is terminated");
+  QXF_CHECK((report.result == 0) == (report.detail[0] == '\0'), "a detail exactly for a failure");
+  QXF_CHECK(report.result != 0 || texture, "success gives a texture");
+  return texture;
+}
+
 std::string writeStream(QX_Texture *texture) {
   RamFile *file = ramFileNew(0);
   if (!file) return {};

@@ -96,6 +96,14 @@ void poisonDoubles(QX_Texture *texture, unsigned count, uint32_t selector);
 // single samples at hostile points, and cleanup.
 void drawSmall(QX_Texture *texture, int16_t width, int16_t height, unsigned mode);
 
+// QXE_LoadTextureEx of the file of `size` bytes with a report, checked
+// against QX_LoadTexture of the same file (the same texture or none) and
+// against what a report holds: a named result, an offset within the file,
+// a terminated detail that is empty exactly on success, and a texture
+// whenever the result is 0. Answers the texture, which the caller frees.
+QX_Texture *loadWithReport(const std::string &path, size_t size, int16_t count,
+                           QX_TrailingElement *elements);
+
 // A file name in a directory of this process's own, for the targets that go
 // through files; writeFile stores the bytes there.
 std::string tempPath(const char *name);

@@ -1,6 +1,7 @@
 // A TIFF file: its directory chain read as the loader reads it (entries
 // sorted by tag, the texture tag found when one is there), then the file
-// loaded with QX_LoadTexture, and the texture's invariants, hostile doubles
+// loaded with QXE_LoadTextureEx and its report (checked against
+// QX_LoadTexture), and the texture's invariants, hostile doubles
 // and a drawing. The colour maps of a texture that came through the TIFF
 // route must be opaque; any other input is loaded as an object stream, whose
 // pins keep their transparencies.
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   writeFile(path, in.data, in.size);
   MemoryBalance balance(size);
   readDirectories(path);
-  if (QX_Texture *texture = QX_LoadTexture(path.c_str(), 0, nullptr)) {
+  if (QX_Texture *texture = loadWithReport(path, in.size, 0, nullptr)) {
     if (qx::startsTiffFile(in.data, in.size)) checkOpaque(texture);
     exercise(texture, choices);
     QX_FreeTexture(texture);

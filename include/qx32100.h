@@ -8,9 +8,14 @@
  *
  * Conventions shared by every export:
  *   - 16-bit results are signed status codes: 0 success, otherwise an error number
- *     (QX_ERR_...). Yes/no operations answer 1 or 0; attribute operations answer
- *     -1 (done) or 0 (refused); layer-making operations answer an index or -999.
+ *     (QX_ERR_..., QXE_ERR_...; QXE_ResultName and QXE_ResultMessage name them).
+ *     Yes/no operations answer 1 or 0; attribute operations answer -1 (done) or
+ *     0 (refused); layer-making operations answer an index or -999.
  *   - 16-bit arguments (indices, kinds, scopes, attribute ids) are signed.
+ *   - Pointer arguments must point at what their type says: a live object made
+ *     by the library, or host memory of the size the comment gives. NULL is
+ *     allowed only where a comment says what it answers; a freed object is
+ *     never allowed. Every failure leaves the objects valid and freeable.
  *   - The host owns what it allocates through the interface and frees it through
  *     the matching export: QX_AllocTexture / loaders -> QX_FreeTexture,
  *     QX_AllocPixMap -> QX_FreePixMap, QX_Texture2Cookie -> QX_FreeTextureCookie.
@@ -112,8 +117,9 @@ typedef QX_Surface *QX_DeviceContext;
 
 /* Builds the process-wide noise tables. Call once before anything is rendered
    and while no other thread uses the library.
-   Answers 0, or 8 when memory runs out. A second call builds new tables that
-   continue the stored random sequence (a different noise space). */
+   Answers 0, or 8 when memory runs out (nothing may be rendered then; calling
+   again may succeed). A second call builds new tables that continue the
+   stored random sequence (a different noise space). */
 QX_API int16_t QX_InitLibrary(void);
 
 /* Does nothing: the tables live until the process ends. */
@@ -128,19 +134,22 @@ QX_API void QX_FiniLibrary(void);
    The host owns it; free with QX_FreePixMap. */
 QX_API QX_PixMap *QX_AllocPixMap(int16_t width, int16_t height);
 /* Frees the map and its layer caches, however often it is locked.
-   Answers 0, or 7 for NULL. */
+   Answers 0, or 7 for NULL. A texture prepared for this map
+   (QX_RenderPrepare) must be cleaned up first: it keeps using the map. */
 QX_API int16_t QX_FreePixMap(QX_PixMap *map);
-/* Count a lock of the map and its layer caches (the blocks never move).
-   Answer 0, or 7 for NULL. */
+/* Count a lock of the map and its layer caches (the blocks never move);
+   an unlock of a map that is not locked changes nothing. Locks only count:
+   they give no exclusion between threads. Answer 0, or 7 for NULL. */
 QX_API int16_t QX_LockPixMap(QX_PixMap *map);
 QX_API int16_t QX_UnlockPixMap(QX_PixMap *map);
 /* Writes one pixel (row 0 at the top) from three channel values 0..1, each
    stored as the integer part of value x 255 (0.999 gives 254); values are not
-   clamped. Outside the map nothing is written. Answers 0. */
+   clamped. Outside the map nothing is written. The map and the three values
+   must not be NULL. Answers 0. */
 QX_API int16_t QX_SetPixel(QX_PixMap *map, int16_t x, int16_t y, const double *r, const double *g,
                            const double *b);
 /* Reads one pixel as channel values byte / 255; outside the map it reads
-   black. Answers 0. */
+   black. The map and the three outputs must not be NULL. Answers 0. */
 QX_API int16_t QX_GetPixel(QX_PixMap *map, int16_t x, int16_t y, double *r, double *g, double *b);
 /* Stretches the source rectangle of the map (NULL: the whole map; row 0 at the
    top) onto the destination rectangle of the host's surface *dc by nearest-
@@ -150,13 +159,14 @@ QX_API int16_t QX_GetPixel(QX_PixMap *map, int16_t x, int16_t y, double *r, doub
    The map remembers *dc. Answers 0. */
 QX_API int16_t QX_DrawPixMap(QX_PixMap *map, const QX_Rect *source, QX_DeviceContext *dc,
                              const QX_Rect *destination);
-/* Paints every pixel black; the alpha plane is left as it is. Answers 0. */
+/* Paints every pixel black; the alpha plane is left as it is. The map must not
+   be NULL. Answers 0. */
 QX_API int16_t QX_ClearPixMap(QX_PixMap *map);
 /* Stores the address of the map's DIB block in *dib: a 40-byte bitmap info
    header (width, positive height, 1 plane, 24 bits, uncompressed), then the
    rows bottom-up, blue-green-red, each padded to 4 bytes. The host may read
    and write it in place; the map keeps ownership and the address stays valid
-   until the map is freed. */
+   until the map is freed. Neither map nor dib may be NULL. */
 QX_API void QX_GetPlatformBuffer(QX_PixMap *map, void **dib);
 
 /* ====================================================================== */
@@ -166,7 +176,8 @@ QX_API void QX_GetPlatformBuffer(QX_PixMap *map, void **dib);
 /* Slots: 0..n hold the colour layers' colour and alpha (slot n a spare that
    QX_AddCacheLayer recycles), -3 the light preview; -1 stands for every layer
    slot in QX_SetCacheDirty. Each slot is a pixel map of the holder's size,
-   owned by the holder. */
+   owned by the holder: the host reads it, never frees it. Every function
+   below needs a live map, never NULL. */
 
 /* Gives the map n + 1 layer slots and the light slot, all dirty, replacing
    any it had. Answers 1, or 0 (the map unchanged, nothing left allocated)
@@ -204,38 +215,86 @@ QX_API int16_t QX_MoveCacheLayer(QX_PixMap *map, int16_t from, int16_t to);
    memory (a texture without layers when only the layer could not be made). */
 QX_API QX_Texture *QX_AllocTexture(void);
 /* Frees the texture and its layers; answers the pointer blocks still
-   allocated in the library afterwards, by every thread (0 for NULL). */
+   allocated in the library afterwards, by every thread (0 for NULL). A
+   prepared texture's work area is not freed here: call QX_RenderCleanup
+   first. */
 QX_API int32_t QX_FreeTexture(QX_Texture *texture);
 /* kind 1: address of the layer's auto-colour flag; 2: the layer's host handle;
    3: address of the current layer index; 4: address of the layer view mode.
-   Answers 1 when answered, 0 otherwise (out untouched). */
+   The addresses are of int16_t fields inside the texture, which the host may
+   read and write until the layer or the texture goes. Answers 1 when
+   answered, 0 otherwise (out untouched): a NULL texture or out, another kind,
+   or for kinds 1 and 2 an index that names no layer. */
 QX_API int16_t QX_GetTextureInfo(QX_Texture *texture, int16_t kind, int16_t index, intptr_t *out);
+/* The number of colour layers; 0 for NULL. */
 QX_API int16_t QX_CountColorLayers(QX_Texture *texture);
+/* Gives the layer a new layer's settings (kind 1, Solid Color, and a new
+   black-to-white colour map), keeping its name and Tiling. Answers 0, also
+   when index names no layer (nothing changes); out of memory leaves the
+   layer without a colour map, on which the pin operations give their empty
+   answers. */
 QX_API int16_t QX_InitColorLayer(QX_Texture *texture, int16_t index);
-/* Answers the new layer's index, or -999. */
+/* Appends a new layer (index 0 lies on top, the new one at the bottom).
+   Answers the new layer's index, or -999 (QX_LAYER_NONE: nothing added) for
+   NULL, a texture of 32767 layers or out of memory. A layer whose colour map
+   could not be made is added without one. */
 QX_API int32_t QX_AddColorLayer(QX_Texture *texture);
-/* Answers the index as passed, or -999. */
+/* Inserts a new layer at index, the layers from index on moving down; an
+   index outside 0..count appends. Answers the index as passed (also when it
+   appended: -1 answers -1), or -999 as QX_AddColorLayer. */
 QX_API int32_t QX_InsertColorLayer(QX_Texture *texture, int16_t index);
+/* Deletes the layer and its colour map. Answers 1, or 0 (nothing changes) for
+   NULL, an index that names no layer, or the texture's last layer. */
 QX_API int16_t QX_DeleteColorLayer(QX_Texture *texture, int16_t index);
+/* Moves the layer at from before the layer at to (to = count: to the
+   bottom). Answers 1, or 0 (nothing changes) for NULL, fewer than two layers,
+   from outside 0..count - 1, to outside 0..count, or to = from or from + 1.
+   A prepared texture needs a new QX_RenderPrepare after any change of its
+   layer list. */
 QX_API int16_t QX_MoveColorLayer(QX_Texture *texture, int16_t from, int16_t to);
-/* Constant names owned by the library. */
+/* The name of the layer's kind ("Marble"; kinds 15..26 take the bump names),
+   or "" for NULL, an index that names no layer or a kind without a name.
+   Constant text owned by the library, safe from any thread. */
 QX_API const char *QX_GetColorLayerName(QX_Texture *texture, int16_t index);
+/* The name of the bump layer's kind ("Waves"), or "" for NULL or a kind
+   without a name; constant, owned by the library. */
 QX_API const char *QX_GetBumpLayerName(QX_Texture *texture);
 
 /* ====================================================================== */
 /* Rendering                                                               */
 /* ====================================================================== */
 
+/* Prepares the texture for drawing into pixel maps of this map's size: a
+   work area, owned by the texture, with every layer's and the bump layer's
+   transform, the picture maps of Image Map layers and of a Bump Map (their
+   files are read when a drawing starts) and the light preview. The first
+   preparation makes the map the texture's cache holder, locked until
+   QX_RenderCleanup: its layer caches take part in continued and threaded
+   drawings, so it must outlive the preparation. Preparing again refreshes
+   the transforms, pictures and preview and keeps the work area and holder;
+   any change of the layer list, a transform, an Image Map or Bump Map
+   choice, the map size or the lights needs it. Nothing happens for a NULL
+   texture or map. Out of memory: a first preparation leaves the texture
+   unprepared, a later one keeps the earlier work area; a picture map that
+   cannot be made shows no picture. */
 QX_API void QX_RenderPrepare(QX_Texture *texture, QX_PixMap *map);
+/* 1 when the texture has a work area (it was prepared and not cleaned up),
+   0 otherwise and for NULL. */
 QX_API int32_t QX_IsRenderPrepared(QX_Texture *texture);
+/* Frees the work area and unlocks the cache holder; a continued or strip
+   drawing in progress ends. Nothing happens for NULL or an unprepared
+   texture. Called from the progress callback of QXE_DrawTextureThreads, it
+   takes effect once that drawing's threads are done. */
 QX_API void QX_RenderCleanup(QX_Texture *texture);
 /* Draws the prepared texture into the whole map, sampling every step-th column
    of every step-th row (step > 1 fills step x step blocks: a coarse preview).
    Each sample starts from the map's pixel and no layer caches take part.
    After every interval-th sample row (rowsDone a multiple of interval) the
    progress callback, if not NULL, gets (map height, rows done, map); a
-   non-zero answer stops the drawing, leaving the rows drawn so far. Answers
-   0; an unprepared texture, a NULL map or a step below 1 draws nothing. */
+   non-zero answer stops the drawing, leaving the rows drawn so far; an
+   interval of 0 never reports. Answers 0; a NULL or unprepared texture, a
+   NULL map or a step below 1 draws nothing. The callback may call
+   QX_RenderCleanup, which ends the drawing after that row. */
 QX_API int16_t QX_DrawTexture(QX_Texture *texture, QX_PixMap *map, int16_t step, int16_t interval,
                               QX_ProgressProc progress);
 /* Draws strip `index` of a width x height picture into the strip map, whose
@@ -247,8 +306,8 @@ QX_API int16_t QX_DrawTexture(QX_Texture *texture, QX_PixMap *map, int16_t step,
    whatever map the texture was prepared for. rect, if not NULL, receives left 0, the
    strip's first picture row, width, and that row + strip height. Answers 1
    while rows remain after this strip, 0 when the picture is complete; 0 with
-   nothing drawn for an unprepared texture, a NULL strip map or a strip map
-   narrower than width. */
+   nothing drawn for a NULL or unprepared texture, a NULL strip map or a strip
+   map narrower than width. */
 QX_API int16_t QX_DrawTextureStrip(QX_Texture *texture, QX_PixMap *strip, int16_t width,
                                    int16_t height, int16_t index,
                                    int16_t *rect /* 4 values or NULL */);
@@ -259,20 +318,27 @@ QX_API int16_t QX_DrawTextureStrip(QX_Texture *texture, QX_PixMap *strip, int16_
    the light preview is drawn into its slot -3; a drawing completed at step 1
    leaves the caches of the layers in view and slot -3 clean. Stores the last
    pixel row reached in *lastRow (if not NULL). Answers 1 while unfinished, 0
-   when finished; 0 with nothing drawn for an unprepared texture, a NULL map
-   or a step below 1 at the start. */
+   when finished; 0 with nothing drawn for a NULL or unprepared texture, a
+   NULL map or a step below 1 at the start. */
 QX_API int16_t QX_DrawTextureContinue(QX_Texture *texture, QX_PixMap *map, int16_t step,
                                       int16_t rows, int16_t *lastRow);
 /* Ends a continued or strip drawing in progress; the next call starts again
-   from the top. Pixels drawn so far stay, caches stay dirty. */
+   from the top. Pixels drawn so far stay, caches stay dirty. Nothing happens
+   for NULL or an unprepared texture. */
 QX_API void QX_DrawTextureAbort(QX_Texture *texture);
 /* The colour of one sample of a prepared texture at world point (x, y, z)
    with surface normal (nx, ny, nz) and picture position (u, v) in 0..1:
    *colour gives the working colour (the background) and receives the
-   result, opaque black outside the surface. Answers 0; an unprepared
-   texture leaves *colour unchanged. */
+   result, opaque black outside the surface. Answers 0; a NULL or unprepared
+   texture or a NULL colour leaves everything unchanged. The texture's layer
+   list must not have changed since it was prepared. */
 QX_API int16_t QX_GetTextureColor(QX_Texture *texture, double x, double y, double z, double nx,
                                   double ny, double nz, double u, double v, QX_Rgba *colour);
+/* Lights a flat mid-grey surface at world point (x, y, 1.477), facing the
+   viewer, with the texture's lights and lighting, and writes the result to
+   pixel (column, row) of the map (nothing outside it): one pixel of a light
+   preview. The texture needs no preparation. Answers 0; nothing happens for
+   a NULL texture or map. */
 QX_API int16_t QX_DoLightSample(QX_Texture *texture, QX_PixMap *map, int16_t column, int16_t row,
                                 double x, double y);
 
@@ -283,45 +349,56 @@ QX_API int16_t QX_DoLightSample(QX_Texture *texture, QX_PixMap *map, int16_t col
 /* Trailing elements: count records (none for a count of 0 or below) of host
    data stored after the texture, kind 1 as bytes, kinds 2, 3, 4 as 16-, 32- and
    64-bit values big-endian. Loads read them into the records' buffers only
-   when the bytes after the texture hold their sizes. */
+   when the bytes after the texture hold their sizes. The records and their
+   buffers are the host's: elements must hold count records, each buffer its
+   size in bytes, while the call runs; the library keeps no pointer to them.
+   Textures read by these functions belong to the host (QX_FreeTexture). */
 
 /* A new texture read from the file, which the host frees; NULL when the file
    cannot be opened or its header fails (a texture as far as it was read when
    its body fails). A file beginning "II" or "MM" is read as a TIFF file
-   carrying the texture in tag 49152, without elements. */
+   carrying the texture in tag 49152, without elements; its pins are made
+   opaque. Only regular files are read. QXE_LoadTextureEx (below) also tells
+   why a load failed and where. */
 QX_API QX_Texture *QX_LoadTexture(const char *file, int16_t count, QX_TrailingElement *elements);
 /* Stores the texture and elements as the file; answers 1 stored, 0 failed. A
    failed save leaves the file that was there as it was: a regular file is
    replaced by a complete temporary written beside it (its permissions and,
    where allowed, its owner kept); a file with several hard links, or in a
    folder that takes no new file, is made in memory first and then written
-   over; a device or a FIFO is written as it is. Symbolic links are followed. */
+   over; a device or a FIFO is written as it is. Symbolic links are followed.
+   Answers 0 also for a NULL texture or file name, out of memory, or an
+   element not written completely. */
 QX_API int16_t QX_SaveTexture(QX_Texture *texture, const char *file, int16_t count,
                               const QX_TrailingElement *elements);
 /* The size of the data block of the texture and elements (a multiple of 2048,
-   at least 8192); 0 on failure. */
+   at least 8192); 0 for a NULL texture or out of memory. */
 QX_API int32_t QX_GetDataBlockSize(QX_Texture *texture, int16_t count,
                                    const QX_TrailingElement *elements);
-/* Reads a texture (and elements) from a data block that the host owns; NULL
-   as for QX_LoadTexture. */
+/* Reads a texture (and elements) from the size bytes of a data block that
+   the host owns and keeps; NULL as for QX_LoadTexture, and when out of
+   memory. */
 QX_API QX_Texture *QX_DataBlock2Texture(const void *block, int32_t size, int16_t count,
                                         QX_TrailingElement *elements);
-/* Fills the host's block when *size is at least the block size, and then sets
-   *size to it; bytes after the data are zero. A smaller block gets nothing.
-   Answers 0 (also for a block too small), 7 no texture, 8 out of memory, 21 an
-   element not written, or the result of writing the texture. */
+/* Fills the host's block of *size bytes when *size is at least the block
+   size, and then sets *size to it; bytes after the data are zero. A smaller
+   block gets nothing (call QX_GetDataBlockSize first). size must not be
+   NULL. Answers 0 (also for a block too small), 7 no texture, 8 out of
+   memory, 21 an element not written, or the result of writing the texture. */
 QX_API int16_t QX_Texture2DataBlock(QX_Texture *texture, void *block, int32_t *size, int16_t count,
                                     const QX_TrailingElement *elements);
 /* A new texture read from the cookie, which stays as it was; NULL for a
-   pointer that names no live cookie. */
+   pointer that names no live cookie (NULL, a freed cookie) and when out of
+   memory. */
 QX_API QX_Texture *QX_Cookie2Texture(QX_TextureCookie *cookie);
-/* A cookie owned by the library and kept by the host until
-   QX_FreeTextureCookie; NULL on failure. */
+/* A cookie (the texture stored in the library's memory) kept by the host
+   until QX_FreeTextureCookie; NULL for a NULL texture or out of memory. */
 QX_API QX_TextureCookie *QX_Texture2Cookie(QX_Texture *texture);
 /* Nothing for NULL or a pointer that names no live cookie. */
 QX_API void QX_FreeTextureCookie(QX_TextureCookie *cookie);
 /* QX_ApplyTextureElements with the texture read from the cookie as source
-   (no ids); 7 and nothing applied when the cookie yields no texture. */
+   (no ids); 7 and nothing applied when the cookie yields no texture. The
+   cookie stays as it was. */
 QX_API int32_t QX_ApplyCookie(QX_TextureCookie *cookie, QX_Texture **target, int16_t kind);
 /* Applies part of *source to *target and consumes the source: kind 0 frees
    the target and stores the source in *target; kinds 1..8 copy or move a
@@ -330,7 +407,11 @@ QX_API int32_t QX_ApplyCookie(QX_TextureCookie *cookie, QX_Texture **target, int
    7 the surface settings, 8 the bump layer), then free the source and set
    *source to NULL. Answers the pointer blocks still allocated; any other kind
    changes nothing and answers the kind; 7 and nothing changed when a texture
-   is missing or both are the same. */
+   is missing or both are the same (the answer alone cannot tell 7 from a
+   block count of 7). Once a kind 0..8 was applied the source is not the
+   host's to free: kinds 1..8 freed it, kind 0 made it the target (*source
+   still points at it). ids, when count is above 0, holds count attribute
+   ids. */
 QX_API int32_t QX_ApplyTextureElements(QX_Texture **source, QX_Texture **target, int16_t kind,
                                        int16_t count, const int16_t *ids);
 
@@ -338,23 +419,54 @@ QX_API int32_t QX_ApplyTextureElements(QX_Texture **source, QX_Texture **target,
 /* Colour maps and pins                                                    */
 /* ====================================================================== */
 
+/* A colour layer's map runs over 0..1 through pins 0..N: pin 0 and pin N are
+   its ends, each pin between has a left and a right colour (equal: a smooth
+   pin, different: a step). Every function below finds the layer by index; a
+   NULL texture, an index that names no layer, or a layer without a map (out
+   of memory, an unknown automatic mode) gives the empty answer it names and
+   changes nothing. */
+
 /* Copies the layer's colour map into the preserve slot, one for the whole
-   process: the last preserve on any thread is the one kept. */
+   process: the last preserve on any thread is the one kept. Out of memory
+   keeps the slot as it was. */
 QX_API void QX_PreserveColorMap(QX_Texture *texture, int16_t layer);
-/* Answers 0 when nothing is preserved, else the byte size of the layer's map
-   block (the map is restored only when that size equals the preserved one). */
+/* Answers 0 when nothing is preserved (or no map is found), else the byte
+   size of the layer's map block (the map is restored only when that size
+   equals the preserved one). The slot keeps its copy. */
 QX_API int32_t QX_RestoreColorMap(QX_Texture *texture, int16_t layer);
+/* The map's colour at t (clamped to 0..1) into *colour, which must not be
+   NULL; transparent black (all four 0) when no map is found. */
 QX_API void QX_GetColorAt(QX_Texture *texture, int16_t layer, double t, QX_Rgba *colour);
+/* Inserts a pin at location with the given left and right colours (neither
+   NULL). Answers the new pin's index, or -1 (nothing changes) when no map is
+   found, the location lies outside the map, or memory runs out. */
 QX_API int16_t QX_InsertPin(QX_Texture *texture, int16_t layer, double location,
                             const QX_Rgba *left, const QX_Rgba *right);
-/* location, left and right may each be NULL. */
+/* Changes a pin: location, left and right may each be NULL (kept). An end pin
+   takes only its inner colour and never moves; a pin moved past others
+   takes its new place. Answers the pin's index after the change (the index
+   as given when it did not move, also for an index that names no pin), or
+   -1 when no map is found or the new location lies outside the map (the pin
+   then keeps its place). */
 QX_API int16_t QX_ModifyPin(QX_Texture *texture, int16_t layer, int16_t pin, const double *location,
                             const QX_Rgba *left, const QX_Rgba *right);
-/* Answers the pin kind 0..4 (0: no such pin). */
+/* Answers the pin kind 0..4 (0: no such pin, nothing written; 1 start, 2 end,
+   3 smooth, 4 step) and writes the pin's location and colours to the outputs
+   that are not NULL. */
 QX_API int16_t QX_EnumPins(QX_Texture *texture, int16_t layer, int16_t pin, double *location,
                            QX_Rgba *left, QX_Rgba *right);
+/* The index of the pin nearest to location (the first of equally near ones);
+   0 when no map is found. */
 QX_API int16_t QX_FindClosestPin(QX_Texture *texture, int16_t layer, double location);
+/* Deletes a pin between the ends. Answers 1, or 0 (nothing changes) when no
+   map is found or pin is an end pin or names none. */
 QX_API int16_t QX_DeletePin(QX_Texture *texture, int16_t layer, int16_t pin);
+/* Replaces the layer's map by an automatic one of mode 0..16 made from
+   colour1 (the foreground) and colour2 (the background), which the layer
+   keeps; random modes draw from the calling thread's own generator. Neither
+   colour may be NULL when the layer exists. A mode outside 0..16 (or out of
+   memory) leaves the layer without a map. Answers 0, also when index names
+   no layer (nothing changes). */
 QX_API int16_t QX_AutoColor(QX_Texture *texture, int16_t layer, const QX_Rgba *colour1,
                             const QX_Rgba *colour2, int16_t mode);
 
@@ -362,17 +474,39 @@ QX_API int16_t QX_AutoColor(QX_Texture *texture, int16_t layer, const QX_Rgba *c
 /* Attributes                                                              */
 /* ====================================================================== */
 
-/* scope: a layer index, -1 the bump layer, -2 the texture, -3 the lights.
-   Answer -1 done, 0 refused. */
+/* QX_GetAttr copies setting `id` into buffer, QX_SetAttr takes it from
+   buffer (which it does not change). scope: a layer index, -1 the bump
+   layer, -2 the texture, -3 the lights; sub is the pin index for the pin
+   ids 32..36 and the light number 1..3 for the ids of one light (45..58),
+   and is not read otherwise. The buffer holds the value in the C type that
+   QX_GetAttrType reports: 0 int16_t, 1 double, 2 three doubles, 3 QX_Rgba;
+   but for the ids that type 1 stands for although they are none: texts (id
+   0 at scopes 0 and above and -1, id 65: zero-terminated, at most 31 and 127
+   characters, cut to fit on set; the buffer of a get takes 32 and 128
+   bytes), the texture's and the lighting's name (id 0 at -2 and -3: 32 bytes
+   both ways, zero-padded, without a terminator after 32 characters), the
+   Geometry Type (60: int16_t both ways), and a light's State and Type (45,
+   46: read as a double, set from an int16_t). User Value #5 (id 5) is
+   answered done and moves nothing. Answer -1 done, 0 refused with
+   texture and buffer untouched: a NULL texture, an unknown id or scope, an
+   id that the scope does not have or only reads (a set), a layer index that
+   names no layer, a light number outside 1..3, or a pin that the layer's map
+   does not have. A change shows in a prepared texture after the next
+   QX_RenderPrepare where QX_RenderPrepare says so. */
 QX_API int16_t QX_GetAttr(QX_Texture *texture, int16_t scope, int16_t sub, int16_t id,
                           void *buffer);
 QX_API int16_t QX_SetAttr(QX_Texture *texture, int16_t scope, int16_t sub, int16_t id,
                           void *buffer);
+/* The value type code of id as QX_GetAttr describes it: 0, 1, 2 or 3; 1 for
+   ids outside 0..66. */
 QX_API int16_t QX_GetAttrType(int16_t id);
+/* The name of id 0..64 ("Turbulence"), constant and owned by the library;
+   NULL for 65, 66 and any other id. */
 QX_API const char *QX_GetAttrName(int16_t id);
 
 /* Compares two texts without regard to the case of A..Z, characters as signed
-   8-bit values: the difference of the first that differ, 0 when equal. */
+   8-bit values: the difference of the first that differ, 0 when equal.
+   Neither may be NULL. */
 QX_API int32_t strcmpi(const char *a, const char *b);
 
 /* ====================================================================== */
@@ -507,6 +641,70 @@ typedef void (*QXE_PictureReportProc)(int16_t layer, const char *file, int16_t r
    0; 7 for a NULL texture; 8 when out of memory (the setting as it was). */
 QX_API int16_t QXE_SetPictureReport(QX_Texture *texture, QXE_PictureReportProc report,
                                     void *context);
+
+/* ====================================================================== */
+/* Result codes by name, and loading with a report                         */
+/* ====================================================================== */
+
+/* Codes of the readers that QXE_LoadReport passes on, beside QX_ERR_SHORT_READ
+   and QX_ERR_NO_MEMORY. */
+#define QXE_ERR_BAD_SEEK 6          /* a seek did not reach the offset the file names */
+#define QXE_ERR_CANNOT_OPEN 31      /* the file cannot be opened for reading */
+#define QXE_ERR_NOT_TIFF 2560       /* wrong TIFF byte-order mark or magic */
+#define QXE_ERR_NO_TEXTURE_TAG 2561 /* a TIFF file without a usable texture tag */
+#define QXE_ERR_BAD_MAGIC 2851      /* the object stream does not begin with its magic */
+#define QXE_ERR_BAD_REVISION 2852   /* the stream's header revision is above 1 */
+#define QXE_ERR_CHECK_FAILED 2854   /* a check value of the stream is wrong */
+#define QXE_ERR_BAD_TYPE_CODE 2857  /* the library's own schemas never give these three */
+#define QXE_ERR_NO_HANDLER 2858
+#define QXE_ERR_NO_LINK 2861
+
+/* The name of a result code as this header spells it ("QX_ERR_NO_MEMORY" for
+   8, "QX_OK" for 0, "QX_LAYER_NONE" for -999), or "unknown result" for a
+   number that is none of the codes above. Constant text owned by the
+   library, safe from any thread. Yes/no and attribute answers (1, 0, -1) are
+   not result codes: 0 is called "QX_OK" whatever it meant. */
+QX_API const char *QXE_ResultName(int16_t code);
+/* One line for a person saying what the code means, without a full stop
+   ("out of memory"), or "unknown result"; constant, safe from any thread. */
+QX_API const char *QXE_ResultMessage(int16_t code);
+
+/* What QXE_LoadTextureEx found. */
+typedef struct QXE_LoadReport {
+  int16_t result;   /* 0, or why the texture is missing or incomplete (below) */
+  int64_t offset;   /* the byte of the file where reading stopped (below) */
+  char detail[128]; /* what was found, zero-terminated; "" when result is 0 */
+} QXE_LoadReport;
+
+/* QX_LoadTexture that also tells what it found: the same texture (NULL, a
+   texture as far as it was read, or the whole texture; the host frees it),
+   the same elements, and, when report is not NULL, the report filled:
+     result 0: read without failure; offset is the byte after the object
+       stream, or after the trailing elements when they were read; detail "".
+     result QXE_ERR_CANNOT_OPEN: no texture; offset 0; detail the system's
+       reason ("No such file or directory", "not a regular file").
+     the object stream's failures (QX_ERR_SHORT_READ, QX_ERR_NO_MEMORY,
+       QXE_ERR_BAD_MAGIC, QXE_ERR_BAD_REVISION, QXE_ERR_CHECK_FAILED): no
+       texture when the header or the version block failed, else the texture
+       as far as it was read (the texture body failed).
+     a file beginning "II" or "MM": the TIFF reader's failures
+       (QX_ERR_SHORT_READ, QXE_ERR_BAD_SEEK, QX_ERR_NO_MEMORY,
+       QXE_ERR_NOT_TIFF, QXE_ERR_NO_TEXTURE_TAG) or those of the object stream
+       in its texture tag, and no texture unless that stream's body was
+       reached.
+   For a failure, offset is where reading stopped, counted from the start of
+   the file (inside a TIFF file too): the end of the data when it ran out,
+   also when a count or presence value announces more than is left (the
+   file's size for a file cut short; the end of the tag's data inside a TIFF
+   file); else the byte after the value that was refused (18 for a wrong check
+   value of the version block); for a TIFF file without a usable texture tag,
+   its first directory. detail says what was there, for example "the check
+   value of the version block is 99, not 100" or "header revision 2 is not
+   one the library reads (0 or 1)". A host shows QXE_ResultMessage(result)
+   and detail. Same threading rule as QX_LoadTexture: the report is the
+   host's, written only during the call; NULL asks for none. */
+QX_API QX_Texture *QXE_LoadTextureEx(const char *file, int16_t count, QX_TrailingElement *elements,
+                                     QXE_LoadReport *report);
 
 #ifdef __cplusplus
 }

@@ -8,7 +8,7 @@
 extern "C" {
 
 QX_Texture *QX_LoadTexture(const char *file, int16_t count, QX_TrailingElement *elements) {
-  return qx::LoadTexture(file, count, elements);
+  return qx::loadTextureFile(file, count, elements, nullptr);
 }
 
 int16_t QX_SaveTexture(QX_Texture *texture, const char *file, int16_t count,

@@ -5,6 +5,7 @@
 
 #include "colormap/colormap.h"
 #include "frame/host_settings.h"
+#include "support/results.h"
 
 namespace qx {
 namespace {
@@ -185,7 +186,7 @@ int16_t MoveLayer(Texture *texture, int16_t from, int16_t to) {
 }
 
 int16_t ClearLayers(Texture *texture) {
-  if (!texture) return 7;
+  if (!texture) return kErrNoTexture;
   ColorLayer *layer = texture->layers;
   while (layer) {
     ColorLayer *next = layer->next;

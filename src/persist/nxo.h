@@ -6,7 +6,9 @@
 #pragma once
 
 #include "frame/texture.h"
+#include "persist/read_report.h"
 #include "persist/stream.h"
+#include "support/results.h"
 
 #include <cstdint>
 
@@ -14,14 +16,10 @@ namespace qx {
 
 // ---- result codes ---------------------------------------------------------
 
-inline constexpr int16_t kNxoBadMagic = 2851;    // the stream does not begin with the magic
-inline constexpr int16_t kNxoBadRevision = 2852; // header revision above 1
-inline constexpr int16_t kNxoCheckFailed = 2854; // a check value differs from the schema's
-inline constexpr int16_t kNxoBadTypeCode = 2857; // a type code outside -1..-35
-inline constexpr int16_t kNxoNoHandler = 2858;   // a type code without a handler
-inline constexpr int16_t kNxoNoLink = 2861;      // a list element without a NextLink
-// Besides these: 5 a short read (or a short write of a number), 8 out of
-// memory, 21 a short write of a byte string.
+// The stream's own codes (kNxoBadMagic .. kNxoNoLink) live in the table of
+// support/results.h with the shared ones the engine answers as well:
+// kErrShortRead for a short read (or a short write of a number),
+// kErrNoMemory, and kErrIncomplete for a short write of a byte string.
 
 // ---- descriptors ----------------------------------------------------------
 
@@ -149,14 +147,17 @@ struct TypeOps {
   NxoWritePrimitive writeRect;
   uint16_t version;         // schema version of the stream
   unsigned char *linkField; // link field of the list element being walked
+  ReadReport *report;       // where a read notes its failure; null: nowhere
 };
 
-// Clears ops, sets the version and picks the readers: converting ones for
-// byte order 1, plain ones otherwise. Writers always send little-endian.
+// Clears ops (no report), sets the version and picks the readers: converting
+// ones for byte order 1, plain ones otherwise. Writers always send
+// little-endian.
 void nxoInitTypeOps(TypeOps *ops, uint16_t version, int16_t byteOrder);
 
 // Walk the range reading into / writing from the record at cursor; the walk
-// stops at the first failure and answers it (0 for an empty range).
+// stops at the first failure and answers it (0 for an empty range). A read
+// with a report in ops notes the failure there.
 int16_t nxoReadRange(Stream *stream, TypeOps *ops, void *cursor, const SchemaRange &range);
 int16_t nxoWriteRange(Stream *stream, TypeOps *ops, void *cursor, const SchemaRange &range);
 
@@ -184,7 +185,9 @@ int16_t nxoWriteTexture(Stream *stream, const Texture *texture);
 // new texture (as far as it was read; the caller frees it); on a failure
 // before the body, *out is null. The layer count is the number of layers in
 // the list (at most 32767; further layers are released). Answers 0, 5, 8,
-// 2851, 2852 or 2854.
-int16_t nxoReadTexture(Stream *stream, Texture **out);
+// 2851, 2852 or 2854. A report, when given, gets the failure, where reading
+// stopped and what was found (on success: where the stream ended); the
+// texture read is the same with and without one.
+int16_t nxoReadTexture(Stream *stream, Texture **out, ReadReport *report = nullptr);
 
 } // namespace qx

@@ -12,6 +12,7 @@
 
 #include "qx32100.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace qx {
@@ -59,6 +60,31 @@ int16_t walk(Stream *stream, TypeOps *ops, unsigned char *record,
   return nxoWalk(stream, ops, record, descriptors, n.first, n.last, direction);
 }
 
+// A count or presence value announces more than the stream still holds: the
+// data runs out inside what it announces, which begins here and takes at
+// least `needed` bytes. Told as ending at the end of the data.
+int16_t runsOut(Stream *stream, const TypeOps *ops, int64_t left, const char *what,
+                int64_t needed) {
+  ReadReport *report = ops->report;
+  if (!report || report->result != 0) return QX_ERR_SHORT_READ;
+  const int64_t here = streamTell(stream);
+  return noteFailure(report, QX_ERR_SHORT_READ, here + left,
+                     "the %s ends at byte %lld, inside %s of at least %lld bytes from byte %lld",
+                     reportSource(report), static_cast<long long>(report->base + here + left), what,
+                     static_cast<long long>(needed), static_cast<long long>(report->base + here));
+}
+
+// 0 when the stream still holds the fewest bytes of a list element, else 5.
+int16_t elementFits(Stream *stream, const TypeOps *ops, int64_t elementBytes) {
+  const int64_t left = bytesLeft(stream);
+  if (left >= elementBytes) return 0;
+  return runsOut(stream, ops, left, "a list element", elementBytes);
+}
+
+int16_t noElement(Stream *stream, const TypeOps *ops) {
+  return nxoNote(stream, ops, QX_ERR_NO_MEMORY, "no memory for a list element");
+}
+
 // Both directions: the nested run count times over consecutive repetitions.
 // A group's own flags are not consulted.
 int16_t group(Stream *stream, TypeOps *ops, unsigned char *record,
@@ -100,9 +126,12 @@ int16_t nxoReadRecordPtr(Stream *stream, TypeOps *ops, unsigned char *record,
   unsigned char *field = record + d.offset;
   unsigned char *nested = loadPointer(field);
   if (!nested) {
-    if (bytesLeft(stream) < minBytes(descriptors, n, ops->version)) return QX_ERR_SHORT_READ;
+    const int64_t needed = minBytes(descriptors, n, ops->version), left = bytesLeft(stream);
+    if (left < needed) return runsOut(stream, ops, left, "a record", needed);
     nested = static_cast<unsigned char *>(QX_ALLOC_PTR_CLEAR(d.count));
-    if (!nested) return QX_ERR_NO_MEMORY;
+    if (!nested)
+      return nxoNote(stream, ops, QX_ERR_NO_MEMORY, "no memory for a record of %d bytes",
+                     static_cast<int>(d.count));
     storePointer(field, nested);
   }
   TypeOps local = *ops;
@@ -143,12 +172,23 @@ int16_t nxoReadTable(Stream *stream, TypeOps *ops, unsigned char *record,
   uint32_t count = 0;
   int16_t result = ops->read32(stream, 1, &count);
   if (result != 0) return result;
-  if (count > kMaxTableRecords) return QX_ERR_SHORT_READ;
-  if (count > 0 && bytesLeft(stream) < int64_t{count} * minBytes(descriptors, n, ops->version))
-    return QX_ERR_SHORT_READ;
+  if (count > kMaxTableRecords)
+    return nxoNote(stream, ops, QX_ERR_SHORT_READ, "a table of %u records, more than %u",
+                   unsigned{count}, unsigned{kMaxTableRecords});
+  if (count > 0) {
+    const int64_t needed = int64_t{count} * minBytes(descriptors, n, ops->version);
+    const int64_t left = bytesLeft(stream);
+    if (left < needed) {
+      char what[40];
+      std::snprintf(what, sizeof what, "a table of %u records", unsigned{count});
+      return runsOut(stream, ops, left, what, needed);
+    }
+  }
   const auto recordBytes = static_cast<uint32_t>(d.count);
   VarTable *table = VarTableNew(recordBytes, count, kReadTableStep);
-  if (!table) return QX_ERR_NO_MEMORY;
+  if (!table)
+    return nxoNote(stream, ops, QX_ERR_NO_MEMORY, "no memory for a table of %u records",
+                   unsigned{count});
   VarTableSetCount(&table, count); // within the capacity: cannot fail
   storePointer(record + d.offset, table);
   for (uint32_t k = 0; k < count && result == 0; ++k)
@@ -192,9 +232,9 @@ int16_t nxoReadList(Stream *stream, TypeOps *ops, unsigned char *record,
   if (flag == 0) return 0;
 
   const int64_t elementBytes = minBytes(descriptors, n, ops->version);
-  if (bytesLeft(stream) < elementBytes) return QX_ERR_SHORT_READ;
+  if (int16_t r = elementFits(stream, ops, elementBytes)) return r;
   auto *element = static_cast<unsigned char *>(QX_ALLOC_PTR_CLEAR(d.count));
-  if (!element) return QX_ERR_NO_MEMORY;
+  if (!element) return noElement(stream, ops);
   storePointer(field, element);
 
   unsigned char *const outerLink = ops->linkField;
@@ -210,13 +250,11 @@ int16_t nxoReadList(Stream *stream, TypeOps *ops, unsigned char *record,
     storePointer(link, nullptr);
     result = ops->read16(stream, 1, &flag);
     if (result != 0 || flag == 0) break;
-    if (bytesLeft(stream) < elementBytes) {
-      result = QX_ERR_SHORT_READ;
-      break;
-    }
+    result = elementFits(stream, ops, elementBytes);
+    if (result != 0) break;
     element = static_cast<unsigned char *>(QX_ALLOC_PTR_CLEAR(d.count));
     if (!element) {
-      result = QX_ERR_NO_MEMORY;
+      result = noElement(stream, ops);
       break;
     }
     storePointer(link, element);

@@ -85,7 +85,9 @@ int16_t nxoReadCheckPoint(Stream *stream, TypeOps *ops, unsigned char *,
   const auto expected = static_cast<uint16_t>(d.count);
   if (found == expected) return 0;
   dprintf("CheckPoint FAILURE Expected %u Found %u\n", unsigned{expected}, unsigned{found});
-  return kNxoCheckFailed;
+  const char *part = ops->report && ops->report->part ? ops->report->part : "stream";
+  return nxoNote(stream, ops, kNxoCheckFailed, "the check value of the %s is %u, not %u", part,
+                 unsigned{found}, unsigned{expected});
 }
 
 int16_t nxoWriteCheckPoint(Stream *stream, TypeOps *ops, unsigned char *,

@@ -30,6 +30,11 @@ int16_t nxoWalk(Stream *stream, TypeOps *ops, unsigned char *record,
                 const FieldDescriptor *descriptors, int32_t first, int32_t last,
                 NxoDirection direction);
 
+// Notes a failure of a read at the stream's position in the walk's report
+// (nothing without one, or when one is noted already). Answers result.
+int16_t nxoNote(Stream *stream, const TypeOps *ops, int16_t result, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
+
 // The handlers, read and write per type code.
 int16_t nxoReadInt16s(Stream *, TypeOps *, unsigned char *, const FieldDescriptor *, int32_t *);
 int16_t nxoWriteInt16s(Stream *, TypeOps *, unsigned char *, const FieldDescriptor *, int32_t *);

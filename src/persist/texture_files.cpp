@@ -9,25 +9,41 @@
 #include "support/file_replace.h"
 
 namespace qx {
+namespace {
 
-Texture *LoadTexture(const char *file, int16_t count, QX_TrailingElement *elements) {
+// Opens the file for reading, noting why it cannot be opened.
+bool openToRead(Stream *stream, const char *file, ReadReport *report) {
+  if (streamOpen(stream, file, 0) == 0) return true;
+  if (report) {
+    char reason[kReportDetailBytes];
+    fileOpenFailure(file, reason, sizeof reason);
+    noteFailure(report, kErrCannotOpen, 0, "%s", reason);
+  }
+  return false;
+}
+
+} // namespace
+
+Texture *loadTextureFile(const char *file, int16_t count, TrailingElement *elements,
+                         ReadReport *report) {
   Stream stream;
-  if (streamOpen(&stream, file, 0) != 0) return nullptr;
+  if (!openToRead(&stream, file, report)) return nullptr;
   char start[3];
   const int32_t got = streamRead(&stream, start, 3);
   const bool tiff = got > 0 && startsTiffFile(start, static_cast<size_t>(got));
   streamClose(&stream);
-  if (streamOpen(&stream, file, 0) != 0) return nullptr;
+  if (!openToRead(&stream, file, report)) return nullptr;
 
   Texture *texture = nullptr;
   if (tiff) {
-    texture = loadTiffTexture(&stream);
-  } else if (nxoReadTexture(&stream, &texture) == 0) {
+    texture = loadTiffTexture(&stream, report);
+  } else if (nxoReadTexture(&stream, &texture, report) == 0) {
     int32_t end = streamTell(&stream);
     int32_t size = streamSeek(&stream, 0, 2);
     streamSeek(&stream, end, 0);
-    if (end >= 0 && size >= end && elementsFit(int64_t{size} - end, count, elements))
-      readElements(&stream, count, elements);
+    if (end >= 0 && size >= end && elementsFit(int64_t{size} - end, count, elements) &&
+        readElements(&stream, count, elements) == 0 && report)
+      report->offset = streamTell(&stream);
   }
   streamClose(&stream);
   return texture;

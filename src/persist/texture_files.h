@@ -1,20 +1,14 @@
-// Texture files on disk or in RAM files: loading (object streams and TIFF
-// files) and saving.
+// Texture files: the object stream, the trailing elements and a zero byte;
+// loading also takes TIFF files, recognised by their byte-order mark.
 #pragma once
 
 #include "frame/texture.h"
-
-#include "qx32100.h"
+#include "persist/read_report.h"
+#include "persist/trailing_elements.h"
 
 #include <cstdint>
 
 namespace qx {
-
-// The texture in the file (an object stream, or a TIFF file with the texture
-// tag), reading count trailing elements after an object stream when they fit
-// in what follows it; null when the file cannot be opened or holds no
-// texture.
-Texture *LoadTexture(const char *file, int16_t count, QX_TrailingElement *elements);
 
 // Writes the texture, count trailing elements and a zero byte to the file
 // (not null). A RAM file's name writes into the RAM file. A disk file is saved
@@ -25,5 +19,17 @@ Texture *LoadTexture(const char *file, int16_t count, QX_TrailingElement *elemen
 // a device or a FIFO is written as it is. Answers 1 when saved, 0 otherwise.
 int16_t SaveTexture(Texture *texture, const char *file, int16_t count,
                     const QX_TrailingElement *elements);
+
+// The texture read from the file (or RAM file) of that name, which the caller
+// frees: null when the file cannot be opened, its header fails or a TIFF file
+// yields none; the texture as far as it was read when the body fails. The
+// elements are read only after a stream read without failure, and only when
+// the bytes after it hold them. A report, when given, is filled: the result
+// (0, kErrCannotOpen, or the object stream's or the TIFF reader's), the file
+// offset where reading stopped (on success: after the stream, or after the
+// elements when they were read) and what was found. The texture is the same
+// with and without a report.
+Texture *loadTextureFile(const char *file, int16_t count, TrailingElement *elements,
+                         ReadReport *report);
 
 } // namespace qx

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "frame/texture.h"
+#include "persist/read_report.h"
 #include "persist/stream.h"
+#include "support/results.h"
 #include "support/vartable.h"
 
 #include <cstddef>
@@ -15,10 +17,8 @@ namespace qx {
 inline constexpr uint16_t kTextureTag = 49152;
 inline constexpr int16_t kTiffMagic = 42;
 
-// Results of the TIFF reader beyond the shared ones (5 short file, 8 memory).
-inline constexpr int16_t kTiffBadSeek = 6;      // a seek did not reach a directory
-inline constexpr int16_t kTiffNotTiff = 2560;   // wrong byte-order mark or magic
-inline constexpr int16_t kTiffNoTexture = 2561; // no usable texture tag
+// The reader's own results (kTiffBadSeek, kTiffNotTiff, kTiffNoTexture) are
+// in support/results.h, beside the shared kErrShortRead and kErrNoMemory.
 
 // One directory entry, numbers in host order once read. The value holds the
 // value itself when it fits, else the file offset of the values; for field
@@ -39,10 +39,11 @@ struct TiffReader {
   int16_t magic;          // the second 16-bit value, 42 in a TIFF file
   int32_t firstDirectory; // offset of the first directory
   VarTable *entries;      // TiffEntry records of every directory, sorted by tag
+  ReadReport *report;     // where reading notes its failure; null: nowhere
 };
 
-// A reader on the stream, positioned at the start of the file; none when
-// memory runs out.
+// A reader on the stream, positioned at the start of the file, without a
+// report; none when memory runs out.
 TiffReader *tiffReaderNew(Stream *stream);
 void tiffReaderFree(TiffReader *reader);
 // Reads the header and every directory of the chain, from the stream's
@@ -69,7 +70,9 @@ int16_t tiffLoadTexture(TiffReader *reader, Texture **out);
 // starts with a byte-order mark and holds at least three bytes.
 bool startsTiffFile(const void *start, size_t size);
 // The texture of the TIFF file open on the stream at its start, with its
-// colour maps made opaque; null when it yields none.
-Texture *loadTiffTexture(Stream *file);
+// colour maps made opaque; null when it yields none. The report, when given,
+// gets the reader's failure (see tiffLoadTexture) with file offsets, also of
+// a failure inside the texture tag's object stream.
+Texture *loadTiffTexture(Stream *file, ReadReport *report = nullptr);
 
 } // namespace qx

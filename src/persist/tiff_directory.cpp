@@ -105,41 +105,72 @@ uint64_t distinctDirectories(TiffCursor *c, uint32_t first, uint64_t maxDirector
 }
 
 int16_t readChain(TiffReader *reader, TiffCursor *c, uint32_t first) {
+  ReadReport *report = reader->report;
   uint64_t maxDirectories = c->size / kDirectoryOverhead;
   uint64_t distinct = distinctDirectories(c, first, maxDirectories);
   uint64_t bytesRead = 0;
   uint32_t offset = first;
   for (uint64_t d = 0; d < distinct; ++d) {
-    if (int16_t r = cursorSeek(c, offset)) return r;
+    if (int16_t r = cursorSeek(c, offset))
+      return r == QX_ERR_SHORT_READ
+                 ? noteFailure(report, r, c->position,
+                               "a directory at byte %u, beyond the end of the file (%u bytes)",
+                               offset, c->size)
+                 : noteFailure(report, r, c->position, "the file cannot be read at byte %u",
+                               offset);
     uint16_t n;
-    if (int16_t r = cursorRead16(c, &n)) return r;
+    if (int16_t r = cursorRead16(c, &n))
+      return noteFailure(report, r, c->size, "the file ends inside the directory at byte %u",
+                         offset);
     uint64_t entryBytes = uint64_t{n} * kEntryBytes;
     bytesRead += kDirectoryOverhead + entryBytes;
-    if (entryBytes + 4 > cursorRemaining(c) || bytesRead > c->size) return QX_ERR_SHORT_READ;
+    if (entryBytes + 4 > cursorRemaining(c))
+      return noteFailure(report, QX_ERR_SHORT_READ, c->size,
+                         "the file ends inside the directory at byte %u, of %u entries", offset,
+                         unsigned{n});
+    if (bytesRead > c->size)
+      return noteFailure(report, QX_ERR_SHORT_READ, c->position,
+                         "the directories up to byte %u hold more bytes than the file", offset);
     for (uint16_t i = 0; i < n; ++i) {
       auto *entry = static_cast<TiffEntry *>(VarTableAppend(&reader->entries, 1));
-      if (!entry) return QX_ERR_NO_MEMORY;
-      if (int16_t r = readEntry(c, entry)) return r;
+      if (!entry)
+        return noteFailure(report, QX_ERR_NO_MEMORY, c->position,
+                           "no memory for the directory entries");
+      if (int16_t r = readEntry(c, entry))
+        return noteFailure(report, r, c->size, "the file ends inside the directory at byte %u",
+                           offset);
     }
-    if (int16_t r = cursorRead32(c, &offset)) return r;
+    if (int16_t r = cursorRead32(c, &offset))
+      return noteFailure(report, r, c->size, "the file ends inside a directory");
     if (offset == 0) break;
   }
   return 0;
 }
 
 int16_t readDirectories(TiffReader *reader) {
+  ReadReport *report = reader->report;
   TiffCursor c;
-  if (int16_t r = cursorBegin(&c, reader->stream)) return r;
-  if (int16_t r = cursorRead(&c, &reader->byteOrderMark, 2)) return r;
+  if (int16_t r = cursorBegin(&c, reader->stream))
+    return noteFailure(report, r, 0, "the size of the file cannot be told");
+  if (int16_t r = cursorRead(&c, &reader->byteOrderMark, 2))
+    return noteFailure(report, r, c.size, "the file ends inside its TIFF header");
   c.swap = reader->byteOrderMark != kMarkLittle;
   reader->swap = c.swap ? 1 : 0;
   uint16_t magic;
-  if (int16_t r = cursorRead16(&c, &magic)) return r;
+  if (int16_t r = cursorRead16(&c, &magic))
+    return noteFailure(report, r, c.size, "the file ends inside its TIFF header");
   reader->magic = static_cast<int16_t>(magic);
   bool marked = reader->byteOrderMark == kMarkLittle || reader->byteOrderMark == kMarkBig;
-  if (!marked || reader->magic != kTiffMagic) return kTiffNotTiff;
+  if (!marked || reader->magic != kTiffMagic) {
+    char mark[4 * 2 + 3];
+    quoteBytes(&reader->byteOrderMark, 2, mark, sizeof mark);
+    return noteFailure(report, kTiffNotTiff, c.position,
+                       "the file begins with %s and %u, not \"II\" or \"MM\" and 42", mark,
+                       unsigned{magic});
+  }
   uint32_t first;
-  if (int16_t r = cursorRead32(&c, &first)) return r;
+  if (int16_t r = cursorRead32(&c, &first))
+    return noteFailure(report, r, c.size, "the file ends inside its TIFF header");
   reader->firstDirectory = static_cast<int32_t>(first);
   if (int16_t r = readChain(reader, &c, first)) return r;
   auto *entries = static_cast<TiffEntry *>(VarTableGet(reader->entries, 0));

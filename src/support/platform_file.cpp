@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -38,6 +40,48 @@ FileHandle fileOpenRead(const char *name, OpenFailure *why) {
   }
   *why = OpenFailure::None;
   return fd;
+}
+
+namespace {
+
+// strerror_r comes in two forms; either gives a text that no other thread
+// overwrites.
+[[maybe_unused]] const char *errorText(int answer, const char *buffer) {
+  return answer == 0 ? buffer : "unknown error";
+}
+[[maybe_unused]] const char *errorText(const char *answer, const char *) {
+  return answer;
+}
+
+} // namespace
+
+// A name that stat cannot reach gets the system's reason; one that it finds
+// but that is not a regular file is never opened here (opening a device may
+// do something); a regular file is opened again for the reason it refused.
+void fileOpenFailure(const char *name, char *text, int32_t bytes) {
+  if (bytes <= 0) return;
+  const auto n = static_cast<size_t>(bytes);
+  char reason[128];
+  struct stat info;
+  if (!name) {
+    std::snprintf(text, n, "no file name was given");
+  } else if (::stat(name, &info) != 0) {
+    std::snprintf(text, n, "%s", errorText(strerror_r(errno, reason, sizeof reason), reason));
+  } else if (S_ISDIR(info.st_mode)) {
+    std::snprintf(text, n, "a directory, not a regular file");
+  } else if (!S_ISREG(info.st_mode)) {
+    std::snprintf(text, n, "not a regular file");
+  } else {
+    int fd;
+    do fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      ::close(fd);
+      std::snprintf(text, n, "the reason is not known (the file opens now)");
+    } else {
+      std::snprintf(text, n, "%s", errorText(strerror_r(errno, reason, sizeof reason), reason));
+    }
+  }
 }
 
 FileHandle fileCreate(const char *name) {

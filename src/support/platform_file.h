@@ -25,6 +25,9 @@ enum class OpenFailure : int16_t {
 // directory); kFileError when it cannot be opened, and then *why (if given)
 // says why.
 FileHandle fileOpenRead(const char *name, OpenFailure *why = nullptr);
+// Why fileOpenRead refuses a name, as a short text written to text (at most
+// bytes, terminated): the system's reason, or that it names no regular file.
+void fileOpenFailure(const char *name, char *text, int32_t bytes);
 // Creates a file for reading and writing, or truncates an existing one;
 // kFileError on failure.
 FileHandle fileCreate(const char *name);

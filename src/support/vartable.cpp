@@ -6,6 +6,7 @@
 
 #include "support/diag.h"
 #include "support/memory.h"
+#include "support/results.h"
 
 #include <cstring>
 
@@ -47,9 +48,9 @@ int16_t VarTableSetCount(VarTable **variable, uint32_t n) {
     uint64_t step = table->step;
     uint64_t capacity = step * ((uint64_t{n} + step - 1) / step);
     int64_t bytes = tableBytes(table->recordSize, capacity);
-    if (bytes < 0) return 8;
+    if (bytes < 0) return kErrNoMemory;
     auto *grown = static_cast<VarTable *>(QX_ALLOC_PTR_CLEAR(static_cast<int32_t>(bytes)));
-    if (!grown) return 8;
+    if (!grown) return kErrNoMemory;
     std::memcpy(grown, table, sizeof(VarTable) + size_t{table->count} * table->recordSize);
     grown->capacity = static_cast<uint32_t>(capacity);
     grown->count = n;
@@ -95,7 +96,7 @@ void *VarTableInsert(VarTable **variable, uint32_t position, uint32_t n) {
 int16_t VarTableDelete(VarTable **variable, uint32_t first, uint32_t n) {
   VarTable *table = *variable;
   QX_ASSERT(table != nullptr, "pTable");
-  if (n == 0 || uint64_t{first} + n > table->count) return 10;
+  if (n == 0 || uint64_t{first} + n > table->count) return kErrBadRange;
   size_t size = table->recordSize;
   unsigned char *base = records(table);
   std::memmove(base + first * size, base + (first + n) * size, (table->count - first - n) * size);

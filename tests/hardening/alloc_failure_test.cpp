@@ -155,6 +155,42 @@ void richAndBlock(World &w) {
   w.bytes = blockOf(w.texture);
 }
 
+// A little-endian TIFF whose only directory holds the texture tag.
+void tiffFile(World &w) {
+  richAndBlock(w);
+  std::vector<uint8_t> file = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0, 0xC0, 1, 0};
+  const uint32_t n = static_cast<uint32_t>(w.bytes.size()), at = 8 + 2 + 12 + 4;
+  for (uint32_t v : {n, at})
+    file.insert(file.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+  file.insert(file.end(), {0, 0, 0, 0});
+  file.insert(file.end(), w.bytes.begin(), w.bytes.end());
+  w.path = w.directory + "/texture.tif";
+  std::FILE *f = std::fopen(w.path.c_str(), "wb");
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+}
+
+// The texture file of the rich texture without its last 300 bytes: the
+// second layer and everything after it are read, then the data runs out.
+void cutFile(World &w) {
+  rich(w);
+  w.path = w.directory + "/cut.nxo";
+  QX_SaveTexture(w.texture, w.path.c_str(), 0, nullptr);
+  std::FILE *f = std::fopen(w.path.c_str(), "rb");
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fclose(f);
+  ASSERT_EQ(truncate(w.path.c_str(), size - 300), 0);
+}
+
+// Answers the report's result.
+int64_t loadWithReport(World &w) {
+  QXE_LoadReport report;
+  w.madeTexture = QXE_LoadTextureEx(w.path.c_str(), 0, nullptr, &report);
+  if (report.result != 0 && report.detail[0] == '\0') return -1; // a failure tells what it found
+  return report.result;
+}
+
 void richAndTarget(World &w) {
   rich(w);
   w.other = QX_AllocTexture();
@@ -480,25 +516,19 @@ const Operation kOperations[] = {
      [](const World &w, int64_t r) {
        return readBack(w, r) && w.buffers[0][9] == 10 && w.buffers[1][0] == 0x12;
      }},
-    {"QX_LoadTexture of a TIFF file",
-     [](World &w) {
-       richAndBlock(w);
-       // A little-endian TIFF whose only directory holds the texture tag.
-       std::vector<uint8_t> file = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0, 0xC0, 1, 0};
-       const uint32_t n = static_cast<uint32_t>(w.bytes.size()), at = 8 + 2 + 12 + 4;
-       for (uint32_t v : {n, at})
-         file.insert(file.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
-       file.insert(file.end(), {0, 0, 0, 0});
-       file.insert(file.end(), w.bytes.begin(), w.bytes.end());
-       w.path = w.directory + "/texture.tif";
-       std::FILE *f = std::fopen(w.path.c_str(), "wb");
-       std::fwrite(file.data(), 1, file.size(), f);
-       std::fclose(f);
-     },
+    {"QX_LoadTexture of a TIFF file", tiffFile,
      [](World &w) -> int64_t {
        return w.madeTexture = QX_LoadTexture(w.path.c_str(), 0, nullptr), 0;
      },
      anyAnswer, madeTexture},
+    // The report names the memory that ran out; a texture loaded whole
+    // without an allocation it can do without reports nothing.
+    {"QXE_LoadTextureEx of a TIFF file", tiffFile, loadWithReport,
+     [](const World &w, int64_t r) { return r == QX_ERR_NO_MEMORY || (r == 0 && w.madeTexture); },
+     [](const World &w, int64_t r) { return r == 0 && w.madeTexture; }},
+    {"QXE_LoadTextureEx of a file that ends in its body", cutFile, loadWithReport,
+     [](const World &, int64_t r) { return r == QX_ERR_NO_MEMORY || r == QX_ERR_SHORT_READ; },
+     [](const World &w, int64_t r) { return r == QX_ERR_SHORT_READ && w.madeTexture; }},
     // data blocks and cookies
     {"QX_GetDataBlockSize", rich,
      [](World &w) -> int64_t { return QX_GetDataBlockSize(w.texture, 0, nullptr); }, answersZero,

@@ -24,10 +24,6 @@ namespace {
 
 constexpr char kMagic[] = "NXOVARDE";
 constexpr size_t kMagicCompared = 7; // the reader compares the first seven bytes
-constexpr size_t kHeaderBytes = 10;  // magic, header revision, byte order
-constexpr size_t kVersionBlockEnd = 18;
-constexpr int kSchemaVersion = 8;
-constexpr int kCheckValue = 100;
 
 // A scratch file in $TMPDIR (or /tmp), removed when it goes, or by a signal
 // that ends the tool.
@@ -89,11 +85,6 @@ bool isTiff(const std::string &bytes) {
   return bytes.size() >= 3 && (startsWithText(bytes, "II", 2) || startsWithText(bytes, "MM", 2));
 }
 
-uint16_t read16(const std::string &bytes, size_t at, bool swapped) {
-  auto b0 = static_cast<unsigned char>(bytes[at]), b1 = static_cast<unsigned char>(bytes[at + 1]);
-  return swapped ? static_cast<uint16_t>(b0 << 8 | b1) : static_cast<uint16_t>(b1 << 8 | b0);
-}
-
 TexturePtr fromPreset(const std::string &name, std::vector<Doubt> &doubts) {
   const PresetFile *preset = findPreset(name);
   if (!preset)
@@ -103,63 +94,37 @@ TexturePtr fromPreset(const std::string &name, std::vector<Doubt> &doubts) {
   return recipeToTexture(parseRecipe(preset->text, origin), origin, &doubts);
 }
 
-// Checks the stream header and version block of an object stream, naming the
-// step that is damaged.
-void checkStreamHeader(const std::string &bytes, const std::string &origin) {
-  if (bytes.size() < kHeaderBytes) fail(origin, "damaged: the file ends inside its header");
-  auto revision = static_cast<unsigned char>(bytes[8]);
-  if (revision > 1)
-    fail(origin, "damaged: header revision " + std::to_string(revision) +
-                     " is not one the library reads (0 or 1)");
-  size_t end = revision >= 1 ? kVersionBlockEnd : kVersionBlockEnd - 2;
-  if (bytes.size() < end) fail(origin, "damaged: the file ends inside its version block");
-  if (revision >= 1) {
-    bool swapped = bytes[9] == 1;
-    uint16_t check = read16(bytes, 16, swapped);
-    if (check != kCheckValue)
-      fail(origin, "damaged: the check value of the version block is " + std::to_string(check) +
-                       ", not 100");
+// Where reading a texture file failed, as the library's load report tells
+// it. The header and the version block: no texture, and the report says what
+// was found there. The body: a texture as far as it was read; the data ran
+// out when reading stopped at the end of the file, else the damage shows
+// where reading stopped.
+[[noreturn]] void failDamaged(const QXE_LoadReport &report, bool loaded, bool tiff,
+                              const std::string &bytes, const std::string &origin) {
+  if (!loaded) {
+    if (tiff) fail(origin, "not a texture: a TIFF file without a texture the library can read");
+    switch (report.result) {
+    case QX_ERR_SHORT_READ:
+    case QXE_ERR_BAD_REVISION:
+    case QXE_ERR_CHECK_FAILED:
+      fail(origin, std::string("damaged: ") + report.detail);
+    default:
+      fail(origin, "damaged: the library cannot read its header");
+    }
   }
-}
-
-// A texture read without failure writes back exactly the stream it came from
-// (when that stream is in the form the library writes: header revision 1,
-// little-endian, schema version 8). A stream whose body failed does not: a
-// file shorter than what is written back ended early; otherwise the first
-// byte where the two part is where the damage shows.
-void checkStreamBody(QX_Texture *texture, const std::string &bytes, const std::string &origin) {
-  if (bytes[8] != 1 || bytes[9] == 1 || read16(bytes, 10, false) != kSchemaVersion) return;
-  std::string again;
-  try {
-    again = textureFileBytes(texture, origin);
-  } catch (const ToolError &) {
-    return;
-  }
-  if (again.empty()) return;
-  size_t streamBytes = again.size() - 1; // the saved file ends with one zero byte
-  // The header and version block were checked above; the writer puts its own
-  // constants there (the reader ignores the magic's eighth byte, reads any
-  // byte order but 1 as 2, and does not look at two of the version numbers).
-  size_t same = kVersionBlockEnd;
-  while (same < streamBytes && same < bytes.size() && again[same] == bytes[same]) ++same;
-  if (same == streamBytes) return;
-  if (bytes.size() < streamBytes)
+  if (!tiff && report.result == QX_ERR_SHORT_READ &&
+      report.offset == static_cast<int64_t>(bytes.size()))
     fail(origin,
          "damaged: the texture data ends early, after " + std::to_string(bytes.size()) + " bytes");
-  fail(origin,
-       "damaged: the texture data cannot be read from byte " + std::to_string(same) + " on");
+  fail(origin, "damaged: the texture data cannot be read from byte " +
+                   std::to_string(report.offset) + " on");
 }
 
 TexturePtr fromTextureFile(const std::string &path, const std::string &bytes,
                            const std::string &origin) {
-  bool tiff = isTiff(bytes);
-  if (!tiff) checkStreamHeader(bytes, origin);
-  TexturePtr texture(QX_LoadTexture(path.c_str(), 0, nullptr));
-  if (!texture) {
-    if (tiff) fail(origin, "not a texture: a TIFF file without a texture the library can read");
-    fail(origin, "damaged: the library cannot read its header");
-  }
-  if (!tiff) checkStreamBody(texture.get(), bytes, origin);
+  QXE_LoadReport report;
+  TexturePtr texture(QXE_LoadTextureEx(path.c_str(), 0, nullptr, &report));
+  if (report.result != 0) failDamaged(report, texture != nullptr, isTiff(bytes), bytes, origin);
   return texture;
 }
 
