@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/kinds.h"
 #include "frame/texture.h"
 #include "qx32100.h"
 #include "render/matrix.h"
@@ -85,7 +86,7 @@ void shadeTiled(benchmark::State &state, int16_t kind) {
 int registerAll() {
   const int16_t kinds[] = {2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 18, 19, 20, 21, 24};
   for (int16_t kind : kinds) {
-    std::string name = std::to_string(kind) + "_" + qx::colorShaderName(kind);
+    std::string name = std::to_string(kind) + "_" + qx::colorKindName(kind);
     for (char &c : name)
       if (c == ' ') c = '_';
     benchmark::RegisterBenchmark(("Plain/" + name).c_str(), shadePlain, kind);

@@ -1,6 +1,8 @@
 // The parameter-description string table that a host reads by id to build its editing controls:
 // titles, help texts and menus of every lighting and shader parameter, group names, month and
 // weekday names. The rows themselves live in res/param_strings.inc.
+#include "frame/param_strings.h"
+
 #include "qx32100.h"
 
 #include <cstddef>
@@ -14,9 +16,6 @@ struct ParamString {
   int32_t id;
   const char8_t *text; // UTF-8, zero-terminated
 };
-
-constexpr int32_t kFirstParamStringId = 28937;
-constexpr int32_t kLastParamStringId = 29135;
 
 constexpr ParamString kParamStrings[] = {
 #include "param_strings.inc"
@@ -38,10 +37,15 @@ consteval bool rowsFollowIds() {
 static_assert(rowsFollowIds(), "rows must be consecutive ids in ascending order, each with text");
 
 } // namespace
+
+const char *paramString(int32_t id) {
+  if (id < kFirstParamStringId || id > kLastParamStringId) return nullptr;
+  // char8_t and char share their representation; the host receives plain UTF-8 bytes.
+  return reinterpret_cast<const char *>(kParamStrings[id - kFirstParamStringId].text);
+}
+
 } // namespace qx
 
 extern "C" QX_API const char *QXE_LoadString(int32_t id) {
-  if (id < qx::kFirstParamStringId || id > qx::kLastParamStringId) return nullptr;
-  // char8_t and char share their representation; the host receives plain UTF-8 bytes.
-  return reinterpret_cast<const char *>(qx::kParamStrings[id - qx::kFirstParamStringId].text);
+  return qx::paramString(id);
 }

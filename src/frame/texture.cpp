@@ -4,6 +4,7 @@
 #include "frame/texture.h"
 
 #include "colormap/colormap.h"
+#include "frame/kinds.h"
 
 namespace qx {
 namespace {
@@ -12,9 +13,9 @@ constexpr Rgba kOpaqueBlack{0.0, 0.0, 0.0, 1.0};
 constexpr Rgba kOpaqueWhite{1.0, 1.0, 1.0, 1.0};
 
 constexpr Light kDefaultLights[3] = {
-    {1, 0, {-20.0, -10.0, 10.0}, {1.0, 1.0, 1.0, 1.0}, 0.0, 0.4, 0.4, 0.0},
-    {0, 0, {15.0, 15.0, 10.0}, {1.0, 1.0, 0.85, 1.0}, 0.0, 0.3, 0.6, 0.0},
-    {0, 0, {-10.0, 20.0, 10.0}, {0.85, 0.85, 1.0, 1.0}, 0.0, 0.4, 0.5, 0.04},
+    {kLightOn, 0, {-20.0, -10.0, 10.0}, {1.0, 1.0, 1.0, 1.0}, 0.0, 0.4, 0.4, 0.0},
+    {kLightOff, 0, {15.0, 15.0, 10.0}, {1.0, 1.0, 0.85, 1.0}, 0.0, 0.3, 0.6, 0.0},
+    {kLightOff, 0, {-10.0, 20.0, 10.0}, {0.85, 0.85, 1.0, 1.0}, 0.0, 0.4, 0.5, 0.04},
 };
 
 ColorLayer *newLayer() {
@@ -80,8 +81,8 @@ ColorLayer *GetLayer(Texture *texture, int16_t index) {
 }
 
 void InitLayer(ColorLayer *layer) {
-  layer->kind = 1;
-  layer->transferMode = 0;
+  layer->kind = kColorSolid;
+  layer->transferMode = kTransferReplace;
   if (layer->colorMap) colorMapFree(layer->colorMap);
   layer->colorMap = colorMapNew(kOpaqueBlack, kOpaqueWhite); // null when out of memory
   layer->foreColor = kOpaqueBlack;
@@ -96,7 +97,7 @@ void InitLayer(ColorLayer *layer) {
   layer->extraParams[0] = 1.0;
   layer->extraParams[1] = 0.0;
   layer->extraParams[2] = 0.0;
-  layer->washType = 2;
+  layer->washType = kWashDown;
   layer->layerOption = 1;
 }
 

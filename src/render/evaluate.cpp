@@ -88,7 +88,7 @@ void evaluateSample(Texture *texture, SampleState &s, const Point3 &point, const
 
 void convertSolidColor(ColorLayer *layer) {
   layer->kind = kColorGradientWash;
-  layer->washType = -1;
+  layer->washType = kWashSolid;
   colorMapModifyPin(&layer->colorMap, 0, nullptr, &layer->foreColor, &layer->foreColor);
 }
 
@@ -123,7 +123,7 @@ void evaluateLayer(Texture *texture, SampleState &s, int16_t index, double u, do
     const int16_t kind = layer->kind;
     if (kind == kColorGradientWash) {
       gradientWash(s, layer, u, v);
-    } else if ((kind >= 2 && kind <= 8) || kind >= kColorFirstExtended) {
+    } else if (colorKindIsProcedural(kind)) {
       s.layerMatrix = state->layerMatrices[index];
       shadeProcedural(s, layer);
     } else if (kind == kColorImageMap) {

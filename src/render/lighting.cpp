@@ -16,9 +16,6 @@
 namespace qx {
 namespace {
 
-constexpr int16_t kBumpNone = 0;
-constexpr int16_t kBumpPicture = 6;
-
 // 1/32767: a rand draw of 0..32767 as a fraction of 0..1.
 constexpr double kRandScale = 3.051850947599719e-05;
 
@@ -53,7 +50,7 @@ inline TileFrame tileFrame(const SampleState &s) {
 // taken into the bump layer's space. Kinds 0 and 6 have none.
 inline void perturbNormal(const Texture *texture, SampleState &s) {
   int16_t kind = texture->bump.kind;
-  if (kind == kBumpNone || kind == kBumpPicture) return;
+  if (kind == kBumpNone || kind == kBumpMap) return;
   s.texturePoint = transformPoint(s.bumpMatrix, s.shadingPoint);
   shadeBump(texture, s);
 }
@@ -79,7 +76,7 @@ void shadeSurface(const Texture *texture, SampleState &s, Rgba *colour) {
   }
   s.layerColor = *colour;
   const RenderState *state = s.renderState;
-  if (state && state->bumpPicture && texture->bump.kind == kBumpPicture)
+  if (state && state->bumpPicture && texture->bump.kind == kBumpMap)
     bumpFromPicture(state->bumpPicture, texture, s, state->stripTop);
   bumpAndLight(texture, s);
   s.layerColor.r = clampUnit(s.layerColor.r);

@@ -2,6 +2,7 @@
 // window that maps pixels to world points, and the preparation itself.
 #pragma once
 
+#include "frame/kinds.h"
 #include "frame/texture.h"
 #include "render/pixmap.h"
 #include "render/sample_state.h"
@@ -19,7 +20,7 @@ struct RenderState {
   MatrixPair *layerMatrices; // one per colour layer index below preparedLayers
   double nextX, nextY;       // world point of the continued drawing's next sample
   int16_t nextColumn, nextRow;
-  int16_t drawing;       // 1 while an incremental drawing is in progress
+  int16_t drawing;       // DrawingState (frame/kinds.h): kDrawingIdle, kDrawingIncremental, ...
   PixMap *cacheHolder;   // the pixel map of the first preparation
   PixMap *lightCache;    // slot -3 of the holder when the light preview is drawn
   Texture *lightTexture; // private copy of the lighting for the preview
@@ -29,11 +30,10 @@ struct RenderState {
   int16_t tableLayers;   // entries the two tables above have room for
 };
 
-// Values of RenderState::drawing while a drawing on several threads runs.
-// QX_RenderCleanup called then (from its progress callback) only asks for the
-// cleanup, which the drawing carries out once its threads have stopped.
-inline constexpr int16_t kDrawingThreads = 2;
-inline constexpr int16_t kDrawingThreadsCleanup = 3;
+// While a drawing on several threads runs (kDrawingThreads), QX_RenderCleanup
+// called from its progress callback only asks for the cleanup
+// (kDrawingThreadsCleanup), which the drawing carries out once its threads
+// have stopped.
 
 // Sets the picture geometry of the sample state for a drawing of width x
 // height pixels sampled every `step` pixels.

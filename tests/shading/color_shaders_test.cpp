@@ -33,14 +33,15 @@ bool sameBits(const Rgba &a, const Rgba &b) {
 
 // ---- dispatch ----------------------------------------------------------------
 
-TEST_F(ColorShaders, DispatchNamesAreTheKindNames) {
+TEST_F(ColorShaders, DispatchHasAShaderForTheShadedKinds) {
   for (int16_t kind = 0; kind < qx::kColorShaderKinds; ++kind) {
     SCOPED_TRACE(kind);
-    ASSERT_NE(qx::colorShaderName(kind), nullptr);
-    EXPECT_STREQ(qx::colorShaderName(kind), qx::ColorKindName(kind));
+    EXPECT_STRNE(qx::ColorKindName(kind), "");
+    const bool shaded = (kind >= 2 && kind <= 8) || (kind >= 15 && kind <= 21) || kind == 24;
+    EXPECT_EQ(qx::hasColorShader(kind), shaded);
   }
-  EXPECT_EQ(qx::colorShaderName(-1), nullptr);
-  EXPECT_EQ(qx::colorShaderName(qx::kColorShaderKinds), nullptr);
+  for (int kind : {-1, 25, 26, INT16_MIN, INT16_MAX})
+    EXPECT_FALSE(qx::hasColorShader(static_cast<int16_t>(kind))) << kind;
 }
 
 // Kinds without a shader keep the preset layer colour; the texture point is
