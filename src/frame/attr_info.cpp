@@ -161,13 +161,14 @@ constexpr uint32_t readsOfId(int16_t id) {
   case kAttrRotationZ:
   case kAttrScaleX:
   case kAttrScaleY:
-  case kAttrScaleZ:
   case kAttrScaleXYZ:
   case kAttrTranslateX:
   case kAttrTranslateY:
   case kAttrTranslateZ:
   case kAttrMagnification:
     return kReadsTransform;
+  case kAttrScaleZ:
+    return kReadsScaleZ;
   case kAttrTurbulence:
     return kReadsTurbulence;
   case kAttrVariance:

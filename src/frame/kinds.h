@@ -240,7 +240,8 @@ constexpr const char *attrLabel(int id) {
 enum Reads : uint32_t {
   kReadsKind = 1u << 0,           // the shader type (19, 37)
   kReadsTransfer = 1u << 1,       // Transfer Mode (20)
-  kReadsTransform = 1u << 2,      // Rotation, Scale, Translate, Magnification (6..15, 62)
+  kReadsTransform = 1u << 2,      // Rotation, Scale, Translate, Magnification (6..15, 62), but
+                                  // Scale (Z)
   kReadsTurbulence = 1u << 3,     // 16
   kReadsVariance = 1u << 4,       // 17
   kReadsContrast = 1u << 5,       // 18
@@ -254,6 +255,8 @@ enum Reads : uint32_t {
   kReadsAmplitude = 1u << 13,     // 38
   kReadsFrequency = 1u << 14,     // 39
   kReadsPhase = 1u << 15,         // 40
+  kReadsScaleZ = 1u << 16,        // 11: the last step into the layer's space; the shaders
+                                  // of the x-y plane see none of it
 };
 
 // ---- colour kinds ------------------------------------------------------------------
@@ -313,7 +316,7 @@ struct ColorKindRow {
 // the layer's space, the colour map and the tiling passes.
 inline constexpr uint32_t kReadsComposited = kReadsKind | kReadsTransfer;
 inline constexpr uint32_t kReadsProcedural =
-    kReadsComposited | kReadsTransform | kReadsColorMap | kReadsTiling;
+    kReadsComposited | kReadsTransform | kReadsScaleZ | kReadsColorMap | kReadsTiling;
 
 // clang-format off
 inline constexpr ColorKindRow kColorKinds[] = {
@@ -335,13 +338,13 @@ inline constexpr ColorKindRow kColorKinds[] = {
   {kColorSquaredSines,        "None",          "Squared Sines",       ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence},
   {kColorSphericalRings, "Waves",         "Spherical Rings",     ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence},
   {kColorRidgedMultifractal,         "Ripples",       "Ridged Multifractal", ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsContrast},
-  {kColorCosineLobes,    "Wrinkles",      "Cosine Lobes",        ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsVariance | kReadsWashType},
+  {kColorCosineLobes,    "Wrinkles",      "Cosine Lobes",        ColorMaking::kShader,     (kReadsProcedural & ~kReadsScaleZ) | kReadsTurbulence | kReadsVariance | kReadsWashType},
   {kColorPoweredNoise,   "Bumps",         "Powered Noise",       ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsContrast},
   {kColorRandomGrain,          "Dents",         "Random Grain",        ColorMaking::kShader,     kReadsProcedural | kReadsVariance | kReadsContrast},
   {kColorCellular,       "Bump Map",      "Cellular",            ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsWashType},
   {kColorUnused22,       "Unused",        "Black",               ColorMaking::kShaderless, kReadsComposited},
   {kColorUnused23,       "Unused",        "Black",               ColorMaking::kShaderless, kReadsComposited},
-  {kColorVectorNoise,    "Unused",        "Vector Noise",        ColorMaking::kShader,     kReadsComposited | kReadsTransform},
+  {kColorVectorNoise,    "Unused",        "Vector Noise",        ColorMaking::kShader,     kReadsComposited | kReadsTransform | kReadsScaleZ},
   {kColorUnused25,       "Unused",        "Black",               ColorMaking::kShaderless, kReadsComposited},
   {kColorUnused26,       "Unused",        "Black",               ColorMaking::kShaderless, kReadsComposited},
 };
@@ -410,7 +413,8 @@ struct BumpKindRow {
 
 // Every bump kind: the tiled lighting lights a tile as one point.
 inline constexpr uint32_t kReadsBump = kReadsKind | kReadsTiling;
-inline constexpr uint32_t kReadsRelief = kReadsBump | kReadsTransform | kReadsAmplitude;
+inline constexpr uint32_t kReadsRelief =
+    kReadsBump | kReadsTransform | kReadsScaleZ | kReadsAmplitude;
 
 // clang-format off
 inline constexpr BumpKindRow kBumpKinds[] = {
@@ -423,7 +427,7 @@ inline constexpr BumpKindRow kBumpKinds[] = {
   {kBumpMap,         "Bump Map", "Bump Map",           BumpMaking::kPicture, kReadsBump | kReadsAmplitude | kReadsPicture | kReadsPictureMapping},
   {kBumpUnused7,     "Unused",   "Flat",               BumpMaking::kFlat,    kReadsBump},
   {kBumpCellular,    "Unused",   "Cellular Relief",    BumpMaking::kShader,  kReadsRelief | kReadsTurbulence | kReadsPictureMapping},
-  {kBumpCosineLobes, "Unused",   "Cosine-Lobe Relief", BumpMaking::kShader,  kReadsRelief},
+  {kBumpCosineLobes, "Unused",   "Cosine-Lobe Relief", BumpMaking::kShader,  kReadsRelief & ~kReadsScaleZ},
   {kBumpUnused10,    "Unused",   "Flat",               BumpMaking::kFlat,    kReadsBump},
   {kBumpUnused11,    "Unused",   "Flat",               BumpMaking::kFlat,    kReadsBump},
 };
@@ -670,6 +674,16 @@ inline constexpr NamedNumber kLightStates[] = {
     {kLightOn, "on", "on"},
 };
 static_assert(rowsFollow(kLightStates, kLightOff));
+
+// ---- texture information ---------------------------------------------------------------
+
+// What QX_GetTextureInfo answers.
+enum TextureInfoKind : int16_t {
+  kInfoAutoColorFlag = 1, // the address of a layer's auto-colour flag
+  kInfoHostHandle = 2,    // a layer's host handle
+  kInfoCurrentLayer = 3,  // the address of the current layer index
+  kInfoViewMode = 4,      // the address of the layer view mode
+};
 
 // ---- drawing states ------------------------------------------------------------------------
 
