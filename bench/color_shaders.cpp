@@ -51,7 +51,7 @@ void shadePlain(benchmark::State &state, int16_t kind) {
   size_t i = 0;
   for (auto _ : state) {
     t->sample.shadingPoint = b.points[i++ % b.points.size()];
-    if (kind == 9)
+    if (kind == qx::kColorGradientWash)
       qx::gradientWash(t, layer, 0.5, 0.25);
     else
       qx::shadeLayer(t);
@@ -90,7 +90,8 @@ int registerAll() {
     for (char &c : name)
       if (c == ' ') c = '_';
     benchmark::RegisterBenchmark(("Plain/" + name).c_str(), shadePlain, kind);
-    if (kind != 9) benchmark::RegisterBenchmark(("Tiled/" + name).c_str(), shadeTiled, kind);
+    if (kind != qx::kColorGradientWash)
+      benchmark::RegisterBenchmark(("Tiled/" + name).c_str(), shadeTiled, kind);
   }
   return 0;
 }

@@ -38,7 +38,8 @@ void layer(QX_Texture *t, int16_t index, int16_t kind, int16_t mode, QX_Rgba fro
 }
 
 void marble(QX_Texture *t) {
-  layer(t, 0, QX_COLOR_KIND_MARBLE, QX_TRANSFER_REPLACE, {0.25, 0.05, 0.08, 1}, {0.96, 0.92, 0.85, 1});
+  layer(t, 0, QX_COLOR_KIND_MARBLE, QX_TRANSFER_REPLACE, {0.25, 0.05, 0.08, 1},
+        {0.96, 0.92, 0.85, 1});
   setDouble(t, 0, QX_ATTR_TURBULENCE, 0.8);
   setShort(t, QX_SCOPE_BUMP, QX_ATTR_BUMP_KIND, QX_BUMP_KIND_BUMPS);
   setDouble(t, QX_SCOPE_BUMP, QX_ATTR_AMPLITUDE, 0.2);
@@ -62,7 +63,8 @@ void wood(QX_Texture *t) {
 void sky(QX_Texture *t) {
   layer(t, 0, QX_COLOR_KIND_CLOUDS, QX_TRANSFER_ADD, {0, 0, 0, 1}, {0.9, 0.9, 0.9, 1});
   setDouble(t, 0, QX_ATTR_MAGNIFICATION, 2.0);
-  layer(t, 1, QX_COLOR_KIND_GRADIENT_WASH, QX_TRANSFER_REPLACE, {0.1, 0.25, 0.7, 1}, {0.55, 0.75, 1, 1});
+  layer(t, 1, QX_COLOR_KIND_GRADIENT_WASH, QX_TRANSFER_REPLACE, {0.1, 0.25, 0.7, 1},
+        {0.55, 0.75, 1, 1});
   setShort(t, 1, QX_ATTR_WASH_TYPE, QX_WASH_LEFT);
   setShort(t, QX_SCOPE_BUMP, QX_ATTR_BUMP_KIND, QX_BUMP_KIND_WAVES);
   setDouble(t, QX_SCOPE_BUMP, QX_ATTR_AMPLITUDE, 0.1);
@@ -70,7 +72,8 @@ void sky(QX_Texture *t) {
 }
 
 void stone(QX_Texture *t) {
-  layer(t, 0, QX_COLOR_KIND_GRANITE, QX_TRANSFER_ADD_OFFSET, {0.35, 0.35, 0.35, 1}, {0.65, 0.6, 0.6, 1});
+  layer(t, 0, QX_COLOR_KIND_GRANITE, QX_TRANSFER_ADD_OFFSET, {0.35, 0.35, 0.35, 1},
+        {0.65, 0.6, 0.6, 1});
   layer(t, 1, QX_COLOR_KIND_AGATE, QX_TRANSFER_REPLACE, {0.3, 0.35, 0.3, 1}, {0.8, 0.75, 0.6, 1});
   setShort(t, QX_SCOPE_BUMP, QX_ATTR_BUMP_KIND, QX_BUMP_KIND_DENTS);
   setDouble(t, QX_SCOPE_BUMP, QX_ATTR_AMPLITUDE, 0.3);
@@ -81,8 +84,10 @@ void stone(QX_Texture *t) {
 }
 
 void tiles(QX_Texture *t) {
-  layer(t, 0, QX_COLOR_KIND_CHECKERS, QX_TRANSFER_BLEND_50, {0.1, 0.1, 0.1, 1}, {0.9, 0.85, 0.7, 1});
-  layer(t, 1, QX_COLOR_KIND_CELLULAR, QX_TRANSFER_REPLACE, {0.05, 0.3, 0.35, 1}, {0.7, 0.95, 0.9, 1});
+  layer(t, 0, QX_COLOR_KIND_CHECKERS, QX_TRANSFER_BLEND_50, {0.1, 0.1, 0.1, 1},
+        {0.9, 0.85, 0.7, 1});
+  layer(t, 1, QX_COLOR_KIND_CELLULAR, QX_TRANSFER_REPLACE, {0.05, 0.3, 0.35, 1},
+        {0.7, 0.95, 0.9, 1});
   setShort(t, QX_SCOPE_BUMP, QX_ATTR_BUMP_KIND, QX_BUMP_KIND_BUMPS);
   setDouble(t, QX_SCOPE_BUMP, QX_ATTR_AMPLITUDE, 0.25);
   light(t, 2, true);

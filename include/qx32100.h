@@ -422,9 +422,9 @@ QX_API int32_t strcmpi(const char *a, const char *b);
 #define QX_ATTR_BACKGROUND_RED 27
 #define QX_ATTR_BACKGROUND_GREEN 28
 #define QX_ATTR_BACKGROUND_BLUE 29
-#define QX_ATTR_BACKGROUND_ALPHA 30    /* get only */
-#define QX_ATTR_PICTURE_MAPPING 31     /* QX_MAPPING_...; bump kind 8's sub-mode */
-#define QX_ATTR_PIN_COLOR_LEFT 32      /* pin sub of the layer's colour map */
+#define QX_ATTR_BACKGROUND_ALPHA 30 /* get only */
+#define QX_ATTR_PICTURE_MAPPING 31  /* QX_MAPPING_...; bump kind 8's sub-mode */
+#define QX_ATTR_PIN_COLOR_LEFT 32   /* pin sub of the layer's colour map */
 #define QX_ATTR_PIN_COLOR_RIGHT 33
 #define QX_ATTR_PIN_TRANSPARENCY_LEFT 34 /* "Pin Transparancy (Left)": the alpha */
 #define QX_ATTR_PIN_TRANSPARENCY_RIGHT 35
@@ -452,12 +452,12 @@ QX_API int32_t strcmpi(const char *a, const char *b);
 #define QX_ATTR_LIGHT_SPECULAR 57
 #define QX_ATTR_LIGHT_RANDOMNESS 58
 #define QX_ATTR_BEVEL_WIDTH 59
-#define QX_ATTR_GEOMETRY 60 /* "Geometry Type": QX_GEOMETRY_... */
+#define QX_ATTR_GEOMETRY 60  /* "Geometry Type": QX_GEOMETRY_... */
 #define QX_ATTR_VARIATION 61 /* the marble type of kind 3: QX_MARBLE_... */
 #define QX_ATTR_MAGNIFICATION 62
-#define QX_ATTR_WASH_TYPE 63     /* QX_WASH_...; a sub-mode of kinds 18 and 21 */
-#define QX_ATTR_TILING 64        /* "Tiling (0=off 1=on)": exactly 1.0 tiles */
-#define QX_ATTR_PICTURE_FILE 65  /* no name: the picture of kind 10 or bump kind 6 */
+#define QX_ATTR_WASH_TYPE 63      /* QX_WASH_...; a sub-mode of kinds 18 and 21 */
+#define QX_ATTR_TILING 64         /* "Tiling (0=off 1=on)": exactly 1.0 tiles */
+#define QX_ATTR_PICTURE_FILE 65   /* no name: the picture of kind 10 or bump kind 6 */
 #define QX_ATTR_ALL_RANDOMNESS 66 /* no name: Randomness of all three lights */
 #define QX_ATTR_COUNT 67
 
@@ -476,8 +476,8 @@ QX_API int32_t strcmpi(const char *a, const char *b);
 #define QX_COLOR_KIND_GRANITE 8
 #define QX_COLOR_KIND_GRADIENT_WASH 9
 #define QX_COLOR_KIND_IMAGE_MAP 10
-#define QX_COLOR_KIND_FILTER 11    /* contributes nothing */
-#define QX_COLOR_KIND_LAYER_OFF 13 /* contributes nothing */
+#define QX_COLOR_KIND_FILTER 11              /* contributes nothing */
+#define QX_COLOR_KIND_LAYER_OFF 13           /* contributes nothing */
 #define QX_COLOR_KIND_SQUARED_SINES 15       /* "None" */
 #define QX_COLOR_KIND_SPHERICAL_RINGS 16     /* "Waves" */
 #define QX_COLOR_KIND_RIDGED_MULTIFRACTAL 17 /* "Ripples" */
@@ -512,13 +512,13 @@ QX_API int32_t strcmpi(const char *a, const char *b);
    working colour D. A negative mode leaves the layer out; 11 and above leave
    D as it is. */
 #define QX_TRANSFER_OFF (-1)
-#define QX_TRANSFER_REPLACE 0   /* S, and D's alpha becomes S's */
-#define QX_TRANSFER_BLEND_75 1  /* D + (S - D) x 0.75 */
-#define QX_TRANSFER_BLEND_50 2  /* D + (S - D) x 0.5 */
-#define QX_TRANSFER_BLEND_25 3  /* D + (S - D) x 0.25 */
-#define QX_TRANSFER_ADD 4       /* D + S, clamped */
-#define QX_TRANSFER_SUBTRACT 5  /* D - S, clamped */
-#define QX_TRANSFER_ADD_GREY 6  /* D + the mean of S, clamped */
+#define QX_TRANSFER_REPLACE 0       /* S, and D's alpha becomes S's */
+#define QX_TRANSFER_BLEND_75 1      /* D + (S - D) x 0.75 */
+#define QX_TRANSFER_BLEND_50 2      /* D + (S - D) x 0.5 */
+#define QX_TRANSFER_BLEND_25 3      /* D + (S - D) x 0.25 */
+#define QX_TRANSFER_ADD 4           /* D + S, clamped */
+#define QX_TRANSFER_SUBTRACT 5      /* D - S, clamped */
+#define QX_TRANSFER_ADD_GREY 6      /* D + the mean of S, clamped */
 #define QX_TRANSFER_SUBTRACT_GREY 7 /* D - the mean of S, clamped */
 #define QX_TRANSFER_ADD_OFFSET 8    /* D + (S - 0.5), clamped */
 #define QX_TRANSFER_HUE_SHIFT 9     /* D's hue turned by S's value */
@@ -699,8 +699,8 @@ typedef struct QXE_AttrInfo {
   double minimum, maximum;
   int16_t valueCount;           /* entries of values; 0 when the values have no names */
   const QXE_NamedValue *values; /* the named values in value order, NULL for none */
-  int32_t group;     /* title id of the kind's first parameter description, 0 for none */
-  int16_t groupSize; /* descriptions from group on (ids group, group + 3, ...) */
+  int32_t group;                /* title id of the kind's first parameter description, 0 for none */
+  int16_t groupSize;            /* descriptions from group on (ids group, group + 3, ...) */
 } QXE_AttrInfo;
 
 /* Describes attribute id at scope (a colour layer, QX_SCOPE_BUMP,

@@ -18,13 +18,16 @@ namespace {
 
 // ---- the named values, as the public header has them ------------------------------
 
-template <size_t N> constexpr std::array<QXE_NamedValue, N> publicValues(const NamedNumber (&rows)[N]) {
+template <size_t N>
+constexpr std::array<QXE_NamedValue, N> publicValues(const NamedNumber (&rows)[N]) {
   std::array<QXE_NamedValue, N> out{};
-  for (size_t i = 0; i < N; ++i) out[i] = QXE_NamedValue{rows[i].value, rows[i].name, rows[i].label};
+  for (size_t i = 0; i < N; ++i)
+    out[i] = QXE_NamedValue{rows[i].value, rows[i].name, rows[i].label};
   return out;
 }
 
-template <typename Row, size_t N> constexpr std::array<QXE_NamedValue, N> publicKinds(const Row (&rows)[N]) {
+template <typename Row, size_t N>
+constexpr std::array<QXE_NamedValue, N> publicKinds(const Row (&rows)[N]) {
   std::array<QXE_NamedValue, N> out{};
   for (size_t i = 0; i < N; ++i) out[i] = QXE_NamedValue{rows[i].kind, rows[i].name, rows[i].label};
   return out;
@@ -94,8 +97,7 @@ constexpr Moves movesOf(const AttrCell &c) {
   case Access::kText32:
     return both(QXE_VALUE_CHARS, c.size);
   case Access::kShortAsDouble:
-    return {QXE_CAN_GET | QXE_CAN_SET, QXE_VALUE_DOUBLE, kDouble, QXE_VALUE_INT16,
-            sizeof(int16_t)};
+    return {QXE_CAN_GET | QXE_CAN_SET, QXE_VALUE_DOUBLE, kDouble, QXE_VALUE_INT16, sizeof(int16_t)};
   case Access::kPinLeft:
   case Access::kPinRight:
     return both(QXE_VALUE_RGBA, 4 * sizeof(double));
@@ -240,7 +242,8 @@ ValueList valuesOf(int16_t id, int16_t kind, int16_t scope) {
   case kAttrVariation:
     return layer && kind == kColorMarble ? listOf(kMarbleValues) : ValueList{};
   case kAttrPictureMapping:
-    if ((layer && kind == kColorImageMap) || (bump && kind == kBumpMap)) return listOf(kMappingValues);
+    if ((layer && kind == kColorImageMap) || (bump && kind == kBumpMap))
+      return listOf(kMappingValues);
     if (bump && kind == kBumpCellular) return listOf(kReliefValues);
     return {};
   default:

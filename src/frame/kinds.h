@@ -6,8 +6,8 @@
 // it apart ("None", "Unused", "-", a name that another value bears too) a
 // description, for tools that show the values to a user.
 //
-// The public header publishes the same numbers as QX_ constants; a static
-// assertion beside the exports pins each one to its value here.
+// The public header publishes the same numbers as QX_ constants; static
+// assertions (frame/public_numbers.cpp) pin each one to its value here.
 #pragma once
 
 #include <cstddef>
@@ -238,25 +238,24 @@ constexpr const char *attrLabel(int id) {
 // that a kind does not read never changes what the kind draws.
 
 enum Reads : uint32_t {
-  kReadsKind = 1u << 0,           // the shader type (19, 37)
-  kReadsTransfer = 1u << 1,       // Transfer Mode (20)
-  kReadsTransform = 1u << 2,      // Rotation, Scale, Translate, Magnification (6..15, 62), but
-                                  // Scale (Z)
-  kReadsTurbulence = 1u << 3,     // 16
-  kReadsVariance = 1u << 4,       // 17
-  kReadsContrast = 1u << 5,       // 18
-  kReadsForeColor = 1u << 6,      // 21..25
-  kReadsColorMap = 1u << 7,       // the pins (32..36)
-  kReadsVariation = 1u << 8,      // 61
-  kReadsWashType = 1u << 9,       // 63
-  kReadsTiling = 1u << 10,        // 64
-  kReadsPicture = 1u << 11,       // the picture file (65)
+  kReadsKind = 1u << 0,            // the shader type (19, 37)
+  kReadsTransfer = 1u << 1,        // Transfer Mode (20)
+  kReadsTransform = 1u << 2,       // Rotation, Scale (X, Y, XYZ), Translate, Magnification
+  kReadsTurbulence = 1u << 3,      // 16
+  kReadsVariance = 1u << 4,        // 17
+  kReadsContrast = 1u << 5,        // 18
+  kReadsForeColor = 1u << 6,       // 21..25
+  kReadsColorMap = 1u << 7,        // the pins (32..36)
+  kReadsVariation = 1u << 8,       // 61
+  kReadsWashType = 1u << 9,        // 63
+  kReadsTiling = 1u << 10,         // 64
+  kReadsPicture = 1u << 11,        // the picture file (65)
   kReadsPictureMapping = 1u << 12, // 31
-  kReadsAmplitude = 1u << 13,     // 38
-  kReadsFrequency = 1u << 14,     // 39
-  kReadsPhase = 1u << 15,         // 40
-  kReadsScaleZ = 1u << 16,        // 11: the last step into the layer's space; the shaders
-                                  // of the x-y plane see none of it
+  kReadsAmplitude = 1u << 13,      // 38
+  kReadsFrequency = 1u << 14,      // 39
+  kReadsPhase = 1u << 15,          // 40
+  kReadsScaleZ = 1u << 16,         // Scale (Z) (11): scaling is the last step into the
+                                   // layer's space, so shaders of its x-y plane never see it
 };
 
 // ---- colour kinds ------------------------------------------------------------------
@@ -312,41 +311,42 @@ struct ColorKindRow {
   uint32_t reads; // Reads
 };
 
-// What every procedural shader reads besides its own parameters: the point in
-// the layer's space, the colour map and the tiling passes.
+// What every composited layer reads, and what every procedural shader reads
+// besides its own parameters: the point in the layer's space, the colour map
+// and the tiling passes.
 inline constexpr uint32_t kReadsComposited = kReadsKind | kReadsTransfer;
 inline constexpr uint32_t kReadsProcedural =
     kReadsComposited | kReadsTransform | kReadsScaleZ | kReadsColorMap | kReadsTiling;
 
 // clang-format off
 inline constexpr ColorKindRow kColorKinds[] = {
-  {kColorNone,           "None",          "Black",               ColorMaking::kBlack,      kReadsComposited},
-  {kColorSolid,          "Solid Color",   "Solid Color",         ColorMaking::kSolid,      kReadsComposited | kReadsForeColor},
-  {kColorClouds,         "Clouds",        "Clouds",              ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsVariance},
-  {kColorMarble,         "Marble",        "Marble",              ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsVariance | kReadsVariation},
-  {kColorWood,           "Wood",          "Wood",                ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsVariance},
-  {kColorCheckers,       "Checkers",      "Checkers",            ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsVariance | kReadsContrast},
-  {kColorSpots,          "Spots",         "Spots",               ColorMaking::kShader,     kReadsProcedural},
-  {kColorAgate,          "Agate",         "Agate",               ColorMaking::kShader,     kReadsProcedural | kReadsVariance},
-  {kColorGranite,        "Granite",       "Granite",             ColorMaking::kShader,     kReadsProcedural},
-  {kColorGradientWash,   "Gradient Wash", "Gradient Wash",       ColorMaking::kWash,       kReadsComposited | kReadsColorMap | kReadsWashType},
-  {kColorImageMap,       "Image Map",     "Image Map",           ColorMaking::kPicture,    kReadsComposited | kReadsPicture | kReadsPictureMapping},
-  {kColorFilter,         "Filter",        "Filter",              ColorMaking::kSkipped,    kReadsKind},
-  {kColorDash12,         "-",             "Black",               ColorMaking::kBlack,      kReadsComposited},
-  {kColorLayerOff,       "Layer Off",     "Layer Off",           ColorMaking::kSkipped,    kReadsKind},
-  {kColorDash14,         "-",             "Black",               ColorMaking::kBlack,      kReadsComposited},
-  {kColorSquaredSines,        "None",          "Squared Sines",       ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence},
-  {kColorSphericalRings, "Waves",         "Spherical Rings",     ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence},
-  {kColorRidgedMultifractal,         "Ripples",       "Ridged Multifractal", ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsContrast},
-  {kColorCosineLobes,    "Wrinkles",      "Cosine Lobes",        ColorMaking::kShader,     (kReadsProcedural & ~kReadsScaleZ) | kReadsTurbulence | kReadsVariance | kReadsWashType},
-  {kColorPoweredNoise,   "Bumps",         "Powered Noise",       ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsContrast},
-  {kColorRandomGrain,          "Dents",         "Random Grain",        ColorMaking::kShader,     kReadsProcedural | kReadsVariance | kReadsContrast},
-  {kColorCellular,       "Bump Map",      "Cellular",            ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsWashType},
-  {kColorUnused22,       "Unused",        "Black",               ColorMaking::kShaderless, kReadsComposited},
-  {kColorUnused23,       "Unused",        "Black",               ColorMaking::kShaderless, kReadsComposited},
-  {kColorVectorNoise,    "Unused",        "Vector Noise",        ColorMaking::kShader,     kReadsComposited | kReadsTransform | kReadsScaleZ},
-  {kColorUnused25,       "Unused",        "Black",               ColorMaking::kShaderless, kReadsComposited},
-  {kColorUnused26,       "Unused",        "Black",               ColorMaking::kShaderless, kReadsComposited},
+  {kColorNone,               "None",          "Black",               ColorMaking::kBlack,      kReadsComposited},
+  {kColorSolid,              "Solid Color",   "Solid Color",         ColorMaking::kSolid,      kReadsComposited | kReadsForeColor},
+  {kColorClouds,             "Clouds",        "Clouds",              ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsVariance},
+  {kColorMarble,             "Marble",        "Marble",              ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsVariance | kReadsVariation},
+  {kColorWood,               "Wood",          "Wood",                ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsVariance},
+  {kColorCheckers,           "Checkers",      "Checkers",            ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsVariance | kReadsContrast},
+  {kColorSpots,              "Spots",         "Spots",               ColorMaking::kShader,     kReadsProcedural},
+  {kColorAgate,              "Agate",         "Agate",               ColorMaking::kShader,     kReadsProcedural | kReadsVariance},
+  {kColorGranite,            "Granite",       "Granite",             ColorMaking::kShader,     kReadsProcedural},
+  {kColorGradientWash,       "Gradient Wash", "Gradient Wash",       ColorMaking::kWash,       kReadsComposited | kReadsColorMap | kReadsWashType},
+  {kColorImageMap,           "Image Map",     "Image Map",           ColorMaking::kPicture,    kReadsComposited | kReadsPicture | kReadsPictureMapping},
+  {kColorFilter,             "Filter",        "Filter",              ColorMaking::kSkipped,    kReadsKind},
+  {kColorDash12,             "-",             "Black",               ColorMaking::kBlack,      kReadsComposited},
+  {kColorLayerOff,           "Layer Off",     "Layer Off",           ColorMaking::kSkipped,    kReadsKind},
+  {kColorDash14,             "-",             "Black",               ColorMaking::kBlack,      kReadsComposited},
+  {kColorSquaredSines,       "None",          "Squared Sines",       ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence},
+  {kColorSphericalRings,     "Waves",         "Spherical Rings",     ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence},
+  {kColorRidgedMultifractal, "Ripples",       "Ridged Multifractal", ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsContrast},
+  {kColorCosineLobes,        "Wrinkles",      "Cosine Lobes",        ColorMaking::kShader,     (kReadsProcedural & ~kReadsScaleZ) | kReadsTurbulence | kReadsVariance | kReadsWashType},
+  {kColorPoweredNoise,       "Bumps",         "Powered Noise",       ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsContrast},
+  {kColorRandomGrain,        "Dents",         "Random Grain",        ColorMaking::kShader,     kReadsProcedural | kReadsVariance | kReadsContrast},
+  {kColorCellular,           "Bump Map",      "Cellular",            ColorMaking::kShader,     kReadsProcedural | kReadsTurbulence | kReadsWashType},
+  {kColorUnused22,           "Unused",        "Black",               ColorMaking::kShaderless, kReadsComposited},
+  {kColorUnused23,           "Unused",        "Black",               ColorMaking::kShaderless, kReadsComposited},
+  {kColorVectorNoise,        "Unused",        "Vector Noise",        ColorMaking::kShader,     kReadsComposited | kReadsTransform | kReadsScaleZ},
+  {kColorUnused25,           "Unused",        "Black",               ColorMaking::kShaderless, kReadsComposited},
+  {kColorUnused26,           "Unused",        "Black",               ColorMaking::kShaderless, kReadsComposited},
 };
 // clang-format on
 
@@ -473,10 +473,8 @@ enum GeometryType : int16_t {
 };
 
 inline constexpr NamedNumber kGeometries[] = {
-    {kGeometryFlat, "Flat", "Flat"},
-    {kGeometryBevel, "Bevel", "Bevel"},
-    {kGeometryRounded, "Rounded", "Rounded"},
-    {kGeometrySideWalls, "Side Walls", "Side Walls"},
+    {kGeometryFlat, "Flat", "Flat"},          {kGeometryBevel, "Bevel", "Bevel"},
+    {kGeometryRounded, "Rounded", "Rounded"}, {kGeometrySideWalls, "Side Walls", "Side Walls"},
     {kGeometryFrame, "Frame", "Frame"},
 };
 static_assert(rowsFollow(kGeometries, kGeometryFlat));
@@ -592,13 +590,13 @@ inline constexpr NamedNumber kLobeModes[] = {
 static_assert(rowsFollow(kLobeModes, kLobesAdded));
 
 enum CellPattern : int16_t {
-  kCellNearest = 0,         // the squared distance to the nearest feature point
-  kCellSecond = 1,          // ... to the second nearest
-  kCellEdges = 2,           // the difference of their distances
-  kCellNearestOctaves = 3,  // the first, in three octaves
-  kCellSecondOctaves = 4,   // the second, in three octaves
-  kCellEdgesOctaves = 5,    // the third, in three octaves
-  kCellFlat = 6,            // one value per cell
+  kCellNearest = 0,        // the squared distance to the nearest feature point
+  kCellSecond = 1,         // ... to the second nearest
+  kCellEdges = 2,          // the difference of their distances
+  kCellNearestOctaves = 3, // the first, in three octaves
+  kCellSecondOctaves = 4,  // the second, in three octaves
+  kCellEdgesOctaves = 5,   // the third, in three octaves
+  kCellFlat = 6,           // one value per cell
 };
 
 inline constexpr NamedNumber kCellPatterns[] = {
@@ -689,9 +687,9 @@ enum TextureInfoKind : int16_t {
 
 // RenderState::drawing: whether a drawing is in progress on a prepared texture.
 enum DrawingState : int16_t {
-  kDrawingIdle = 0,        // none; the next continued or strip drawing starts from the top
-  kDrawingIncremental = 1, // a continued or strip drawing is in progress
-  kDrawingThreads = 2,     // a drawing on several threads runs
+  kDrawingIdle = 0,           // none; the next continued or strip drawing starts from the top
+  kDrawingIncremental = 1,    // a continued or strip drawing is in progress
+  kDrawingThreads = 2,        // a drawing on several threads runs
   kDrawingThreadsCleanup = 3, // ... and QX_RenderCleanup, called meanwhile, waits for its end
 };
 

@@ -141,10 +141,8 @@ constexpr Pin kBumpKindPins[] = {
 };
 
 constexpr Pin kGeometryPins[] = {
-    {QX_GEOMETRY_FLAT, kGeometryFlat},
-    {QX_GEOMETRY_BEVEL, kGeometryBevel},
-    {QX_GEOMETRY_ROUNDED, kGeometryRounded},
-    {QX_GEOMETRY_SIDE_WALLS, kGeometrySideWalls},
+    {QX_GEOMETRY_FLAT, kGeometryFlat},       {QX_GEOMETRY_BEVEL, kGeometryBevel},
+    {QX_GEOMETRY_ROUNDED, kGeometryRounded}, {QX_GEOMETRY_SIDE_WALLS, kGeometrySideWalls},
     {QX_GEOMETRY_FRAME, kGeometryFrame},
 };
 

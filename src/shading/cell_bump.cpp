@@ -105,7 +105,8 @@ Point3 summedRidges(const Point3 &p, double a) {
 constexpr CellMode kCellModes[] = {
     nearestCones, summedCones, walledCones, summedWalledCones, ridges, summedRidges,
 };
-static_assert(std::size(kCellModes) == std::size(kReliefModes), "sub-modes 0..5 each have their line");
+static_assert(std::size(kCellModes) == std::size(kReliefModes),
+              "sub-modes 0..5 each have their line");
 
 } // namespace
 

@@ -11,8 +11,10 @@ void shadeMarble(SampleState &sample, const ColorLayer &layer) {
   const double w = V != 0.0 ? 1.0 - V * noise(p.x, p.y, p.z) : 1.0;
   const double A = w * layer.turbulence;
   double t = triangleWave(p.z + A * turbulence(p.z, p.y, p.x));
-  if (layer.variation >= kMarbleCloudyStreaks) t = t * sineWave(p.x + A * turbulence(p.x, p.y, p.z));
-  if (layer.variation >= kMarbleWhispySplotches) t = t * triangleWave(p.y + A * turbulence(p.y, p.x, p.z));
+  if (layer.variation >= kMarbleCloudyStreaks)
+    t = t * sineWave(p.x + A * turbulence(p.x, p.y, p.z));
+  if (layer.variation >= kMarbleWhispySplotches)
+    t = t * triangleWave(p.y + A * turbulence(p.y, p.x, p.z));
   finishShade(sample, layer, t);
 }
 

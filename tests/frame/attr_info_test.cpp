@@ -227,8 +227,7 @@ TEST(AttrInfo, TheSpecifiedTypeCodesStayAsTheyAre) {
       {QX_ATTR_NAME, QX_SCOPE_GLOBAL, QX_TYPE_DOUBLE, QXE_VALUE_CHARS, QXE_VALUE_CHARS},
       {QX_ATTR_PICTURE_FILE, QX_SCOPE_BUMP, QX_TYPE_DOUBLE, QXE_VALUE_TEXT, QXE_VALUE_TEXT},
       {QX_ATTR_WASH_TYPE, 0, QX_TYPE_INT16, QXE_VALUE_INT16, QXE_VALUE_INT16},
-      {QX_ATTR_LIGHT_LOCATION, QX_SCOPE_LIGHTS, QX_TYPE_POINT3, QXE_VALUE_POINT3,
-       QXE_VALUE_POINT3},
+      {QX_ATTR_LIGHT_LOCATION, QX_SCOPE_LIGHTS, QX_TYPE_POINT3, QXE_VALUE_POINT3, QXE_VALUE_POINT3},
       {QX_ATTR_PIN_COLOR_LEFT, 0, QX_TYPE_RGBA, QXE_VALUE_RGBA, QXE_VALUE_RGBA},
       {QX_ATTR_FOREGROUND_ALPHA, 0, QX_TYPE_DOUBLE, QXE_VALUE_DOUBLE, QXE_VALUE_NONE},
       {QX_ATTR_TILING, QX_SCOPE_GLOBAL, QX_TYPE_DOUBLE, QXE_VALUE_DOUBLE, QXE_VALUE_NONE},
@@ -340,8 +339,9 @@ TEST(AttrInfo, DescriptionsAreThoseOfTheKindsGroup) {
       EXPECT_EQ(info.hasRange, 1);
       EXPECT_EQ(info.minimum, lo);
       EXPECT_EQ(info.maximum, hi);
-      const std::string who = std::to_string(s.scope < 0 && s.scope != QX_SCOPE_BUMP ? -2 : s.scope) +
-                              "/" + std::to_string(s.scope < -1 ? 0 : s.kind);
+      const std::string who =
+          std::to_string(s.scope < 0 && s.scope != QX_SCOPE_BUMP ? -2 : s.scope) + "/" +
+          std::to_string(s.scope < -1 ? 0 : s.kind);
       auto [it, fresh] = claimed.emplace(info.title, who);
       if (!fresh) {
         EXPECT_EQ(it->second, who) << "title " << info.title << " claimed twice";

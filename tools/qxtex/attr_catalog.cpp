@@ -15,8 +15,7 @@ constexpr Where kAllPlaces[] = {Where::Layer, Where::Bump, Where::Global, Where:
 // How a value travels, from the forms that get and set move.
 Form formOf(const QXE_AttrInfo &info) {
   if (info.getType == QXE_VALUE_TEXT || info.getType == QXE_VALUE_CHARS) return Form::Text;
-  if (info.getType == QXE_VALUE_DOUBLE && info.setType == QXE_VALUE_INT16)
-    return Form::DoubleInt16;
+  if (info.getType == QXE_VALUE_DOUBLE && info.setType == QXE_VALUE_INT16) return Form::DoubleInt16;
   switch (info.getType) {
   case QXE_VALUE_INT16:
     return Form::Int16;

@@ -301,7 +301,8 @@ struct Applier {
       if (key == "name") attr = findById(place.where, QX_ATTR_NAME);
       if (key == "kind" && place.where == Where::Layer)
         attr = findById(place.where, QX_ATTR_COLOR_KIND);
-      if (key == "kind" && place.where == Where::Bump) attr = findById(place.where, QX_ATTR_BUMP_KIND);
+      if (key == "kind" && place.where == Where::Bump)
+        attr = findById(place.where, QX_ATTR_BUMP_KIND);
       if (!attr) attr = findAttr(place.where, key);
       if (attr) {
         if (attr->perPin)

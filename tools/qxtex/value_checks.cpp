@@ -87,7 +87,8 @@ std::vector<Doubt> doubtfulValues(QX_Texture *texture) {
     out.push_back({"layers", "the texture has no colour layers (one made through the library "
                              "has at least one)"});
   int16_t mode = 0, current = 0;
-  if (infoField(texture, QX_INFO_VIEW_MODE, &mode) && (mode < QX_VIEW_ALL || mode > QX_VIEW_CURRENT))
+  if (infoField(texture, QX_INFO_VIEW_MODE, &mode) &&
+      (mode < QX_VIEW_ALL || mode > QX_VIEW_CURRENT))
     out.push_back({"view.mode", "view mode " + std::to_string(mode) + " is not one of " +
                                     rangeText(QX_VIEW_ALL, QX_VIEW_CURRENT)});
   if (infoField(texture, QX_INFO_CURRENT_LAYER, &current) && current >= count) {
