@@ -50,8 +50,8 @@ int16_t evaluatedLayers(const Texture *texture) {
 }
 
 bool layerInView(const Texture *texture, int16_t index) {
-  if (texture->layerViewMode == 2) return index == texture->currentLayerIndex;
-  if (texture->layerViewMode == 1) return index >= texture->currentLayerIndex;
+  if (texture->layerViewMode == kViewCurrent) return index == texture->currentLayerIndex;
+  if (texture->layerViewMode == kViewFromCurrent) return index >= texture->currentLayerIndex;
   return true;
 }
 
@@ -76,7 +76,8 @@ void evaluateSample(Texture *texture, SampleState &s, const Point3 &point, const
     asked = true;
     evaluateLayer(texture, s, i, u, v, &d);
   }
-  if ((texture->layerViewMode == 0 || texture->currentLayerIndex < 0) && anyLightOn(texture)) {
+  if ((texture->layerViewMode == kViewAll || texture->currentLayerIndex < 0) &&
+      anyLightOn(texture)) {
     inside = runGeometry(texture, s, unit, point.z);
     asked = true;
     shadeSurface(texture, s, &d);
