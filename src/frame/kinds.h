@@ -42,13 +42,6 @@ template <size_t N> constexpr bool rowsFollow(const NamedNumber (&rows)[N], int1
   return tableIsComplete(rows);
 }
 
-// The row of value, or null.
-template <size_t N> constexpr const NamedNumber *findNumber(const NamedNumber (&rows)[N], int v) {
-  for (const NamedNumber &row : rows)
-    if (row.value == v) return &row;
-  return nullptr;
-}
-
 // ---- scopes ------------------------------------------------------------------
 // Where an attribute lives: a colour layer by its index (0 and above), or one
 // of these.

@@ -26,15 +26,6 @@ constexpr BumpShader kBumpShaders[] = {
 };
 static_assert(std::size(kBumpShaders) == kBumpKindCount, "every bump kind has its line");
 
-// A kind has a shader here exactly when the kinds' table says it has one.
-consteval bool shadersAreTheTablesShaders() {
-  for (int kind = 0; kind < kBumpKindCount; ++kind)
-    if ((kBumpShaders[kind] != nullptr) != (kBumpKinds[kind].making == BumpMaking::kShader))
-      return false;
-  return true;
-}
-static_assert(shadersAreTheTablesShaders());
-
 } // namespace
 
 BumpShader bumpShader(int16_t kind) {

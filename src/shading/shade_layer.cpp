@@ -1,7 +1,6 @@
 // The colour-shader dispatch: one line per kind.
 #include <iterator>
 
-#include "frame/kinds.h"
 #include "render/matrix.h"
 #include "shading/shader_kit.h"
 #include "shading/shaders.h"
@@ -42,17 +41,6 @@ constexpr ColorShadeFn kColorShaders[] = {
     shadeVectorColor,    // 24
 };
 static_assert(std::size(kColorShaders) == kColorShaderKinds, "one line per colour kind");
-
-// A kind has a shader here exactly when the kinds' table says that its
-// procedural path runs one.
-consteval bool shadersAreTheTablesShaders() {
-  for (int kind = 0; kind < kColorKindCount; ++kind) {
-    const bool shaded = kind < kColorShaderKinds && kColorShaders[kind] != nullptr;
-    if (shaded != (kColorKinds[kind].making == ColorMaking::kShader)) return false;
-  }
-  return true;
-}
-static_assert(shadersAreTheTablesShaders());
 
 } // namespace
 

@@ -109,6 +109,8 @@ TEST_F(BumpShaders, TableHasAShaderForTheShadedKinds) {
     EXPECT_STRNE(qx::BumpKindName(kind), "");
     const bool shaded = (kind >= 1 && kind <= 5) || kind == 8 || kind == 9;
     EXPECT_EQ(qx::bumpShader(kind) != nullptr, shaded);
+    // The kinds' table, which says what each kind reads, agrees.
+    EXPECT_EQ(qx::bumpKindRow(kind).making == qx::BumpMaking::kShader, shaded);
   }
   for (int kind : {-1, 12, INT16_MIN, INT16_MAX})
     EXPECT_EQ(qx::bumpShader(static_cast<int16_t>(kind)), nullptr) << kind;

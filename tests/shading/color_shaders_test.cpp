@@ -25,13 +25,15 @@ bool sameBits(const Rgba &a, const Rgba &b) {
 // ---- dispatch ----------------------------------------------------------------
 
 TEST_F(ColorShaders, DispatchHasAShaderForTheShadedKinds) {
-  for (int16_t kind = 0; kind < qx::kColorShaderKinds; ++kind) {
+  for (int16_t kind = 0; kind < qx::kColorKindCount; ++kind) {
     SCOPED_TRACE(kind);
     EXPECT_STRNE(qx::ColorKindName(kind), "");
     const bool shaded = (kind >= 2 && kind <= 8) || (kind >= 15 && kind <= 21) || kind == 24;
     EXPECT_EQ(qx::hasColorShader(kind), shaded);
+    // The kinds' table, which says what each kind reads, agrees.
+    EXPECT_EQ(qx::colorKindRow(kind).making == qx::ColorMaking::kShader, shaded);
   }
-  for (int kind : {-1, 25, 26, INT16_MIN, INT16_MAX})
+  for (int kind : {-1, 27, INT16_MIN, INT16_MAX})
     EXPECT_FALSE(qx::hasColorShader(static_cast<int16_t>(kind))) << kind;
 }
 
