@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/kinds.h"
 #include "frame/texture.h"
 #include "qx32100.h"
 #include "shading/shaders.h"
@@ -49,7 +50,7 @@ void shadePlain(benchmark::State &state, int16_t kind) {
   size_t i = 0;
   for (auto _ : state) {
     t->sample.shadingPoint = b.points[i++ % b.points.size()];
-    if (kind == 9)
+    if (kind == qx::kColorGradientWash)
       qx::gradientWash(t, layer, 0.5, 0.25);
     else
       qx::shadeLayer(t, b.context);
@@ -84,11 +85,12 @@ void shadeTiled(benchmark::State &state, int16_t kind) {
 int registerAll() {
   const int16_t kinds[] = {2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 18, 19, 20, 21, 24};
   for (int16_t kind : kinds) {
-    std::string name = std::to_string(kind) + "_" + qx::colorShaderName(kind);
+    std::string name = std::to_string(kind) + "_" + qx::colorKindName(kind);
     for (char &c : name)
       if (c == ' ') c = '_';
     benchmark::RegisterBenchmark(("Plain/" + name).c_str(), shadePlain, kind);
-    if (kind != 9) benchmark::RegisterBenchmark(("Tiled/" + name).c_str(), shadeTiled, kind);
+    if (kind != qx::kColorGradientWash)
+      benchmark::RegisterBenchmark(("Tiled/" + name).c_str(), shadeTiled, kind);
   }
   return 0;
 }

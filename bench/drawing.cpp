@@ -21,13 +21,10 @@ void setDouble(QX_Texture *t, int16_t scope, int16_t sub, int16_t id, double val
   QX_SetAttr(t, scope, sub, id, &value);
 }
 
-enum : int16_t { kKind = 19, kMode = 20, kBumpKind = 37, kLightState = 45, kTiling = 64 };
-enum : int16_t { kBevelWidth = 59, kGeometry = 60 };
-
 // Light states are 16-bit: the attribute answers them as doubles but takes
 // them as they are stored.
 void setLight(QX_Texture *t, int16_t light, int16_t state) {
-  QX_SetAttr(t, -3, light, kLightState, &state);
+  QX_SetAttr(t, QX_SCOPE_LIGHTS, light, QX_ATTR_LIGHT_STATE, &state);
 }
 
 void drawAndCount(benchmark::State &state, QX_Texture *texture) {
@@ -52,8 +49,8 @@ QX_Texture *newTexture() {
 
 void BM_OneLayer(benchmark::State &state) {
   QX_Texture *t = newTexture();
-  setShort(t, 0, kKind, static_cast<int16_t>(state.range(0)));
-  for (int16_t light = 1; light <= 3; ++light) setLight(t, light, 0);
+  setShort(t, 0, QX_ATTR_COLOR_KIND, static_cast<int16_t>(state.range(0)));
+  for (int16_t light = 1; light <= 3; ++light) setLight(t, light, QX_LIGHT_OFF);
   drawAndCount(state, t);
 }
 BENCHMARK(BM_OneLayer)
@@ -67,20 +64,23 @@ BENCHMARK(BM_OneLayer)
 // 1 and 2, a bevel; tiled = every layer and the bump run the tiling passes.
 void BM_FourLayersBumpTwoLights(benchmark::State &state) {
   QX_Texture *t = newTexture();
-  const int16_t kinds[4] = {8, 2, 4, 3}, modes[4] = {10, 2, 4, 0};
+  const int16_t kinds[4] = {QX_COLOR_KIND_GRANITE, QX_COLOR_KIND_CLOUDS, QX_COLOR_KIND_WOOD,
+                            QX_COLOR_KIND_MARBLE};
+  const int16_t modes[4] = {QX_TRANSFER_MULTIPLY, QX_TRANSFER_BLEND_50, QX_TRANSFER_ADD,
+                            QX_TRANSFER_REPLACE};
   const bool tiled = state.range(0) != 0;
   for (int16_t i = 0; i < 4; ++i) {
     if (i > 0) QX_AddColorLayer(t);
-    setShort(t, i, kKind, kinds[i]);
-    setShort(t, i, kMode, modes[i]);
-    if (tiled) setDouble(t, i, 0, kTiling, 1.0);
+    setShort(t, i, QX_ATTR_COLOR_KIND, kinds[i]);
+    setShort(t, i, QX_ATTR_TRANSFER_MODE, modes[i]);
+    if (tiled) setDouble(t, i, 0, QX_ATTR_TILING, 1.0);
   }
-  setShort(t, -1, kBumpKind, 3);
-  if (tiled) setDouble(t, -1, 0, kTiling, 1.0);
-  setLight(t, 1, 1);
-  setLight(t, 2, 1);
-  setShort(t, -2, kGeometry, 1);
-  setDouble(t, -2, 0, kBevelWidth, 0.1);
+  setShort(t, QX_SCOPE_BUMP, QX_ATTR_BUMP_KIND, QX_BUMP_KIND_WRINKLES);
+  if (tiled) setDouble(t, QX_SCOPE_BUMP, 0, QX_ATTR_TILING, 1.0);
+  setLight(t, 1, QX_LIGHT_ON);
+  setLight(t, 2, QX_LIGHT_ON);
+  setShort(t, QX_SCOPE_GLOBAL, QX_ATTR_GEOMETRY, QX_GEOMETRY_BEVEL);
+  setDouble(t, QX_SCOPE_GLOBAL, 0, QX_ATTR_BEVEL_WIDTH, 0.1);
   drawAndCount(state, t);
 }
 BENCHMARK(BM_FourLayersBumpTwoLights)

@@ -15,15 +15,6 @@ namespace {
 
 constexpr int16_t kSide = 1024;
 
-enum : int16_t {
-  kKind = 19,
-  kMode = 20,
-  kMagnification = 62,
-  kBumpKind = 37,
-  kLightState = 45,
-  kForeColor = 21,
-};
-
 void setShort(QX_Texture *t, int16_t scope, int16_t id, int16_t value) {
   QX_SetAttr(t, scope, 0, id, &value);
 }
@@ -33,7 +24,7 @@ void setDouble(QX_Texture *t, int16_t scope, int16_t sub, int16_t id, double val
 // Light states are 16-bit: the attribute answers them as doubles but takes
 // them as they are stored.
 void setLight(QX_Texture *t, int16_t light, int16_t state) {
-  QX_SetAttr(t, -3, light, kLightState, &state);
+  QX_SetAttr(t, QX_SCOPE_LIGHTS, light, QX_ATTR_LIGHT_STATE, &state);
 }
 void setPins(QX_Texture *t, int16_t layer, const QX_Rgba &from, const QX_Rgba &to) {
   QX_ModifyPin(t, layer, 0, nullptr, &from, &from);
@@ -67,7 +58,7 @@ void drawScene(benchmark::State &state, QX_Texture *texture) {
 // One colour layer of `kind` under the default light (light 1).
 QX_Texture *oneLayer(int16_t kind) {
   QX_Texture *t = newTexture();
-  setShort(t, 0, kKind, kind);
+  setShort(t, 0, QX_ATTR_COLOR_KIND, kind);
   return t;
 }
 
@@ -75,8 +66,8 @@ QX_Texture *oneLayer(int16_t kind) {
 QX_Texture *plainBump(int16_t kind) {
   QX_Texture *t = newTexture();
   const QX_Rgba grey{0.7, 0.7, 0.7, 1.0};
-  QX_SetAttr(t, 0, 0, kForeColor, const_cast<QX_Rgba *>(&grey));
-  setShort(t, -1, kBumpKind, kind);
+  QX_SetAttr(t, 0, 0, QX_ATTR_FOREGROUND, const_cast<QX_Rgba *>(&grey));
+  setShort(t, QX_SCOPE_BUMP, QX_ATTR_BUMP_KIND, kind);
   return t;
 }
 
@@ -85,50 +76,51 @@ QX_Texture *plainBump(int16_t kind) {
 QX_Texture *fourLayers() {
   QX_Texture *t = newTexture();
   for (int i = 0; i < 3; ++i) QX_AddColorLayer(t);
-  const int16_t kinds[4] = {21, 6, 8, 3};
-  for (int16_t i = 0; i < 4; ++i) setShort(t, i, kKind, kinds[i]);
+  const int16_t kinds[4] = {QX_COLOR_KIND_CELLULAR, QX_COLOR_KIND_SPOTS, QX_COLOR_KIND_GRANITE,
+                            QX_COLOR_KIND_MARBLE};
+  for (int16_t i = 0; i < 4; ++i) setShort(t, i, QX_ATTR_COLOR_KIND, kinds[i]);
   setPins(t, 0, {0, 0, 0, 0.7}, {1, 1, 1, 0});
   const QX_Rgba clear{1, 1, 1, 0};
   QX_InsertPin(t, 0, 0.1, &clear, &clear);
   setPins(t, 1, {0, 0, 1, 0.4}, {1, 1, 1, 0});
-  setDouble(t, 1, 0, kMagnification, 2.0);
+  setDouble(t, 1, 0, QX_ATTR_MAGNIFICATION, 2.0);
   setPins(t, 2, {1, 0, 0, 0}, {0.2, 0, 0, 0.6});
   return t;
 }
 
 void BM_Plain(benchmark::State &state) {
-  drawScene(state, oneLayer(1));
+  drawScene(state, oneLayer(QX_COLOR_KIND_SOLID));
 }
 void BM_Spots(benchmark::State &state) {
-  drawScene(state, oneLayer(6));
+  drawScene(state, oneLayer(QX_COLOR_KIND_SPOTS));
 }
 void BM_Marble(benchmark::State &state) {
-  drawScene(state, oneLayer(3));
+  drawScene(state, oneLayer(QX_COLOR_KIND_MARBLE));
 }
 void BM_Granite(benchmark::State &state) {
-  drawScene(state, oneLayer(8));
+  drawScene(state, oneLayer(QX_COLOR_KIND_GRANITE));
 }
 void BM_Agate(benchmark::State &state) {
-  drawScene(state, oneLayer(7));
+  drawScene(state, oneLayer(QX_COLOR_KIND_AGATE));
 }
 void BM_Wood(benchmark::State &state) {
-  drawScene(state, oneLayer(4));
+  drawScene(state, oneLayer(QX_COLOR_KIND_WOOD));
 }
 void BM_Checkers(benchmark::State &state) {
-  drawScene(state, oneLayer(5));
+  drawScene(state, oneLayer(QX_COLOR_KIND_CHECKERS));
 }
 void BM_Clouds(benchmark::State &state) {
-  drawScene(state, oneLayer(2));
+  drawScene(state, oneLayer(QX_COLOR_KIND_CLOUDS));
 }
 void BM_Cellular(benchmark::State &state) {
-  drawScene(state, oneLayer(21));
+  drawScene(state, oneLayer(QX_COLOR_KIND_CELLULAR));
 }
 void BM_Bump(benchmark::State &state) {
   drawScene(state, plainBump(static_cast<int16_t>(state.range(0))));
 }
 void BM_MarbleThreeLights(benchmark::State &state) {
-  QX_Texture *t = oneLayer(3);
-  for (int16_t light = 1; light <= 3; ++light) setLight(t, light, 1);
+  QX_Texture *t = oneLayer(QX_COLOR_KIND_MARBLE);
+  for (int16_t light = 1; light <= 3; ++light) setLight(t, light, QX_LIGHT_ON);
   drawScene(state, t);
 }
 void BM_FourLayers(benchmark::State &state) {
@@ -137,8 +129,8 @@ void BM_FourLayers(benchmark::State &state) {
 // The same under Wrinkles and lights 1 and 2.
 void BM_FourLayersBumpTwoLights(benchmark::State &state) {
   QX_Texture *t = fourLayers();
-  setShort(t, -1, kBumpKind, 3);
-  setLight(t, 2, 1);
+  setShort(t, QX_SCOPE_BUMP, QX_ATTR_BUMP_KIND, QX_BUMP_KIND_WRINKLES);
+  setLight(t, 2, QX_LIGHT_ON);
   drawScene(state, t);
 }
 
@@ -165,7 +157,7 @@ constexpr int16_t kLargeSide = 4096;
 // Marble under the default light at 4096 x 4096 on range(0) threads (0: one
 // per core), checked against the one-thread picture.
 void BM_MarbleThreads(benchmark::State &state) {
-  QX_Texture *t = oneLayer(3);
+  QX_Texture *t = oneLayer(QX_COLOR_KIND_MARBLE);
   QX_PixMap *map = QX_AllocPixMap(kLargeSide, kLargeSide);
   QX_RenderPrepare(t, map);
   const auto threads = static_cast<int32_t>(state.range(0));

@@ -15,104 +15,84 @@ namespace {
 
 constexpr int16_t kSide = 256;
 
-// Attribute ids and scopes of the public attribute interface.
-enum : int16_t {
-  kAttrRotationZ = 6,
-  kAttrScaleX = 9,
-  kAttrTurbulence = 16,
-  kAttrColorKind = 19,
-  kAttrTransferMode = 20,
-  kAttrBumpKind = 37,
-  kAttrAmplitude = 38,
-  kAttrFrequency = 39,
-  kAttrRoughness = 41,
-  kAttrMetallicity = 44,
-  kAttrLightState = 45,
-  kAttrBevelWidth = 59,
-  kAttrGeometryType = 60,
-  kAttrMagnification = 62,
-  kAttrWashType = 63,
-};
-constexpr int16_t kBumpScope = -1, kTextureScope = -2, kLightScope = -3;
-
-void setShort(QX_Texture *t, int16_t scope, int16_t id, int16_t value) {
-  QX_SetAttr(t, scope, 0, id, &value);
+void setShort(QX_Texture *t, int16_t scope, int16_t id, int16_t value, int16_t sub = 0) {
+  QX_SetAttr(t, scope, sub, id, &value);
 }
 void setDouble(QX_Texture *t, int16_t scope, int16_t id, double value, int16_t sub = 0) {
   QX_SetAttr(t, scope, sub, id, &value);
 }
+// A light's State is set as a 16-bit value (QXE_GetAttrInfo says how each
+// attribute moves), though it reads back as a double.
 void light(QX_Texture *t, int16_t number, bool on) {
-  setDouble(t, kLightScope, kAttrLightState, on ? 1.0 : 0.0, number);
+  setShort(t, QX_SCOPE_LIGHTS, QX_ATTR_LIGHT_STATE, on ? QX_LIGHT_ON : QX_LIGHT_OFF, number);
 }
 
 // Colour layer `index` (made if needed) of a kind, composited by a transfer
 // mode, over a colour map from one colour to another.
 void layer(QX_Texture *t, int16_t index, int16_t kind, int16_t mode, QX_Rgba from, QX_Rgba to) {
   while (QX_CountColorLayers(t) <= index) QX_AddColorLayer(t);
-  setShort(t, index, kAttrColorKind, kind);
-  setShort(t, index, kAttrTransferMode, mode);
+  setShort(t, index, QX_ATTR_COLOR_KIND, kind);
+  setShort(t, index, QX_ATTR_TRANSFER_MODE, mode);
   QX_ModifyPin(t, index, 0, nullptr, &from, &from);
   QX_ModifyPin(t, index, 1, nullptr, &to, &to);
 }
 
-// Shader kinds, transfer modes and geometry types used below.
-enum : int16_t { kClouds = 2, kMarble = 3, kWood = 4, kCheckers = 5, kSpots = 6, kAgate = 7 };
-enum : int16_t { kGranite = 8, kWash = 9, kCells = 21 };
-enum : int16_t { kReplace = 0, kBlend50 = 2, kAdd = 4, kAddOffset = 8, kMultiply = 10 };
-enum : int16_t { kWaves = 1, kWrinkles = 3, kBumps = 4, kDents = 5 };
-enum : int16_t { kBevel = 1, kRounded = 2, kSideWalls = 3, kFrame = 4 };
-
 void marble(QX_Texture *t) {
-  layer(t, 0, kMarble, kReplace, {0.25, 0.05, 0.08, 1}, {0.96, 0.92, 0.85, 1});
-  setDouble(t, 0, kAttrTurbulence, 0.8);
-  setShort(t, kBumpScope, kAttrBumpKind, kBumps);
-  setDouble(t, kBumpScope, kAttrAmplitude, 0.2);
-  setShort(t, kTextureScope, kAttrGeometryType, kBevel);
-  setDouble(t, kTextureScope, kAttrBevelWidth, 0.12);
+  layer(t, 0, QX_COLOR_KIND_MARBLE, QX_TRANSFER_REPLACE, {0.25, 0.05, 0.08, 1},
+        {0.96, 0.92, 0.85, 1});
+  setDouble(t, 0, QX_ATTR_TURBULENCE, 0.8);
+  setShort(t, QX_SCOPE_BUMP, QX_ATTR_BUMP_KIND, QX_BUMP_KIND_BUMPS);
+  setDouble(t, QX_SCOPE_BUMP, QX_ATTR_AMPLITUDE, 0.2);
+  setShort(t, QX_SCOPE_GLOBAL, QX_ATTR_GEOMETRY, QX_GEOMETRY_BEVEL);
+  setDouble(t, QX_SCOPE_GLOBAL, QX_ATTR_BEVEL_WIDTH, 0.12);
 }
 
 void wood(QX_Texture *t) {
-  layer(t, 0, kSpots, kMultiply, {0.7, 0.7, 0.7, 1}, {1, 1, 1, 1});
-  layer(t, 1, kWood, kReplace, {0.42, 0.22, 0.08, 1}, {0.82, 0.6, 0.34, 1});
-  setDouble(t, 1, kAttrRotationZ, 25.0);
-  setDouble(t, 1, kAttrScaleX, 3.0);
-  setShort(t, kBumpScope, kAttrBumpKind, kWrinkles);
-  setDouble(t, kBumpScope, kAttrAmplitude, 0.15);
+  layer(t, 0, QX_COLOR_KIND_SPOTS, QX_TRANSFER_MULTIPLY, {0.7, 0.7, 0.7, 1}, {1, 1, 1, 1});
+  layer(t, 1, QX_COLOR_KIND_WOOD, QX_TRANSFER_REPLACE, {0.42, 0.22, 0.08, 1}, {0.82, 0.6, 0.34, 1});
+  setDouble(t, 1, QX_ATTR_ROTATION_Z, 25.0);
+  setDouble(t, 1, QX_ATTR_SCALE_X, 3.0);
+  setShort(t, QX_SCOPE_BUMP, QX_ATTR_BUMP_KIND, QX_BUMP_KIND_WRINKLES);
+  setDouble(t, QX_SCOPE_BUMP, QX_ATTR_AMPLITUDE, 0.15);
   light(t, 2, true);
-  setDouble(t, kLightScope, kAttrRoughness, 0.1);
-  setShort(t, kTextureScope, kAttrGeometryType, kRounded);
-  setDouble(t, kTextureScope, kAttrBevelWidth, 0.2);
+  setDouble(t, QX_SCOPE_LIGHTS, QX_ATTR_ROUGHNESS, 0.1);
+  setShort(t, QX_SCOPE_GLOBAL, QX_ATTR_GEOMETRY, QX_GEOMETRY_ROUNDED);
+  setDouble(t, QX_SCOPE_GLOBAL, QX_ATTR_BEVEL_WIDTH, 0.2);
 }
 
 void sky(QX_Texture *t) {
-  layer(t, 0, kClouds, kAdd, {0, 0, 0, 1}, {0.9, 0.9, 0.9, 1});
-  setDouble(t, 0, kAttrMagnification, 2.0);
-  layer(t, 1, kWash, kReplace, {0.1, 0.25, 0.7, 1}, {0.55, 0.75, 1, 1});
-  setShort(t, 1, kAttrWashType, 1);
-  setShort(t, kBumpScope, kAttrBumpKind, kWaves);
-  setDouble(t, kBumpScope, kAttrAmplitude, 0.1);
-  setDouble(t, kBumpScope, kAttrFrequency, 4.0);
+  layer(t, 0, QX_COLOR_KIND_CLOUDS, QX_TRANSFER_ADD, {0, 0, 0, 1}, {0.9, 0.9, 0.9, 1});
+  setDouble(t, 0, QX_ATTR_MAGNIFICATION, 2.0);
+  layer(t, 1, QX_COLOR_KIND_GRADIENT_WASH, QX_TRANSFER_REPLACE, {0.1, 0.25, 0.7, 1},
+        {0.55, 0.75, 1, 1});
+  setShort(t, 1, QX_ATTR_WASH_TYPE, QX_WASH_LEFT);
+  setShort(t, QX_SCOPE_BUMP, QX_ATTR_BUMP_KIND, QX_BUMP_KIND_WAVES);
+  setDouble(t, QX_SCOPE_BUMP, QX_ATTR_AMPLITUDE, 0.1);
+  setDouble(t, QX_SCOPE_BUMP, QX_ATTR_FREQUENCY, 4.0);
 }
 
 void stone(QX_Texture *t) {
-  layer(t, 0, kGranite, kAddOffset, {0.35, 0.35, 0.35, 1}, {0.65, 0.6, 0.6, 1});
-  layer(t, 1, kAgate, kReplace, {0.3, 0.35, 0.3, 1}, {0.8, 0.75, 0.6, 1});
-  setShort(t, kBumpScope, kAttrBumpKind, kDents);
-  setDouble(t, kBumpScope, kAttrAmplitude, 0.3);
+  layer(t, 0, QX_COLOR_KIND_GRANITE, QX_TRANSFER_ADD_OFFSET, {0.35, 0.35, 0.35, 1},
+        {0.65, 0.6, 0.6, 1});
+  layer(t, 1, QX_COLOR_KIND_AGATE, QX_TRANSFER_REPLACE, {0.3, 0.35, 0.3, 1}, {0.8, 0.75, 0.6, 1});
+  setShort(t, QX_SCOPE_BUMP, QX_ATTR_BUMP_KIND, QX_BUMP_KIND_DENTS);
+  setDouble(t, QX_SCOPE_BUMP, QX_ATTR_AMPLITUDE, 0.3);
   light(t, 3, true);
-  setDouble(t, kLightScope, kAttrMetallicity, 0.4);
-  setShort(t, kTextureScope, kAttrGeometryType, kFrame);
-  setDouble(t, kTextureScope, kAttrBevelWidth, 0.3);
+  setDouble(t, QX_SCOPE_LIGHTS, QX_ATTR_METALLICITY, 0.4);
+  setShort(t, QX_SCOPE_GLOBAL, QX_ATTR_GEOMETRY, QX_GEOMETRY_FRAME);
+  setDouble(t, QX_SCOPE_GLOBAL, QX_ATTR_BEVEL_WIDTH, 0.3);
 }
 
 void tiles(QX_Texture *t) {
-  layer(t, 0, kCheckers, kBlend50, {0.1, 0.1, 0.1, 1}, {0.9, 0.85, 0.7, 1});
-  layer(t, 1, kCells, kReplace, {0.05, 0.3, 0.35, 1}, {0.7, 0.95, 0.9, 1});
-  setShort(t, kBumpScope, kAttrBumpKind, kBumps);
-  setDouble(t, kBumpScope, kAttrAmplitude, 0.25);
+  layer(t, 0, QX_COLOR_KIND_CHECKERS, QX_TRANSFER_BLEND_50, {0.1, 0.1, 0.1, 1},
+        {0.9, 0.85, 0.7, 1});
+  layer(t, 1, QX_COLOR_KIND_CELLULAR, QX_TRANSFER_REPLACE, {0.05, 0.3, 0.35, 1},
+        {0.7, 0.95, 0.9, 1});
+  setShort(t, QX_SCOPE_BUMP, QX_ATTR_BUMP_KIND, QX_BUMP_KIND_BUMPS);
+  setDouble(t, QX_SCOPE_BUMP, QX_ATTR_AMPLITUDE, 0.25);
   light(t, 2, true);
-  setShort(t, kTextureScope, kAttrGeometryType, kSideWalls);
-  setDouble(t, kTextureScope, kAttrBevelWidth, 0.1);
+  setShort(t, QX_SCOPE_GLOBAL, QX_ATTR_GEOMETRY, QX_GEOMETRY_SIDE_WALLS);
+  setDouble(t, QX_SCOPE_GLOBAL, QX_ATTR_BEVEL_WIDTH, 0.1);
 }
 
 struct Demo {

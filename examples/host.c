@@ -6,9 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-/* Attribute ids of the settings used here. */
-enum { ATTR_SHADER = 19, ATTR_FOREGROUND = 21, ATTR_BACKGROUND = 26, ATTR_TURBULENCE = 16 };
-
 static int fail(const char *what) {
   fprintf(stderr, "host: %s\n", what);
   return 1;
@@ -20,13 +17,13 @@ int main(void) {
   /* A texture starts with one Solid Color layer; make it marble. */
   QX_Texture *texture = QX_AllocTexture();
   if (!texture) return fail("out of memory");
-  int16_t marble = 3;
+  int16_t marble = QX_COLOR_KIND_MARBLE;
   QX_Rgba vein = {0.25, 0.10, 0.05, 1.0}, stone = {0.95, 0.92, 0.85, 1.0};
   double turbulence = 0.8;
-  QX_SetAttr(texture, 0, 0, ATTR_SHADER, &marble);
-  QX_SetAttr(texture, 0, 0, ATTR_TURBULENCE, &turbulence);
-  QX_SetAttr(texture, 0, 0, ATTR_FOREGROUND, &vein);
-  QX_SetAttr(texture, 0, 0, ATTR_BACKGROUND, &stone);
+  QX_SetAttr(texture, 0, 0, QX_ATTR_COLOR_KIND, &marble);
+  QX_SetAttr(texture, 0, 0, QX_ATTR_TURBULENCE, &turbulence);
+  QX_SetAttr(texture, 0, 0, QX_ATTR_FOREGROUND, &vein);
+  QX_SetAttr(texture, 0, 0, QX_ATTR_BACKGROUND, &stone);
 
   /* The colour map runs from the vein colour to the stone colour, with a
      sharp dark band in the middle. */
@@ -54,7 +51,7 @@ int main(void) {
   free(block);
   if (!copy) return fail("could not read the texture back");
   int16_t kind = 0;
-  QX_GetAttr(copy, 0, 0, ATTR_SHADER, &kind);
+  QX_GetAttr(copy, 0, 0, QX_ATTR_COLOR_KIND, &kind);
   printf("stored in %d bytes; the copy's layer 0 is \"%s\" (kind %d)\n", (int)size,
          QX_GetColorLayerName(copy, 0), (int)kind);
 

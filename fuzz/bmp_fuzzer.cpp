@@ -7,6 +7,7 @@
 
 #include "fuzz_target.h"
 
+#include "frame/kinds.h"
 #include "frame/texture.h"
 #include "render/bmp_reader.h"
 #include "render/pictures.h"
@@ -21,9 +22,6 @@ using namespace qxfuzz;
 namespace {
 
 constexpr int16_t kMappings[] = {0, 1, 2, -1, 3, -2, 5, 0x7FFF};
-constexpr int16_t kImageMapKind = 10;
-constexpr int16_t kBumpMapKind = 6;
-
 // The picture laid onto a map of width x height by the mapping mode; the
 // map's pixel bytes.
 std::vector<uint8_t> mapped(const unsigned char *picture, int16_t width, int16_t height,
@@ -73,11 +71,11 @@ void drawThroughLayers(const Input &in, const std::string &name) {
   QX_Texture *texture = QX_AllocTexture();
   if (!texture) return;
   if (qx::ColorLayer *layer = texture->layers) {
-    layer->kind = kImageMapKind;
+    layer->kind = qx::kColorImageMap;
     std::strncpy(layer->pictureFile, name.c_str(), sizeof layer->pictureFile - 1);
     layer->pictureMapping = kMappings[in.option[0] % std::size(kMappings)];
   }
-  texture->bump.kind = kBumpMapKind;
+  texture->bump.kind = qx::kBumpMap;
   std::strncpy(texture->bump.pictureFile, name.c_str(), sizeof texture->bump.pictureFile - 1);
   texture->bump.pictureMapping = kMappings[in.option[1] % std::size(kMappings)];
   texture->bump.amplitude = 2.0;

@@ -15,6 +15,7 @@
 #include "fuzz_target.h"
 
 #include "colormap/colormap.h"
+#include "frame/kinds.h"
 #include "frame/texture.h"
 #include "persist/nxo.h"
 #include "persist/ramfile.h"
@@ -69,7 +70,7 @@ QX_Texture *variedTexture(int k) {
     layer->kind = static_cast<int16_t>((2 * k + i) % 25);
     layer->transferMode = static_cast<int16_t>((k + i) % 6);
     layer->variation = static_cast<int16_t>(k % 3);
-    layer->washType = static_cast<int16_t>(k % 15 - 1);
+    layer->washType = static_cast<int16_t>(k % 15 + kWashSolid);
     layer->turbulence = 0.25 * (k % 5);
     layer->variance = 0.1 * (k % 4);
     layer->rotation = {15.0 * k, 7.0 * i, 3.0};
@@ -110,9 +111,9 @@ QX_Texture *variedTexture(int k) {
     t->lights[i].randomness = i == 2 ? 0.1 : 0.0;
   }
   t->metallicity = 0.25 * (k % 4);
-  t->geometryType = static_cast<int16_t>(k % 5);
+  t->geometryType = static_cast<int16_t>(k % (kGeometryFrame + 1));
   t->bevelWidth = 0.1 + 0.05 * (k % 4);
-  t->layerViewMode = static_cast<int16_t>(k % 3);
+  t->layerViewMode = static_cast<int16_t>(k % kViewModeCount);
   setText(t->name, sizeof t->name, "varied");
   if (k % 5 == 2) t->hostTable = hostTable({7, 8, 9, 10});
   return t;
@@ -125,12 +126,12 @@ QX_Texture *cellTexture(int16_t relief) {
   for (int16_t i = 1; i < 7; ++i) QX_AddColorLayer(t);
   for (int16_t i = 0; i < 7; ++i) {
     ColorLayer *layer = GetLayer(t, i);
-    layer->kind = 21;
+    layer->kind = kColorCellular;
     layer->washType = i;
     layer->transferMode = static_cast<int16_t>(1 + i % 3);
     layer->turbulence = i % 2 ? 0.25 : 0.0;
   }
-  t->bump.kind = 8;
+  t->bump.kind = kBumpCellular;
   t->bump.pictureMapping = relief;
   return t;
 }
@@ -163,7 +164,7 @@ std::vector<Named> textures(const char *more) {
     GetLayer(many, i)->kind = static_cast<int16_t>(i % 12);
     GetLayer(many, i)->transferMode = static_cast<int16_t>(i % 11);
   }
-  many->layerViewMode = 1;
+  many->layerViewMode = kViewFromCurrent;
   many->currentLayerIndex = 17;
   all.push_back({"many", many});
   for (int16_t relief = 0; relief < 6; ++relief)

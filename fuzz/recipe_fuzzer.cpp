@@ -30,9 +30,9 @@ void buildCatalogue() {
     for (qxtex::Where where : {qxtex::Where::Layer, qxtex::Where::Bump, qxtex::Where::Global,
                                qxtex::Where::Lighting, qxtex::Where::Light})
       qxtex::attrsAt(where);
-    qxtex::valueNamesOf(qxtex::kAttrColorKind);
-    qxtex::valueNamesOf(qxtex::kAttrBumpKind);
-    qxtex::valueNamesOf(qxtex::kAttrWashType);
+    qxtex::valueNamesOf(QX_ATTR_COLOR_KIND);
+    qxtex::valueNamesOf(QX_ATTR_BUMP_KIND);
+    qxtex::valueNamesOf(QX_ATTR_WASH_TYPE);
     return true;
   }();
   (void)built;

@@ -510,6 +510,203 @@ QX_API const char *QX_GetAttrName(int16_t id);
 QX_API int32_t strcmpi(const char *a, const char *b);
 
 /* ====================================================================== */
+/* Numbers of the texture model                                            */
+/* ====================================================================== */
+
+/* Scopes of the attribute operations and of QXE_GetAttrInfo: a colour layer
+   by its index (0 and above), or one of these. */
+#define QX_SCOPE_BUMP (-1)   /* the bump layer */
+#define QX_SCOPE_GLOBAL (-2) /* the texture as a whole */
+#define QX_SCOPE_LIGHTS (-3) /* the lighting; with sub 1..3, one light */
+
+/* Value type codes that QX_GetAttrType answers. Texts and the 16-bit
+   Geometry Type and light State and Type report QX_TYPE_DOUBLE; the types
+   that really move are those of QXE_GetAttrInfo. */
+#define QX_TYPE_INT16 0
+#define QX_TYPE_DOUBLE 1
+#define QX_TYPE_POINT3 2 /* three doubles x, y, z */
+#define QX_TYPE_RGBA 3   /* a QX_Rgba */
+
+/* Attribute ids 0..66, by the name QX_GetAttrName answers (65 and 66 have
+   none). QXE_GetAttrInfo tells where each applies and what it moves. */
+#define QX_ATTR_NAME 0 /* "Layer Name": of a layer, the bump layer, the texture, the lighting */
+#define QX_ATTR_USER_VALUE_1 1
+#define QX_ATTR_USER_VALUE_2 2
+#define QX_ATTR_USER_VALUE_3 3
+#define QX_ATTR_USER_VALUE_4 4 /* refused everywhere */
+#define QX_ATTR_USER_VALUE_5 5 /* accepted, holds nothing */
+#define QX_ATTR_ROTATION_X 6
+#define QX_ATTR_ROTATION_Y 7
+#define QX_ATTR_ROTATION_Z 8
+#define QX_ATTR_SCALE_X 9
+#define QX_ATTR_SCALE_Y 10
+#define QX_ATTR_SCALE_Z 11
+#define QX_ATTR_SCALE_XYZ 12 /* set: all three; get: x */
+#define QX_ATTR_TRANSLATE_X 13
+#define QX_ATTR_TRANSLATE_Y 14
+#define QX_ATTR_TRANSLATE_Z 15
+#define QX_ATTR_TURBULENCE 16
+#define QX_ATTR_VARIANCE 17
+#define QX_ATTR_CONTRAST 18
+#define QX_ATTR_COLOR_KIND 19    /* "Color Shader Type": QX_COLOR_KIND_... */
+#define QX_ATTR_TRANSFER_MODE 20 /* QX_TRANSFER_... */
+#define QX_ATTR_FOREGROUND 21    /* "Forground Color" */
+#define QX_ATTR_FOREGROUND_RED 22
+#define QX_ATTR_FOREGROUND_GREEN 23
+#define QX_ATTR_FOREGROUND_BLUE 24
+#define QX_ATTR_FOREGROUND_ALPHA 25 /* get only */
+#define QX_ATTR_BACKGROUND 26
+#define QX_ATTR_BACKGROUND_RED 27
+#define QX_ATTR_BACKGROUND_GREEN 28
+#define QX_ATTR_BACKGROUND_BLUE 29
+#define QX_ATTR_BACKGROUND_ALPHA 30 /* get only */
+#define QX_ATTR_PICTURE_MAPPING 31  /* QX_MAPPING_...; bump kind 8's sub-mode */
+#define QX_ATTR_PIN_COLOR_LEFT 32   /* pin sub of the layer's colour map */
+#define QX_ATTR_PIN_COLOR_RIGHT 33
+#define QX_ATTR_PIN_TRANSPARENCY_LEFT 34 /* "Pin Transparancy (Left)": the alpha */
+#define QX_ATTR_PIN_TRANSPARENCY_RIGHT 35
+#define QX_ATTR_PIN_LOCATION 36
+#define QX_ATTR_BUMP_KIND 37 /* "Bump Shader Type": QX_BUMP_KIND_... */
+#define QX_ATTR_AMPLITUDE 38
+#define QX_ATTR_FREQUENCY 39
+#define QX_ATTR_PHASE 40
+#define QX_ATTR_ROUGHNESS 41
+#define QX_ATTR_BRILLIANCE 42
+#define QX_ATTR_AMBIENT 43 /* "Ambient Light" */
+#define QX_ATTR_METALLICITY 44
+#define QX_ATTR_LIGHT_STATE 45 /* "State (0=off 1=on)" of light sub: QX_LIGHT_... */
+#define QX_ATTR_LIGHT_TYPE 46  /* "Type" of light sub */
+#define QX_ATTR_LIGHT_LOCATION 47
+#define QX_ATTR_LIGHT_LOCATION_X 48
+#define QX_ATTR_LIGHT_LOCATION_Y 49
+#define QX_ATTR_LIGHT_LOCATION_Z 50
+#define QX_ATTR_LIGHT_COLOR 51
+#define QX_ATTR_LIGHT_RED 52
+#define QX_ATTR_LIGHT_GREEN 53
+#define QX_ATTR_LIGHT_BLUE 54
+#define QX_ATTR_LIGHT_ANGLE 55
+#define QX_ATTR_LIGHT_DIFFUSE 56
+#define QX_ATTR_LIGHT_SPECULAR 57
+#define QX_ATTR_LIGHT_RANDOMNESS 58
+#define QX_ATTR_BEVEL_WIDTH 59
+#define QX_ATTR_GEOMETRY 60  /* "Geometry Type": QX_GEOMETRY_... */
+#define QX_ATTR_VARIATION 61 /* the marble type of kind 3: QX_MARBLE_... */
+#define QX_ATTR_MAGNIFICATION 62
+#define QX_ATTR_WASH_TYPE 63      /* QX_WASH_...; a sub-mode of kinds 18 and 21 */
+#define QX_ATTR_TILING 64         /* "Tiling (0=off 1=on)": exactly 1.0 tiles */
+#define QX_ATTR_PICTURE_FILE 65   /* no name: the picture of kind 10 or bump kind 6 */
+#define QX_ATTR_ALL_RANDOMNESS 66 /* no name: Randomness of all three lights */
+#define QX_ATTR_COUNT 67
+
+/* Colour kinds (QX_ATTR_COLOR_KIND), by the name QX_GetColorLayerName
+   answers; from kind 15 on the names are those of the bump kinds, and the
+   constants say what the kinds draw. Kinds 12, 14, 22, 23, 25, 26 and any
+   other value paint opaque black under the transfer mode, as kind 0 does. */
+#define QX_COLOR_KIND_NONE 0
+#define QX_COLOR_KIND_SOLID 1 /* "Solid Color" */
+#define QX_COLOR_KIND_CLOUDS 2
+#define QX_COLOR_KIND_MARBLE 3
+#define QX_COLOR_KIND_WOOD 4
+#define QX_COLOR_KIND_CHECKERS 5
+#define QX_COLOR_KIND_SPOTS 6
+#define QX_COLOR_KIND_AGATE 7
+#define QX_COLOR_KIND_GRANITE 8
+#define QX_COLOR_KIND_GRADIENT_WASH 9
+#define QX_COLOR_KIND_IMAGE_MAP 10
+#define QX_COLOR_KIND_FILTER 11              /* contributes nothing */
+#define QX_COLOR_KIND_LAYER_OFF 13           /* contributes nothing */
+#define QX_COLOR_KIND_SQUARED_SINES 15       /* "None" */
+#define QX_COLOR_KIND_SPHERICAL_RINGS 16     /* "Waves" */
+#define QX_COLOR_KIND_RIDGED_MULTIFRACTAL 17 /* "Ripples" */
+#define QX_COLOR_KIND_COSINE_LOBES 18        /* "Wrinkles"; the Wash Type picks the mode */
+#define QX_COLOR_KIND_POWERED_NOISE 19       /* "Bumps" */
+#define QX_COLOR_KIND_RANDOM_GRAIN 20        /* "Dents" */
+#define QX_COLOR_KIND_CELLULAR 21            /* "Bump Map"; the Wash Type picks the pattern */
+#define QX_COLOR_KIND_VECTOR_NOISE 24        /* "Unused" */
+#define QX_COLOR_KIND_COUNT 27               /* kinds 0..26 have a name */
+
+/* Bump kinds (QX_ATTR_BUMP_KIND), by the name QX_GetBumpLayerName answers.
+   Kinds 7, 10, 11 and any other value leave the surface flat, as kind 0. */
+#define QX_BUMP_KIND_NONE 0
+#define QX_BUMP_KIND_WAVES 1
+#define QX_BUMP_KIND_RIPPLES 2
+#define QX_BUMP_KIND_WRINKLES 3
+#define QX_BUMP_KIND_BUMPS 4
+#define QX_BUMP_KIND_DENTS 5
+#define QX_BUMP_KIND_BUMP_MAP 6
+#define QX_BUMP_KIND_CELLULAR 8     /* "Unused"; the Picture Mapping Mode picks the relief */
+#define QX_BUMP_KIND_COSINE_LOBES 9 /* "Unused" */
+#define QX_BUMP_KIND_COUNT 12       /* kinds 0..11 have a name */
+
+/* Geometry types (QX_ATTR_GEOMETRY); any other value is flat. */
+#define QX_GEOMETRY_FLAT 0
+#define QX_GEOMETRY_BEVEL 1
+#define QX_GEOMETRY_ROUNDED 2
+#define QX_GEOMETRY_SIDE_WALLS 3
+#define QX_GEOMETRY_FRAME 4
+
+/* Transfer modes (QX_ATTR_TRANSFER_MODE): how a layer colour S changes the
+   working colour D. A negative mode leaves the layer out; 11 and above leave
+   D as it is. */
+#define QX_TRANSFER_OFF (-1)
+#define QX_TRANSFER_REPLACE 0       /* S, and D's alpha becomes S's */
+#define QX_TRANSFER_BLEND_75 1      /* D + (S - D) x 0.75 */
+#define QX_TRANSFER_BLEND_50 2      /* D + (S - D) x 0.5 */
+#define QX_TRANSFER_BLEND_25 3      /* D + (S - D) x 0.25 */
+#define QX_TRANSFER_ADD 4           /* D + S, clamped */
+#define QX_TRANSFER_SUBTRACT 5      /* D - S, clamped */
+#define QX_TRANSFER_ADD_GREY 6      /* D + the mean of S, clamped */
+#define QX_TRANSFER_SUBTRACT_GREY 7 /* D - the mean of S, clamped */
+#define QX_TRANSFER_ADD_OFFSET 8    /* D + (S - 0.5), clamped */
+#define QX_TRANSFER_HUE_SHIFT 9     /* D's hue turned by S's value */
+#define QX_TRANSFER_MULTIPLY 10     /* D x S */
+
+/* Wash types (QX_ATTR_WASH_TYPE) of a gradient wash; any other value gives
+   no colour. A Solid Color layer becomes a wash of type -1. */
+#define QX_WASH_SOLID (-1)
+#define QX_WASH_RIGHT 0
+#define QX_WASH_LEFT 1
+#define QX_WASH_DOWN 2
+#define QX_WASH_UP 3
+#define QX_WASH_ANGULAR 4
+#define QX_WASH_RADIAL 5
+#define QX_WASH_UP_RIGHT 6
+#define QX_WASH_UP_LEFT 7
+#define QX_WASH_DOWN_RIGHT 8
+#define QX_WASH_DOWN_LEFT 9
+#define QX_WASH_UP_LEFT_RADIAL 10
+#define QX_WASH_UP_RIGHT_RADIAL 11
+#define QX_WASH_LOWER_LEFT_RADIAL 12
+#define QX_WASH_LOWER_RIGHT_RADIAL 13
+
+/* Picture mapping modes (QX_ATTR_PICTURE_MAPPING) of kind 10 and bump kind
+   6; -1 acts as 2, any other value draws nothing. */
+#define QX_MAPPING_STRETCH 0 /* "Stretch Image" */
+#define QX_MAPPING_CENTER 1  /* "Center Image on Grey" */
+#define QX_MAPPING_TILE 2    /* "Tile Image" */
+
+/* Marble types (QX_ATTR_VARIATION of kind 3). */
+#define QX_MARBLE_SHARP_BANDS 0
+#define QX_MARBLE_CLOUDY_STREAKS 1
+#define QX_MARBLE_WHISPY_SPLOTCHES 2
+
+/* Light states (QX_ATTR_LIGHT_STATE); any value but 0 is on. */
+#define QX_LIGHT_OFF 0
+#define QX_LIGHT_ON 1
+
+/* Kinds of QX_GetTextureInfo. */
+#define QX_INFO_AUTO_COLOR_FLAG 1 /* address of the layer's auto-colour flag */
+#define QX_INFO_HOST_HANDLE 2     /* the layer's host handle */
+#define QX_INFO_CURRENT_LAYER 3   /* address of the current layer index */
+#define QX_INFO_VIEW_MODE 4       /* address of the layer view mode */
+
+/* Layer view modes: which layers colour evaluation shows. Any other value
+   shows every layer and the lighting. */
+#define QX_VIEW_ALL 0          /* every layer and the lighting */
+#define QX_VIEW_FROM_CURRENT 1 /* the current layer and the layers under it */
+#define QX_VIEW_CURRENT 2      /* the current layer alone, without lighting */
+
+/* ====================================================================== */
 /* Additions beyond the original exports                                   */
 /* ====================================================================== */
 
@@ -705,6 +902,91 @@ typedef struct QXE_LoadReport {
    host's, written only during the call; NULL asks for none. */
 QX_API QX_Texture *QXE_LoadTextureEx(const char *file, int16_t count, QX_TrailingElement *elements,
                                      QXE_LoadReport *report);
+
+/* What an attribute is, for a host that builds its editing controls: where
+   it applies, what its get and set move, what the parameter descriptions
+   say of it for a colour or bump kind, and whether drawing that kind reads it
+   at all. Every pointer in it names constant data owned by the library
+   (static strings and tables that live as long as the process); the host
+   copies nothing and frees nothing. */
+
+/* Forms of a value in the buffer of QX_GetAttr and QX_SetAttr. */
+#define QXE_VALUE_NONE 0   /* nothing moves (refused, or accepted and holding nothing) */
+#define QXE_VALUE_INT16 1  /* an int16_t */
+#define QXE_VALUE_DOUBLE 2 /* a double */
+#define QXE_VALUE_POINT3 3 /* three doubles x, y, z */
+#define QXE_VALUE_RGBA 4   /* a QX_Rgba */
+#define QXE_VALUE_TEXT 5   /* zero-terminated text; size bytes hold it with its terminator */
+#define QXE_VALUE_CHARS 6  /* exactly size bytes: text padded with zeros, unterminated when full */
+
+/* Bits of QXE_AttrInfo.scopes. */
+#define QXE_IN_LAYER 1  /* colour layers: scope 0 and above */
+#define QXE_IN_BUMP 2   /* QX_SCOPE_BUMP */
+#define QXE_IN_GLOBAL 4 /* QX_SCOPE_GLOBAL */
+#define QXE_IN_LIGHTS 8 /* QX_SCOPE_LIGHTS */
+
+/* Bits of QXE_AttrInfo.access. */
+#define QXE_CAN_GET 1
+#define QXE_CAN_SET 2
+
+/* What the sub argument of QX_GetAttr and QX_SetAttr names. */
+#define QXE_SUB_NONE 0  /* nothing; any value */
+#define QXE_SUB_PIN 1   /* a pin of the layer's colour map, 0 and up */
+#define QXE_SUB_LIGHT 2 /* a light, 1..3 */
+
+/* A named value of an attribute. */
+typedef struct QXE_NamedValue {
+  int16_t value;
+  const char *name;  /* the library's name (the kind names of QX_GetColorLayerName...) */
+  const char *label; /* what it draws: the name, or where that does not tell it apart
+                        ("None", "Unused", a name another value bears), a description */
+} QXE_NamedValue;
+
+typedef struct QXE_AttrInfo {
+  const char *name; /* QX_GetAttrName's name; "Picture File" (65), "Randomness (All Lights)" (66) */
+  int16_t scopes;   /* QXE_IN_... where QX_GetAttr accepts the id */
+  int16_t access;   /* QXE_CAN_... at the scope asked; 0: refused there */
+  int16_t sub;      /* QXE_SUB_... */
+  int16_t getType;  /* QXE_VALUE_... that QX_GetAttr writes at the scope asked */
+  int16_t getSize;  /* bytes it writes at most (texts: the field's size); 0 for none */
+  int16_t setType;  /* QXE_VALUE_... that QX_SetAttr reads at the scope asked */
+  int16_t setSize;  /* bytes it reads at most; 0 for none */
+  int16_t read;     /* 1: drawing reads it for the kind; 0: it never changes the picture */
+  int32_t title;    /* string id of the kind's parameter description for it (title; help
+                       title + 1, menu title + 2, see QXE_LoadString), 0 for none */
+  const char *menu; /* that description's menu "label:value;...", NULL for none */
+  int16_t hasRange; /* 1: minimum..maximum is the span of the menu's values (without a
+                       menu: of the named values); 0: no range is given (both 0) */
+  double minimum, maximum;
+  int16_t valueCount;           /* entries of values; 0 when the values have no names */
+  const QXE_NamedValue *values; /* the named values in value order, NULL for none */
+  int32_t group;                /* title id of the kind's first parameter description, 0 for none */
+  int16_t groupSize;            /* descriptions from group on (ids group, group + 3, ...) */
+} QXE_AttrInfo;
+
+/* Describes attribute id at scope (a colour layer, QX_SCOPE_BUMP,
+   QX_SCOPE_GLOBAL or QX_SCOPE_LIGHTS) for kind: the colour kind at scope 0
+   and above, the bump kind at QX_SCOPE_BUMP; at the other scopes kind is
+   ignored. Kinds without a name (a negative one, 27 and above for colour,
+   12 and above for bump) are described as the kinds that draw like them.
+   Types, access and sub describe the id at the scope asked (QX_GetAttrType
+   stays as it is: it reports QX_TYPE_DOUBLE for texts and for ids 45, 46 and
+   60, whose values move as getType and setType say). read is 1 when drawing a
+   layer (or the bump layer) of the kind reads the setting, so that changing
+   it may change the picture, and 0 when nothing drawing that kind reads it;
+   at the texture and light scopes it is 1 for every setting the surface
+   geometry or the lighting reads (Bevel Width counts, although a flat
+   geometry ignores it) and 0 for names, the light Type and Angle. An id
+   refused at the scope answers access 0, no types, read 0, no description.
+   The parameter descriptions cover the lighting (scopes -2, -3), bump kinds
+   1..6 and colour kinds 2..9. values lists the kinds for ids 19 and 37, the
+   transfer modes, geometries and light states for 20, 60 and 45, and what a
+   kind reads 63, 61 or 31 as (wash types, cell patterns, marble types,
+   picture mappings, relief modes).
+   Answers 1 with *info filled; 0 with *info untouched for an id outside
+   0..66, a scope below -3 or a NULL info. Needs no QX_InitLibrary; safe from
+   any thread. */
+QX_API int16_t QXE_GetAttrInfo(int16_t id, int16_t kind, int16_t scope, QXE_AttrInfo *info);
 
 #ifdef __cplusplus
 }

@@ -15,11 +15,11 @@ int16_t QX_SetAttr(QX_Texture *texture, int16_t scope, int16_t sub, int16_t id, 
 }
 
 int16_t QX_GetAttrType(int16_t id) {
-  return qx::AttrType(id);
+  return qx::AttrTypeOf(id);
 }
 
 const char *QX_GetAttrName(int16_t id) {
-  return qx::AttrName(id);
+  return qx::AttrNameOf(id);
 }
 
 } // extern "C"

@@ -9,7 +9,7 @@
 extern "C" {
 
 const char *QXE_LoadString(int32_t id) {
-  return qx::ParamString(id);
+  return qx::paramString(id);
 }
 
 int32_t strcmpi(const char *a, const char *b) {

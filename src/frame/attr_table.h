@@ -3,16 +3,11 @@
 // four scopes (a colour layer, the bump layer, the texture, the lights).
 #pragma once
 
+#include "frame/kinds.h"
+
 #include <cstdint>
 
 namespace qx {
-
-inline constexpr int16_t kAttrCount = 67; // ids 0..66
-
-// Scopes: 0 and above name a colour layer by its index.
-inline constexpr int16_t kScopeBump = -1;
-inline constexpr int16_t kScopeGlobal = -2;
-inline constexpr int16_t kScopeLights = -3;
 
 // Value type codes. Texts and the 16-bit values of ids 45, 46 and 60 report
 // kAttrDouble; how they travel is the cell's access.
@@ -58,7 +53,7 @@ struct AttrCell {
 
 struct AttrInfo {
   int16_t id;
-  const char *name; // null for the ids without a name
+  const char *name; // the id's name (kinds.h); null for the ids without one
   int16_t type;     // kAttrInt16 .. kAttrRgba
   AttrCell layer;   // scope 0 and above
   AttrCell bump;    // scope -1

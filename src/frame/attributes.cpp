@@ -303,12 +303,12 @@ int16_t SetAttr(Texture *texture, int16_t scope, int16_t sub, int16_t id, const 
   return opsOf(place.cell).set(place, buffer) ? kDone : kRefused;
 }
 
-int16_t AttrType(int16_t id) {
+int16_t AttrTypeOf(int16_t id) {
   const AttrInfo *info = AttrLookup(id);
   return info ? info->type : kAttrDouble;
 }
 
-const char *AttrName(int16_t id) {
+const char *AttrNameOf(int16_t id) {
   const AttrInfo *info = AttrLookup(id);
   return info ? info->name : nullptr;
 }

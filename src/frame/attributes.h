@@ -15,9 +15,9 @@ int16_t SetAttr(Texture *texture, int16_t scope, int16_t sub, int16_t id, const 
 
 // The type code of attribute id as hosts read it; the double's code for an
 // unknown id.
-int16_t AttrType(int16_t id);
+int16_t AttrTypeOf(int16_t id);
 // The name of attribute id; null for ids without a name (65, 66 and any id
 // outside 0..66).
-const char *AttrName(int16_t id);
+const char *AttrNameOf(int16_t id);
 
 } // namespace qx

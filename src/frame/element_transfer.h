@@ -3,16 +3,15 @@
 // consumed by every transfer.
 #pragma once
 
+#include "frame/kinds.h"
 #include "frame/texture.h"
 
 #include <cstdint>
 
 namespace qx {
 
-// Element scopes of CopyElement: a layer index (0 and above) or one of these.
-inline constexpr int16_t kScopeBump = -1;
-inline constexpr int16_t kScopeGlobal = -2;
-inline constexpr int16_t kScopeLights = -3;
+// Element scopes of CopyElement: a layer index (0 and above) or kScopeBump,
+// kScopeGlobal, kScopeLights (frame/kinds.h).
 
 // Copies the element group at sourceScope of source over the group at
 // targetScope of target. Answers 0; 19 when the scopes name different kinds

@@ -15,9 +15,6 @@ struct ParamString {
   const char8_t *text; // UTF-8, zero-terminated
 };
 
-constexpr int32_t kFirstParamStringId = 28937;
-constexpr int32_t kLastParamStringId = 29135;
-
 constexpr ParamString kParamStrings[] = {
 #include "param_strings.inc"
 };
@@ -39,7 +36,7 @@ static_assert(rowsFollowIds(), "rows must be consecutive ids in ascending order,
 
 } // namespace
 
-const char *ParamString(int32_t id) {
+const char *paramString(int32_t id) {
   if (id < kFirstParamStringId || id > kLastParamStringId) return nullptr;
   // char8_t and char share their representation; the host receives plain UTF-8 bytes.
   return reinterpret_cast<const char *>(kParamStrings[id - kFirstParamStringId].text);

@@ -6,6 +6,7 @@
 #include "colormap/colormap.h"
 #include "frame/host_settings.h"
 #include "support/results.h"
+#include "frame/kinds.h"
 
 namespace qx {
 namespace {
@@ -14,9 +15,9 @@ constexpr Rgba kOpaqueBlack{0.0, 0.0, 0.0, 1.0};
 constexpr Rgba kOpaqueWhite{1.0, 1.0, 1.0, 1.0};
 
 constexpr Light kDefaultLights[3] = {
-    {1, 0, {-20.0, -10.0, 10.0}, {1.0, 1.0, 1.0, 1.0}, 0.0, 0.4, 0.4, 0.0},
-    {0, 0, {15.0, 15.0, 10.0}, {1.0, 1.0, 0.85, 1.0}, 0.0, 0.3, 0.6, 0.0},
-    {0, 0, {-10.0, 20.0, 10.0}, {0.85, 0.85, 1.0, 1.0}, 0.0, 0.4, 0.5, 0.04},
+    {kLightOn, 0, {-20.0, -10.0, 10.0}, {1.0, 1.0, 1.0, 1.0}, 0.0, 0.4, 0.4, 0.0},
+    {kLightOff, 0, {15.0, 15.0, 10.0}, {1.0, 1.0, 0.85, 1.0}, 0.0, 0.3, 0.6, 0.0},
+    {kLightOff, 0, {-10.0, 20.0, 10.0}, {0.85, 0.85, 1.0, 1.0}, 0.0, 0.4, 0.5, 0.04},
 };
 
 ColorLayer *newLayer() {
@@ -85,18 +86,18 @@ ColorLayer *GetLayer(Texture *texture, int16_t index) {
 int16_t TextureInfo(Texture *texture, int16_t kind, int16_t index, intptr_t *out) {
   if (!texture || !out) return 0;
   switch (kind) {
-  case 1:
-  case 2: {
+  case kInfoAutoColorFlag:
+  case kInfoHostHandle: {
     ColorLayer *layer = GetLayer(texture, index);
     if (!layer) return 0;
-    *out = kind == 1 ? reinterpret_cast<intptr_t>(&layer->autoColorFlag)
+    *out = kind == kInfoAutoColorFlag ? reinterpret_cast<intptr_t>(&layer->autoColorFlag)
                      : static_cast<intptr_t>(layer->hostHandle);
     return 1;
   }
-  case 3:
+  case kInfoCurrentLayer:
     *out = reinterpret_cast<intptr_t>(&texture->currentLayerIndex);
     return 1;
-  case 4:
+  case kInfoViewMode:
     *out = reinterpret_cast<intptr_t>(&texture->layerViewMode);
     return 1;
   default:
@@ -105,8 +106,8 @@ int16_t TextureInfo(Texture *texture, int16_t kind, int16_t index, intptr_t *out
 }
 
 void InitLayer(ColorLayer *layer) {
-  layer->kind = 1;
-  layer->transferMode = 0;
+  layer->kind = kColorSolid;
+  layer->transferMode = kTransferReplace;
   if (layer->colorMap) colorMapFree(layer->colorMap);
   layer->colorMap = colorMapNew(kOpaqueBlack, kOpaqueWhite); // null when out of memory
   layer->foreColor = kOpaqueBlack;
@@ -121,7 +122,7 @@ void InitLayer(ColorLayer *layer) {
   layer->extraParams[0] = 1.0;
   layer->extraParams[1] = 0.0;
   layer->extraParams[2] = 0.0;
-  layer->washType = 2;
+  layer->washType = kWashDown;
   layer->layerOption = 1;
 }
 

@@ -4,6 +4,7 @@
 #include "persist/tiff.h"
 
 #include "frame/attributes.h"
+#include "frame/kinds.h"
 #include "persist/nxo.h"
 #include "persist/tiff_cursor.h"
 #include "qx32100.h"
@@ -13,9 +14,6 @@
 
 namespace qx {
 namespace {
-
-constexpr int16_t kPinTransparencyLeft = 34;
-constexpr int16_t kPinTransparencyRight = 35;
 
 // Copies len bytes at offset of the file into the empty RAM file. The length
 // was checked against the file: the RAM file was made to hold it.
@@ -75,10 +73,10 @@ int16_t readTagData(TiffReader *reader, const TiffEntry *tag, Texture **out) {
 void makeOpaque(Texture *texture) {
   const double opaque = 1.0;
   for (int16_t i = 0; i < texture->layerCount; ++i) {
-    if (SetAttr(texture, i, 0, kPinTransparencyLeft, &opaque) == 0) continue;
+    if (SetAttr(texture, i, 0, kAttrPinTransparencyLeft, &opaque) == 0) continue;
     for (int16_t k = 1; k < INT16_MAX; ++k) {
-      SetAttr(texture, i, k, kPinTransparencyRight, &opaque);
-      if (SetAttr(texture, i, k, kPinTransparencyLeft, &opaque) == 0) break;
+      SetAttr(texture, i, k, kAttrPinTransparencyRight, &opaque);
+      if (SetAttr(texture, i, k, kAttrPinTransparencyLeft, &opaque) == 0) break;
     }
   }
 }

@@ -3,27 +3,14 @@
 // mode.
 #pragma once
 
+#include "frame/kinds.h"
 #include "support/types.h"
 
 #include <cstdint>
 
 namespace qx {
 
-// Transfer modes: how a layer colour S changes the working colour D.
-enum TransferMode : int16_t {
-  kTransferReplace = 0,      // S, and D's alpha becomes S.a
-  kTransferBlend75 = 1,      // D + (S - D) x 0.75
-  kTransferBlend50 = 2,      // D + (S - D) x 0.5
-  kTransferBlend25 = 3,      // D + (S - D) x 0.25
-  kTransferAdd = 4,          // D + S, clamped
-  kTransferSubtract = 5,     // D - S, clamped
-  kTransferAddGrey = 6,      // D + mean of S, clamped
-  kTransferSubtractGrey = 7, // D - mean of S, clamped
-  kTransferAddOffset = 8,    // D + (S - 0.5), clamped
-  kTransferHueShift = 9,     // D's hue turned by S's value
-  kTransferMultiply = 10,    // D x S
-  kTransferModeCount = 11,   // this and higher modes leave D unchanged
-};
+// The transfer modes (TransferMode) are in frame/kinds.h.
 
 // Applies the layer colour S to the working colour D by mode; S.a = 0 leaves D
 // unchanged, S.a = 1 takes the mode's result as is, values between blend back

@@ -55,11 +55,11 @@ int16_t drawContinued(Texture *texture, PixMap *map, int16_t step, int16_t rows,
   if (start) {
     state->nextY = s.originY;
     state->nextRow = 0;
-    state->drawing = 1;
+    state->drawing = kDrawingIncremental;
   }
   const int32_t pixelStep = s.pixelStep, width = s.width, height = s.height;
   if (pixelStep < 1) { // the sample state was never set up for a drawing
-    state->drawing = 0;
+    state->drawing = kDrawingIdle;
     return 0;
   }
   // The light preview goes to the holder's slot -3 only while that slot is
@@ -83,7 +83,7 @@ int16_t drawContinued(Texture *texture, PixMap *map, int16_t step, int16_t rows,
     state->nextY = state->nextY + s.stepY;
     nextRow += pixelStep;
     if (nextRow >= height) {
-      state->drawing = 0;
+      state->drawing = kDrawingIdle;
       if (holder->useCaches && pixelStep == 1) markCachesClean(texture, holder, preview);
       break;
     }
@@ -95,7 +95,7 @@ int16_t drawContinued(Texture *texture, PixMap *map, int16_t step, int16_t rows,
 }
 
 void abortDrawing(Texture *texture) {
-  if (texture && texture->sample.renderState) texture->sample.renderState->drawing = 0;
+  if (texture && texture->sample.renderState) texture->sample.renderState->drawing = kDrawingIdle;
 }
 
 int16_t drawStrip(Texture *texture, PixMap *strip, int16_t width, int16_t height, int16_t index,
@@ -121,7 +121,7 @@ int16_t drawStrip(Texture *texture, PixMap *strip, int16_t width, int16_t height
                          .stripRows = h,
                          .convert = top < height});
   if (start) {
-    state->drawing = 1;
+    state->drawing = kDrawingIncremental;
     state->sumRow = 0;
   }
   // Each row's y is the sum that the whole drawing reaches there: strips in
@@ -148,7 +148,7 @@ int16_t drawStrip(Texture *texture, PixMap *strip, int16_t width, int16_t height
     rect[3] = static_cast<int16_t>(top + h);
   }
   if (top + h >= height) {
-    state->drawing = 0;
+    state->drawing = kDrawingIdle;
     return 0;
   }
   return 1;

@@ -47,8 +47,8 @@ int16_t evaluatedLayers(const Texture *texture) {
 }
 
 bool layerInView(const Texture *texture, int16_t index) {
-  if (texture->layerViewMode == 2) return index == texture->currentLayerIndex;
-  if (texture->layerViewMode == 1) return index >= texture->currentLayerIndex;
+  if (texture->layerViewMode == kViewCurrent) return index == texture->currentLayerIndex;
+  if (texture->layerViewMode == kViewFromCurrent) return index >= texture->currentLayerIndex;
   return true;
 }
 
@@ -73,7 +73,8 @@ void evaluateSample(const Texture *texture, SampleState &s, ShadingContext &cont
     asked = true;
     evaluateLayer(texture, s, context, i, u, v, &d);
   }
-  if ((texture->layerViewMode == 0 || texture->currentLayerIndex < 0) && anyLightOn(texture)) {
+  if ((texture->layerViewMode == kViewAll || texture->currentLayerIndex < 0) &&
+      anyLightOn(texture)) {
     inside = runGeometry(texture, s, unit, point.z);
     asked = true;
     shadeSurface(texture, s, context, &d);
@@ -85,7 +86,7 @@ void evaluateSample(const Texture *texture, SampleState &s, ShadingContext &cont
 
 void convertSolidColor(ColorLayer *layer) {
   layer->kind = kColorGradientWash;
-  layer->washType = -1;
+  layer->washType = kWashSolid;
   colorMapModifyPin(&layer->colorMap, 0, nullptr, &layer->foreColor, &layer->foreColor);
 }
 
@@ -120,7 +121,7 @@ void evaluateLayer(const Texture *texture, SampleState &s, ShadingContext &conte
     const int16_t kind = layer->kind;
     if (kind == kColorGradientWash) {
       gradientWash(s, layer, u, v);
-    } else if ((kind >= 2 && kind <= 8) || kind >= kColorFirstExtended) {
+    } else if (colorKindIsProcedural(kind)) {
       s.layerMatrix = state->layerMatrices[index];
       shadeProcedural(s, context, layer);
     } else if (kind == kColorImageMap) {

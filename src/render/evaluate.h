@@ -11,6 +11,7 @@
 // at the entry points, before their first sample.
 #pragma once
 
+#include "frame/kinds.h"
 #include "frame/texture.h"
 #include "shading/shading_context.h"
 #include "support/types.h"
@@ -18,17 +19,6 @@
 #include <cstdint>
 
 namespace qx {
-
-// Colour kinds that evaluation tells apart.
-enum ColorKind : int16_t {
-  kColorNone = 0,
-  kColorSolid = 1,
-  kColorGradientWash = 9,
-  kColorImageMap = 10,
-  kColorFilter = 11,
-  kColorLayerOff = 13,
-  kColorFirstExtended = 15, // this and higher kinds are procedural
-};
 
 // Number of colour layers an evaluation runs: the layers of the preparation,
 // never more than the work area's tables hold. 0 for an unprepared texture.

@@ -13,9 +13,6 @@
 namespace qx {
 namespace {
 
-constexpr int16_t kBumpNone = 0;
-constexpr int16_t kBumpPicture = 6;
-
 // 1/32767: a rand draw of 0..32767 as a fraction of 0..1.
 constexpr double kRandScale = 3.051850947599719e-05;
 
@@ -50,7 +47,7 @@ inline TileFrame tileFrame(const SampleState &s) {
 // taken into the bump layer's space. Kinds 0 and 6 have none.
 inline void perturbNormal(const Texture *texture, SampleState &s, ShadingContext &context) {
   int16_t kind = texture->bump.kind;
-  if (kind == kBumpNone || kind == kBumpPicture) return;
+  if (kind == kBumpNone || kind == kBumpMap) return;
   s.texturePoint = transformPoint(s.bumpMatrix, s.shadingPoint);
   shadeBump(texture, s, context);
 }
@@ -76,7 +73,7 @@ void shadeSurface(const Texture *texture, SampleState &s, ShadingContext &contex
   }
   s.layerColor = *colour;
   const RenderState *state = s.renderState;
-  if (state && state->bumpPicture && texture->bump.kind == kBumpPicture)
+  if (state && state->bumpPicture && texture->bump.kind == kBumpMap)
     bumpFromPicture(state->bumpPicture, texture, s, state->stripTop);
   bumpAndLight(texture, s, context);
   s.layerColor.r = clampUnit(s.layerColor.r);

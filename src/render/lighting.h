@@ -5,6 +5,7 @@
 // once, each with its own sample state and context.
 #pragma once
 
+#include "frame/kinds.h"
 #include "frame/texture.h"
 #include "render/pixmap.h"
 #include "shading/shading_context.h"
@@ -16,14 +17,7 @@
 
 namespace qx {
 
-// Geometry types.
-enum GeometryType : int16_t {
-  kGeometryFlat = 0,
-  kGeometryBevel = 1,
-  kGeometryRounded = 2,
-  kGeometrySideWalls = 3,
-  kGeometryFrame = 4,
-};
+// The geometry types (GeometryType) are in frame/kinds.h.
 
 // The viewer's position in world coordinates.
 inline constexpr Point3 EyePoint{0.0, 0.0, 10.0};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frame/host_settings.h"
+#include "frame/kinds.h"
 #include "frame/texture.h"
 #include "render/pixmap.h"
 
@@ -12,13 +13,7 @@
 
 namespace qx {
 
-// Picture mapping modes; any other value draws nothing.
-enum PictureMapping : int16_t {
-  kMappingStretch = 0, // the picture scaled over the whole map
-  kMappingCentre = 1,  // unscaled and centred; black beyond the picture
-  kMappingTile = 2,    // unscaled, repeated from the top-left corner
-  kMappingTileToo = -1 // the same as kMappingTile
-};
+// The picture mapping modes (PictureMapping) are in frame/kinds.h.
 
 // Size of a layer's picture-file field.
 inline constexpr size_t kPictureFileBytes = sizeof(ColorLayer{}.pictureFile);

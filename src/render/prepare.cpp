@@ -11,9 +11,6 @@
 namespace qx {
 namespace {
 
-constexpr int16_t kImageMapKind = 10;
-constexpr int16_t kBumpMapKind = 6;
-
 // Makes room in the work area's tables for `layers` colour layers. The
 // tables keep their room when a texture loses layers.
 bool sizeTables(RenderState *state, int16_t layers) {
@@ -68,7 +65,7 @@ void prepareLightPreview(Texture *texture, RenderState *state) {
   preview->dullness = texture->dullness;
   preview->metallicity = texture->metallicity;
   preview->lightingReserved = texture->lightingReserved;
-  preview->bump.kind = 0;
+  preview->bump.kind = kBumpNone;
   preview->bump.tiling = 0.0;
   preview->metallicity = 0.0;
   preview->lights[0].location = {-3.2, 0.0, 3.0};
@@ -113,12 +110,12 @@ int16_t preparePictures(Texture *texture, const PixMap *map) {
   int16_t i = 0;
   for (ColorLayer *layer = texture->layers; layer && i < state->preparedLayers;
        layer = layer->next, ++i) {
-    if (layer->kind != kImageMapKind) continue;
+    if (layer->kind != kColorImageMap) continue;
     state->pictures[i] = pixmapNew(map->width, map->height);
     if (!state->pictures[i]) return releasePictures(state), 0;
     pixmapLock(state->pictures[i]);
   }
-  if (texture->bump.kind == kBumpMapKind) {
+  if (texture->bump.kind == kBumpMap) {
     // One extra pixel on every side, for the height differences at the edges.
     int32_t w = map->width + 2, h = map->height + 2;
     state->bumpPicture = w <= INT16_MAX && h <= INT16_MAX
@@ -149,7 +146,7 @@ void renderPrepare(Texture *texture, PixMap *map) {
     pixmapLock(map);
     state->cacheHolder = map;
   }
-  state->drawing = 0;
+  state->drawing = kDrawingIdle;
   state->preparedLayers = texture->layerCount;
   int16_t i = 0;
   for (ColorLayer *layer = texture->layers; layer && i < state->preparedLayers;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frame/sample_state.h"
+#include "frame/kinds.h"
 #include "frame/texture.h"
 #include "render/pixmap.h"
 
@@ -19,7 +20,7 @@ struct RenderState {
   MatrixPair *layerMatrices; // one per colour layer index below preparedLayers
   double nextX, nextY;       // world point of the continued drawing's next sample
   int16_t nextColumn, nextRow;
-  int16_t drawing;       // 1 while an incremental drawing is in progress
+  int16_t drawing;       // DrawingState (frame/kinds.h): kDrawingIdle, kDrawingIncremental, ...
   PixMap *cacheHolder;   // the pixel map of the first preparation
   PixMap *lightCache;    // slot -3 of the holder when the light preview is drawn
   Texture *lightTexture; // private copy of the lighting for the preview
@@ -33,11 +34,10 @@ struct RenderState {
   double sumY;
 };
 
-// Values of RenderState::drawing while a drawing on several threads runs.
-// renderCleanup called then (from its progress callback) only asks for the
-// cleanup, which the drawing carries out once its threads have stopped.
-inline constexpr int16_t kDrawingThreads = 2;
-inline constexpr int16_t kDrawingThreadsCleanup = 3;
+// While a drawing on several threads runs (kDrawingThreads), renderCleanup
+// called from its progress callback only asks for the cleanup
+// (kDrawingThreadsCleanup), which the drawing carries out once its threads
+// have stopped.
 
 // QX_RenderPrepare: makes or renews the texture's work area for drawings
 // into the map (the first preparation's map holds the layer caches): the

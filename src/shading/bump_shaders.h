@@ -16,16 +16,9 @@ namespace qx {
 using BumpShade = void(const BumpLayer &bump, SampleState &sample, ShadingContext &context);
 using BumpShader = BumpShade *;
 
-struct BumpKind {
-  const char *name; // the kind's name in the bump-shader name list
-  BumpShader shade; // null: the kind runs no shader here
-};
-
-// Kinds 0..11, one line each, as the bump-shader name list has them.
-inline constexpr int kBumpKindCount = 12;
-
-// The table line of a kind, or null for a kind beyond the table.
-const BumpKind *bumpKind(int16_t kind);
+// The shader of a kind, or null for a kind that runs none here (the kinds'
+// names and what each reads are in the kinds' table, frame/kinds.h).
+BumpShader bumpShader(int16_t kind);
 
 // Runs the shader of the texture's bump kind on the sample state. Kinds
 // without a shader (0 "None", 6 "Bump Map", 7, 10 and beyond) leave the

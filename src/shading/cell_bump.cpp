@@ -3,6 +3,7 @@
 // Mapping Mode).
 #include <iterator>
 
+#include "frame/kinds.h"
 #include "shading/bump_normal.h"
 #include "shading/bump_shaders.h"
 #include "shading/cell_noise.h"
@@ -107,7 +108,8 @@ Point3 summedRidges(ShadingContext &context, const Point3 &p, double a) {
 constexpr CellMode kCellModes[] = {
     nearestCones, summedCones, walledCones, summedWalledCones, ridges, summedRidges,
 };
-static_assert(std::size(kCellModes) == 6, "sub-modes 0..5 each have their line");
+static_assert(std::size(kCellModes) == std::size(kReliefModes),
+              "sub-modes 0..5 each have their line");
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <numbers>
 
+#include "frame/kinds.h"
 #include "shading/shader_kit.h"
 #include "shading/shaders.h"
 
@@ -71,13 +72,13 @@ constexpr WashFn kWashes[] = {
       return radius(1000.0 - p.a, 1000.0 - p.b, kOver1415);
     },
 };
-static_assert(std::size(kWashes) == 15, "one line per wash type -1..13");
+static_assert(std::size(kWashes) == std::size(kWashTypes), "one line per wash type -1..13");
 
 } // namespace
 
 int16_t gradientWash(SampleState &sample, const ColorLayer *layer, double u, double v) {
   Rgba &out = sample.layerColor;
-  const int32_t index = layer->washType + 1;
+  const int32_t index = layer->washType - kWashSolid;
   if (index < 0 || index >= static_cast<int32_t>(std::size(kWashes))) {
     out = {0.0, 0.0, 0.0, 0.0};
     return 0;

@@ -1,5 +1,6 @@
 // Marble: a triangle wave along z bent by turbulence; the marble types
 // multiply in a sine wave along x and a triangle wave along y.
+#include "frame/kinds.h"
 #include "shading/shader_kit.h"
 
 namespace qx {
@@ -10,8 +11,10 @@ void shadeMarble(SampleState &sample, ShadingContext &context, const ColorLayer 
   const double w = V != 0.0 ? 1.0 - V * noise(p.x, p.y, p.z) : 1.0;
   const double A = w * layer.turbulence;
   double t = triangleWave(p.z + A * turbulence(p.z, p.y, p.x));
-  if (layer.variation >= 1) t = t * sineWave(p.x + A * turbulence(p.x, p.y, p.z));
-  if (layer.variation >= 2) t = t * triangleWave(p.y + A * turbulence(p.y, p.x, p.z));
+  if (layer.variation >= kMarbleCloudyStreaks)
+    t = t * sineWave(p.x + A * turbulence(p.x, p.y, p.z));
+  if (layer.variation >= kMarbleWhispySplotches)
+    t = t * triangleWave(p.y + A * turbulence(p.y, p.x, p.z));
   finishShade(sample, context, layer, t);
 }
 

@@ -9,40 +9,36 @@ namespace qx {
 
 namespace {
 
-struct ColorShader {
-  const char *name;
-  ColorShadeFn shade; // null: shadeLayer runs nothing for the kind
-};
-
-// Kinds 15 and above bear the bump-shader names. Kinds without a function are
+// The shader of each kind, in kind order; the kinds' names and what each
+// reads are in the kinds' table (frame/kinds.h). Kinds without a function are
 // made by the colour evaluation itself (solid colour, wash, picture, filter)
 // or paint nothing.
-constexpr ColorShader kColorShaders[] = {
-    {"None", nullptr},              // 0
-    {"Solid Color", nullptr},       // 1: becomes a gradient wash
-    {"Clouds", shadeClouds},        // 2
-    {"Marble", shadeMarble},        // 3
-    {"Wood", shadeWood},            // 4
-    {"Checkers", shadeCheckers},    // 5
-    {"Spots", shadeSpots},          // 6
-    {"Agate", shadeAgate},          // 7
-    {"Granite", shadeGranite},      // 8
-    {"Gradient Wash", nullptr},     // 9: gradientWash
-    {"Image Map", nullptr},         // 10
-    {"Filter", nullptr},            // 11
-    {"-", nullptr},                 // 12
-    {"Layer Off", nullptr},         // 13
-    {"-", nullptr},                 // 14
-    {"None", shadeSineSum},         // 15
-    {"Waves", shadeSphericalRings}, // 16
-    {"Ripples", shadeRidged},       // 17
-    {"Wrinkles", shadeLobes},       // 18
-    {"Bumps", shadePoweredNoise},   // 19
-    {"Dents", shadeGrain},          // 20
-    {"Bump Map", shadeCellular},    // 21
-    {"Unused", nullptr},            // 22
-    {"Unused", nullptr},            // 23
-    {"Unused", shadeVectorColor},   // 24
+constexpr ColorShadeFn kColorShaders[] = {
+    nullptr,             // 0
+    nullptr,             // 1: becomes a gradient wash
+    shadeClouds,         // 2
+    shadeMarble,         // 3
+    shadeWood,           // 4
+    shadeCheckers,       // 5
+    shadeSpots,          // 6
+    shadeAgate,          // 7
+    shadeGranite,        // 8
+    nullptr,             // 9: gradientWash
+    nullptr,             // 10
+    nullptr,             // 11
+    nullptr,             // 12
+    nullptr,             // 13
+    nullptr,             // 14
+    shadeSineSum,        // 15
+    shadeSphericalRings, // 16
+    shadeRidged,         // 17
+    shadeLobes,          // 18
+    shadePoweredNoise,   // 19
+    shadeGrain,          // 20
+    shadeCellular,       // 21
+    nullptr,             // 22
+    nullptr,             // 23
+    shadeVectorColor,    // 24
 };
 static_assert(std::size(kColorShaders) == kColorShaderKinds, "one line per colour kind");
 
@@ -55,12 +51,11 @@ void shadeLayer(SampleState &sample, ShadingContext &context) {
   // Negative kinds become large here and fall outside the table.
   const uint16_t kind = static_cast<uint16_t>(layer->kind);
   if (kind >= kColorShaderKinds) return;
-  if (ColorShadeFn shade = kColorShaders[kind].shade) shade(sample, context, *layer);
+  if (ColorShadeFn shade = kColorShaders[kind]) shade(sample, context, *layer);
 }
 
-const char *colorShaderName(int16_t kind) {
-  if (kind < 0 || kind >= kColorShaderKinds) return nullptr;
-  return kColorShaders[kind].name;
+bool hasColorShader(int16_t kind) {
+  return kind >= 0 && kind < kColorShaderKinds && kColorShaders[kind] != nullptr;
 }
 
 } // namespace qx

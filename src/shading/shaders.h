@@ -31,7 +31,7 @@ inline int16_t gradientWash(Texture *texture, ColorLayer *layer, double u, doubl
 // Number of colour-shader kinds in the dispatch table (0..24).
 inline constexpr int kColorShaderKinds = 25;
 
-// The dispatch table's name of a kind, or null outside 0..24.
-const char *colorShaderName(int16_t kind);
+// Whether the dispatch runs a shader for the kind.
+bool hasColorShader(int16_t kind);
 
 } // namespace qx

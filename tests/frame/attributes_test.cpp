@@ -26,9 +26,6 @@ using qx::Point3;
 using qx::Rgba;
 using qx::Texture;
 
-constexpr int16_t kBump = -1;
-constexpr int16_t kGlobal = -2;
-constexpr int16_t kLights = -3;
 constexpr int16_t kDone = -1;
 
 // ---- helpers ----------------------------------------------------------------
@@ -241,74 +238,74 @@ const Cell ACCEPTED{Form::kAccepted};
 
 // clang-format off
 const Row kRows[] = {
-// id  name                         type layer                              bump                               global                    lights
-  { 0, "Layer Name",                1,   LAYER(kText, name),                BUMP(kText, name),                 TEX(kText32, name),       TEX(kText32, lightingName)},
-  { 1, "User Value #1",             1,   LAYER(kDouble, userValues[0]),     BUMP(kDouble, userValues[0]),      NO,                       NO},
-  { 2, "User Value #2",             1,   LAYER(kDouble, userValues[1]),     BUMP(kDouble, userValues[1]),      NO,                       NO},
-  { 3, "User Value #3",             1,   LAYER(kDouble, userValues[2]),     BUMP(kDouble, userValues[2]),      NO,                       NO},
-  { 4, "User Value #4",             1,   NO,                                NO,                                NO,                       NO},
-  { 5, "User Value #5",             1,   ACCEPTED,                          ACCEPTED,                          NO,                       NO},
-  { 6, "Rotation (X)",              1,   LAYER(kDouble, rotation.x),        BUMP(kDouble, rotation.x),         NO,                       NO},
-  { 7, "Rotation (Y)",              1,   LAYER(kDouble, rotation.y),        BUMP(kDouble, rotation.y),         NO,                       NO},
-  { 8, "Rotation (Z)",              1,   LAYER(kDouble, rotation.z),        BUMP(kDouble, rotation.z),         NO,                       NO},
-  { 9, "Scale (X)",                 1,   LAYER(kDouble, scale.x),           BUMP(kDouble, scale.x),            NO,                       NO},
-  {10, "Scale (Y)",                 1,   LAYER(kDouble, scale.y),           BUMP(kDouble, scale.y),            NO,                       NO},
-  {11, "Scale (Z)",                 1,   LAYER(kDouble, scale.z),           BUMP(kDouble, scale.z),            NO,                       NO},
-  {12, "Scale (XYZ)",               1,   LAYER(kScaleAll, scale),           BUMP(kScaleAll, scale),            NO,                       NO},
-  {13, "Translate (X)",             1,   LAYER(kDouble, translate.x),       BUMP(kDouble, translate.x),        NO,                       NO},
-  {14, "Translate (Y)",             1,   LAYER(kDouble, translate.y),       BUMP(kDouble, translate.y),        NO,                       NO},
-  {15, "Translate (Z)",             1,   LAYER(kDouble, translate.z),       BUMP(kDouble, translate.z),        NO,                       NO},
-  {16, "Turbulence",                1,   LAYER(kDouble, turbulence),        BUMP(kDouble, turbulence),         NO,                       NO},
-  {17, "Variance",                  1,   LAYER(kDouble, variance),          BUMP(kDouble, variance),           NO,                       NO},
-  {18, "Contrast",                  1,   LAYER(kDouble, contrast),          NO,                                NO,                       NO},
-  {19, "Color Shader Type",         0,   LAYER(kInt16, kind),               NO,                                NO,                       NO},
-  {20, "Transfer Mode",             0,   LAYER(kInt16, transferMode),       NO,                                NO,                       NO},
-  {21, "Forground Color",           3,   LAYER(kRgba, foreColor),           NO,                                NO,                       NO},
-  {22, "Forground Color (Red)",     1,   LAYER(kDouble, foreColor.r),       NO,                                NO,                       NO},
-  {23, "Forground Color (Green)",   1,   LAYER(kDouble, foreColor.g),       NO,                                NO,                       NO},
-  {24, "Forground Color (Blue)",    1,   LAYER(kDouble, foreColor.b),       NO,                                NO,                       NO},
-  {25, "Forground Color (Alpha)",   1,   LAYER(kGetOnly, foreColor.a),      NO,                                NO,                       NO},
-  {26, "Background Color",          3,   LAYER(kRgba, backColor),           NO,                                NO,                       NO},
-  {27, "Background Color (Red)",    1,   LAYER(kDouble, backColor.r),       NO,                                NO,                       NO},
-  {28, "Background Color (Green)",  1,   LAYER(kDouble, backColor.g),       NO,                                NO,                       NO},
-  {29, "Background Color (Blue)",   1,   LAYER(kDouble, backColor.b),       NO,                                NO,                       NO},
-  {30, "Background Color (Alpha)",  1,   LAYER(kGetOnly, backColor.a),      NO,                                NO,                       NO},
-  {31, "Picture Mapping Mode",      0,   LAYER(kInt16, pictureMapping),     BUMP(kInt16, pictureMapping),      NO,                       NO},
-  {32, "Pin Color (Left)",          3,   PIN(kPinLeft),                     NO,                                NO,                       NO},
-  {33, "Pin Color (Right)",         3,   PIN(kPinRight),                    NO,                                NO,                       NO},
-  {34, "Pin Transparancy (Left)",   1,   PIN(kPinLeftAlpha),                NO,                                NO,                       NO},
-  {35, "Pin Transparancy (Right)",  1,   PIN(kPinRightAlpha),               NO,                                NO,                       NO},
-  {36, "Pin Location",              1,   PIN(kPinLocation),                 NO,                                NO,                       NO},
-  {37, "Bump Shader Type",          0,   NO,                                BUMP(kInt16, kind),                NO,                       NO},
-  {38, "Amplitude",                 1,   NO,                                BUMP(kDouble, amplitude),          NO,                       NO},
-  {39, "Frequency",                 1,   NO,                                BUMP(kDouble, frequency),          NO,                       NO},
-  {40, "Phase",                     1,   NO,                                BUMP(kDouble, phase),              NO,                       NO},
-  {41, "Roughness",                 1,   NO,                                NO,                                NO,                       TEX(kDouble, roughness)},
-  {42, "Brilliance",                1,   NO,                                NO,                                NO,                       TEX(kBrilliance, dullness)},
-  {43, "Ambient Light",             1,   NO,                                NO,                                NO,                       TEX(kDouble, ambient)},
-  {44, "Metallicity",               1,   NO,                                NO,                                NO,                       TEX(kDouble, metallicity)},
-  {45, "State (0=off 1=on)",        1,   NO,                                NO,                                NO,                       LIGHT(kState, state)},
-  {46, "Type",                      1,   NO,                                NO,                                NO,                       LIGHT(kState, type)},
-  {47, "Location",                  2,   NO,                                NO,                                NO,                       LIGHT(kPoint3, location)},
-  {48, "Location (X)",              1,   NO,                                NO,                                NO,                       LIGHT(kDouble, location.x)},
-  {49, "Location (Y)",              1,   NO,                                NO,                                NO,                       LIGHT(kDouble, location.y)},
-  {50, "Location (Z)",              1,   NO,                                NO,                                NO,                       LIGHT(kDouble, location.z)},
-  {51, "Color",                     3,   NO,                                NO,                                NO,                       LIGHT(kRgba, color)},
-  {52, "Color (Red)",               1,   NO,                                NO,                                NO,                       LIGHT(kDouble, color.r)},
-  {53, "Color (Green)",             1,   NO,                                NO,                                NO,                       LIGHT(kDouble, color.g)},
-  {54, "Color (Blue)",              1,   NO,                                NO,                                NO,                       LIGHT(kDouble, color.b)},
-  {55, "Angle",                     1,   NO,                                NO,                                NO,                       LIGHT(kDouble, angle)},
-  {56, "Diffuse",                   1,   NO,                                NO,                                NO,                       LIGHT(kDouble, diffuse)},
-  {57, "Specular",                  1,   NO,                                NO,                                NO,                       LIGHT(kDouble, specular)},
-  {58, "Randomness",                1,   NO,                                NO,                                NO,                       LIGHT(kDouble, randomness)},
-  {59, "Bevel Width",               1,   NO,                                NO,                                TEX(kDouble, bevelWidth), NO},
-  {60, "Geometry Type",             1,   NO,                                NO,                                TEX(kInt16, geometryType), NO},
-  {61, "Variation",                 0,   LAYER(kInt16, variation),          NO,                                NO,                       NO},
-  {62, "Magnification",             1,   LAYER(kMagnification, magnification), BUMP(kMagnification, magnification), NO,                NO},
-  {63, "Wash Type",                 0,   LAYER(kInt16, washType),           NO,                                NO,                       NO},
-  {64, "Tiling (0=off 1=on)",       1,   LAYER(kDouble, tiling),            BUMP(kDouble, tiling),             TEX(kGetOnly, bump.tiling), TEX(kGetOnly, bump.tiling)},
-  {65, nullptr,                     1,   LAYER(kText, pictureFile),         BUMP(kText, pictureFile),          NO,                       NO},
-  {66, nullptr,                     1,   NO,                                NO,                                NO,                       TEX(kAllLights, lights[0].randomness)},
+// id, name, type code, then the cells at the layer, bump, global and lights scopes
+  {QX_ATTR_NAME,                   "Layer Name",               QX_TYPE_DOUBLE, LAYER(kText, name),                BUMP(kText, name),                 TEX(kText32, name),       TEX(kText32, lightingName)},
+  {QX_ATTR_USER_VALUE_1,           "User Value #1",            QX_TYPE_DOUBLE, LAYER(kDouble, userValues[0]),     BUMP(kDouble, userValues[0]),      NO,                       NO},
+  {QX_ATTR_USER_VALUE_2,           "User Value #2",            QX_TYPE_DOUBLE, LAYER(kDouble, userValues[1]),     BUMP(kDouble, userValues[1]),      NO,                       NO},
+  {QX_ATTR_USER_VALUE_3,           "User Value #3",            QX_TYPE_DOUBLE, LAYER(kDouble, userValues[2]),     BUMP(kDouble, userValues[2]),      NO,                       NO},
+  {QX_ATTR_USER_VALUE_4,           "User Value #4",            QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       NO},
+  {QX_ATTR_USER_VALUE_5,           "User Value #5",            QX_TYPE_DOUBLE, ACCEPTED,                          ACCEPTED,                          NO,                       NO},
+  {QX_ATTR_ROTATION_X,             "Rotation (X)",             QX_TYPE_DOUBLE, LAYER(kDouble, rotation.x),        BUMP(kDouble, rotation.x),         NO,                       NO},
+  {QX_ATTR_ROTATION_Y,             "Rotation (Y)",             QX_TYPE_DOUBLE, LAYER(kDouble, rotation.y),        BUMP(kDouble, rotation.y),         NO,                       NO},
+  {QX_ATTR_ROTATION_Z,             "Rotation (Z)",             QX_TYPE_DOUBLE, LAYER(kDouble, rotation.z),        BUMP(kDouble, rotation.z),         NO,                       NO},
+  {QX_ATTR_SCALE_X,                "Scale (X)",                QX_TYPE_DOUBLE, LAYER(kDouble, scale.x),           BUMP(kDouble, scale.x),            NO,                       NO},
+  {QX_ATTR_SCALE_Y,                "Scale (Y)",                QX_TYPE_DOUBLE, LAYER(kDouble, scale.y),           BUMP(kDouble, scale.y),            NO,                       NO},
+  {QX_ATTR_SCALE_Z,                "Scale (Z)",                QX_TYPE_DOUBLE, LAYER(kDouble, scale.z),           BUMP(kDouble, scale.z),            NO,                       NO},
+  {QX_ATTR_SCALE_XYZ,              "Scale (XYZ)",              QX_TYPE_DOUBLE, LAYER(kScaleAll, scale),           BUMP(kScaleAll, scale),            NO,                       NO},
+  {QX_ATTR_TRANSLATE_X,            "Translate (X)",            QX_TYPE_DOUBLE, LAYER(kDouble, translate.x),       BUMP(kDouble, translate.x),        NO,                       NO},
+  {QX_ATTR_TRANSLATE_Y,            "Translate (Y)",            QX_TYPE_DOUBLE, LAYER(kDouble, translate.y),       BUMP(kDouble, translate.y),        NO,                       NO},
+  {QX_ATTR_TRANSLATE_Z,            "Translate (Z)",            QX_TYPE_DOUBLE, LAYER(kDouble, translate.z),       BUMP(kDouble, translate.z),        NO,                       NO},
+  {QX_ATTR_TURBULENCE,             "Turbulence",               QX_TYPE_DOUBLE, LAYER(kDouble, turbulence),        BUMP(kDouble, turbulence),         NO,                       NO},
+  {QX_ATTR_VARIANCE,               "Variance",                 QX_TYPE_DOUBLE, LAYER(kDouble, variance),          BUMP(kDouble, variance),           NO,                       NO},
+  {QX_ATTR_CONTRAST,               "Contrast",                 QX_TYPE_DOUBLE, LAYER(kDouble, contrast),          NO,                                NO,                       NO},
+  {QX_ATTR_COLOR_KIND,             "Color Shader Type",        QX_TYPE_INT16,  LAYER(kInt16, kind),               NO,                                NO,                       NO},
+  {QX_ATTR_TRANSFER_MODE,          "Transfer Mode",            QX_TYPE_INT16,  LAYER(kInt16, transferMode),       NO,                                NO,                       NO},
+  {QX_ATTR_FOREGROUND,             "Forground Color",          QX_TYPE_RGBA,   LAYER(kRgba, foreColor),           NO,                                NO,                       NO},
+  {QX_ATTR_FOREGROUND_RED,         "Forground Color (Red)",    QX_TYPE_DOUBLE, LAYER(kDouble, foreColor.r),       NO,                                NO,                       NO},
+  {QX_ATTR_FOREGROUND_GREEN,       "Forground Color (Green)",  QX_TYPE_DOUBLE, LAYER(kDouble, foreColor.g),       NO,                                NO,                       NO},
+  {QX_ATTR_FOREGROUND_BLUE,        "Forground Color (Blue)",   QX_TYPE_DOUBLE, LAYER(kDouble, foreColor.b),       NO,                                NO,                       NO},
+  {QX_ATTR_FOREGROUND_ALPHA,       "Forground Color (Alpha)",  QX_TYPE_DOUBLE, LAYER(kGetOnly, foreColor.a),      NO,                                NO,                       NO},
+  {QX_ATTR_BACKGROUND,             "Background Color",         QX_TYPE_RGBA,   LAYER(kRgba, backColor),           NO,                                NO,                       NO},
+  {QX_ATTR_BACKGROUND_RED,         "Background Color (Red)",   QX_TYPE_DOUBLE, LAYER(kDouble, backColor.r),       NO,                                NO,                       NO},
+  {QX_ATTR_BACKGROUND_GREEN,       "Background Color (Green)", QX_TYPE_DOUBLE, LAYER(kDouble, backColor.g),       NO,                                NO,                       NO},
+  {QX_ATTR_BACKGROUND_BLUE,        "Background Color (Blue)",  QX_TYPE_DOUBLE, LAYER(kDouble, backColor.b),       NO,                                NO,                       NO},
+  {QX_ATTR_BACKGROUND_ALPHA,       "Background Color (Alpha)", QX_TYPE_DOUBLE, LAYER(kGetOnly, backColor.a),      NO,                                NO,                       NO},
+  {QX_ATTR_PICTURE_MAPPING,        "Picture Mapping Mode",     QX_TYPE_INT16,  LAYER(kInt16, pictureMapping),     BUMP(kInt16, pictureMapping),      NO,                       NO},
+  {QX_ATTR_PIN_COLOR_LEFT,         "Pin Color (Left)",         QX_TYPE_RGBA,   PIN(kPinLeft),                     NO,                                NO,                       NO},
+  {QX_ATTR_PIN_COLOR_RIGHT,        "Pin Color (Right)",        QX_TYPE_RGBA,   PIN(kPinRight),                    NO,                                NO,                       NO},
+  {QX_ATTR_PIN_TRANSPARENCY_LEFT,  "Pin Transparancy (Left)",  QX_TYPE_DOUBLE, PIN(kPinLeftAlpha),                NO,                                NO,                       NO},
+  {QX_ATTR_PIN_TRANSPARENCY_RIGHT, "Pin Transparancy (Right)", QX_TYPE_DOUBLE, PIN(kPinRightAlpha),               NO,                                NO,                       NO},
+  {QX_ATTR_PIN_LOCATION,           "Pin Location",             QX_TYPE_DOUBLE, PIN(kPinLocation),                 NO,                                NO,                       NO},
+  {QX_ATTR_BUMP_KIND,              "Bump Shader Type",         QX_TYPE_INT16,  NO,                                BUMP(kInt16, kind),                NO,                       NO},
+  {QX_ATTR_AMPLITUDE,              "Amplitude",                QX_TYPE_DOUBLE, NO,                                BUMP(kDouble, amplitude),          NO,                       NO},
+  {QX_ATTR_FREQUENCY,              "Frequency",                QX_TYPE_DOUBLE, NO,                                BUMP(kDouble, frequency),          NO,                       NO},
+  {QX_ATTR_PHASE,                  "Phase",                    QX_TYPE_DOUBLE, NO,                                BUMP(kDouble, phase),              NO,                       NO},
+  {QX_ATTR_ROUGHNESS,              "Roughness",                QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       TEX(kDouble, roughness)},
+  {QX_ATTR_BRILLIANCE,             "Brilliance",               QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       TEX(kBrilliance, dullness)},
+  {QX_ATTR_AMBIENT,                "Ambient Light",            QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       TEX(kDouble, ambient)},
+  {QX_ATTR_METALLICITY,            "Metallicity",              QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       TEX(kDouble, metallicity)},
+  {QX_ATTR_LIGHT_STATE,            "State (0=off 1=on)",       QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       LIGHT(kState, state)},
+  {QX_ATTR_LIGHT_TYPE,             "Type",                     QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       LIGHT(kState, type)},
+  {QX_ATTR_LIGHT_LOCATION,         "Location",                 QX_TYPE_POINT3, NO,                                NO,                                NO,                       LIGHT(kPoint3, location)},
+  {QX_ATTR_LIGHT_LOCATION_X,       "Location (X)",             QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       LIGHT(kDouble, location.x)},
+  {QX_ATTR_LIGHT_LOCATION_Y,       "Location (Y)",             QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       LIGHT(kDouble, location.y)},
+  {QX_ATTR_LIGHT_LOCATION_Z,       "Location (Z)",             QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       LIGHT(kDouble, location.z)},
+  {QX_ATTR_LIGHT_COLOR,            "Color",                    QX_TYPE_RGBA,   NO,                                NO,                                NO,                       LIGHT(kRgba, color)},
+  {QX_ATTR_LIGHT_RED,              "Color (Red)",              QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       LIGHT(kDouble, color.r)},
+  {QX_ATTR_LIGHT_GREEN,            "Color (Green)",            QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       LIGHT(kDouble, color.g)},
+  {QX_ATTR_LIGHT_BLUE,             "Color (Blue)",             QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       LIGHT(kDouble, color.b)},
+  {QX_ATTR_LIGHT_ANGLE,            "Angle",                    QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       LIGHT(kDouble, angle)},
+  {QX_ATTR_LIGHT_DIFFUSE,          "Diffuse",                  QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       LIGHT(kDouble, diffuse)},
+  {QX_ATTR_LIGHT_SPECULAR,         "Specular",                 QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       LIGHT(kDouble, specular)},
+  {QX_ATTR_LIGHT_RANDOMNESS,       "Randomness",               QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       LIGHT(kDouble, randomness)},
+  {QX_ATTR_BEVEL_WIDTH,            "Bevel Width",              QX_TYPE_DOUBLE, NO,                                NO,                                TEX(kDouble, bevelWidth), NO},
+  {QX_ATTR_GEOMETRY,               "Geometry Type",            QX_TYPE_DOUBLE, NO,                                NO,                                TEX(kInt16, geometryType), NO},
+  {QX_ATTR_VARIATION,              "Variation",                QX_TYPE_INT16,  LAYER(kInt16, variation),          NO,                                NO,                       NO},
+  {QX_ATTR_MAGNIFICATION,          "Magnification",            QX_TYPE_DOUBLE, LAYER(kMagnification, magnification), BUMP(kMagnification, magnification), NO,                NO},
+  {QX_ATTR_WASH_TYPE,              "Wash Type",                QX_TYPE_INT16,  LAYER(kInt16, washType),           NO,                                NO,                       NO},
+  {QX_ATTR_TILING,                 "Tiling (0=off 1=on)",      QX_TYPE_DOUBLE, LAYER(kDouble, tiling),            BUMP(kDouble, tiling),             TEX(kGetOnly, bump.tiling), TEX(kGetOnly, bump.tiling)},
+  {QX_ATTR_PICTURE_FILE,           nullptr,                    QX_TYPE_DOUBLE, LAYER(kText, pictureFile),         BUMP(kText, pictureFile),          NO,                       NO},
+  {QX_ATTR_ALL_RANDOMNESS,         nullptr,                    QX_TYPE_DOUBLE, NO,                                NO,                                NO,                       TEX(kAllLights, lights[0].randomness)},
 };
 // clang-format on
 
@@ -501,7 +498,7 @@ void checkCell(const Row &row, int16_t scope, const Cell &cell) {
 }
 
 TEST(AttributeTable, EveryIdAtEveryScope) {
-  ASSERT_EQ(std::size(kRows), 67u);
+  ASSERT_EQ(std::size(kRows), size_t{QX_ATTR_COUNT});
   for (size_t i = 0; i < std::size(kRows); ++i) {
     const Row &row = kRows[i];
     ASSERT_EQ(row.id, static_cast<int16_t>(i));
@@ -513,9 +510,9 @@ TEST(AttributeTable, EveryIdAtEveryScope) {
       EXPECT_EQ(QX_GetAttrName(row.id), nullptr);
     }
     checkCell(row, 1, row.layer);
-    checkCell(row, kBump, row.bump);
-    checkCell(row, kGlobal, row.global);
-    checkCell(row, kLights, row.lights);
+    checkCell(row, QX_SCOPE_BUMP, row.bump);
+    checkCell(row, QX_SCOPE_GLOBAL, row.global);
+    checkCell(row, QX_SCOPE_LIGHTS, row.lights);
     // Scopes that name nothing in a two-layer texture (3 too, past the end).
     TexturePtr t = twoLayerTexture();
     for (int16_t scope : {int16_t{2}, int16_t{3}, int16_t{-4}, std::numeric_limits<int16_t>::min(),
@@ -526,12 +523,13 @@ TEST(AttributeTable, EveryIdAtEveryScope) {
 
 TEST(AttributeTable, IdsOutsideTheTable) {
   TexturePtr t = twoLayerTexture();
-  for (int16_t id : {int16_t{-1}, int16_t{-5}, int16_t{67}, int16_t{1000},
+  for (int16_t id : {int16_t{-1}, int16_t{-5}, int16_t{QX_ATTR_COUNT}, int16_t{1000},
                      std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()}) {
     SCOPED_TRACE("id " + std::to_string(id));
-    EXPECT_EQ(QX_GetAttrType(id), 1);
+    EXPECT_EQ(QX_GetAttrType(id), QX_TYPE_DOUBLE);
     EXPECT_EQ(QX_GetAttrName(id), nullptr);
-    for (int16_t scope : {int16_t{0}, kBump, kGlobal, kLights})
+    for (int16_t scope :
+         {int16_t{0}, int16_t{QX_SCOPE_BUMP}, int16_t{QX_SCOPE_GLOBAL}, int16_t{QX_SCOPE_LIGHTS}})
       expectRefused(t.get(), scope, 1, id);
   }
 }
@@ -561,18 +559,18 @@ protected:
 };
 
 TEST_F(Attributes, NewTextureReadsItsDefaults) {
-  EXPECT_EQ(get(kLights, 0, 42), 0.25); // Brilliance = 1 - dullness 0.75
-  EXPECT_EQ(get(0, 0, 62), 1.0);        // Magnification
-  EXPECT_EQ(get(0, 0, 16), 0.5);        // Turbulence of the layer
-  EXPECT_EQ(get(kBump, 0, 16), 0.0);    // and of the bump layer
-  EXPECT_EQ(get(kLights, 1, 45), 1.0);  // light 1 on
-  EXPECT_EQ(get(kLights, 2, 45), 0.0);  // light 2 off
+  EXPECT_EQ(get(QX_SCOPE_LIGHTS, 0, QX_ATTR_BRILLIANCE), 0.25); // Brilliance = 1 - dullness 0.75
+  EXPECT_EQ(get(0, 0, QX_ATTR_MAGNIFICATION), 1.0);
+  EXPECT_EQ(get(0, 0, QX_ATTR_TURBULENCE), 0.5);                // Turbulence of the layer
+  EXPECT_EQ(get(QX_SCOPE_BUMP, 0, QX_ATTR_TURBULENCE), 0.0);    // and of the bump layer
+  EXPECT_EQ(get(QX_SCOPE_LIGHTS, 1, QX_ATTR_LIGHT_STATE), 1.0); // light 1 on
+  EXPECT_EQ(get(QX_SCOPE_LIGHTS, 2, QX_ATTR_LIGHT_STATE), 0.0); // light 2 off
 }
 
 TEST_F(Attributes, BrillianceIsStoredAsDullness) {
-  EXPECT_EQ(set(kLights, 0, 42, 0.625), kDone);
+  EXPECT_EQ(set(QX_SCOPE_LIGHTS, 0, QX_ATTR_BRILLIANCE, 0.625), kDone);
   EXPECT_EQ(t->dullness, 0.375);
-  EXPECT_EQ(get(kLights, 0, 42), 0.625);
+  EXPECT_EQ(get(QX_SCOPE_LIGHTS, 0, QX_ATTR_BRILLIANCE), 0.625);
 }
 
 TEST_F(Attributes, MagnificationKeepsAFloor) {
@@ -586,31 +584,31 @@ TEST_F(Attributes, MagnificationKeepsAFloor) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE("set " + std::to_string(c.set));
-    EXPECT_EQ(set(0, 0, 62, c.set), kDone);
+    EXPECT_EQ(set(0, 0, QX_ATTR_MAGNIFICATION, c.set), kDone);
     EXPECT_EQ(layer0()->magnification, c.stored);
-    EXPECT_EQ(get(0, 0, 62), c.read);
-    EXPECT_EQ(set(kBump, 0, 62, c.set), kDone);
+    EXPECT_EQ(get(0, 0, QX_ATTR_MAGNIFICATION), c.read);
+    EXPECT_EQ(set(QX_SCOPE_BUMP, 0, QX_ATTR_MAGNIFICATION, c.set), kDone);
     EXPECT_EQ(t->bump.magnification, c.stored);
-    EXPECT_EQ(get(kBump, 0, 62), c.read);
+    EXPECT_EQ(get(QX_SCOPE_BUMP, 0, QX_ATTR_MAGNIFICATION), c.read);
   }
 }
 
 TEST_F(Attributes, ScaleXyzSetsAllThreeAndReadsX) {
-  EXPECT_EQ(set(kBump, 0, 12, 2.5), kDone);
-  EXPECT_EQ(get(kBump, 0, 9), 2.5);
-  EXPECT_EQ(get(kBump, 0, 10), 2.5);
-  EXPECT_EQ(get(kBump, 0, 11), 2.5);
-  EXPECT_EQ(set(kBump, 0, 9, 4.0), kDone);
-  EXPECT_EQ(get(kBump, 0, 12), 4.0);
-  EXPECT_EQ(get(0, 0, 12), 1.0); // the layer's scale is its own
+  EXPECT_EQ(set(QX_SCOPE_BUMP, 0, QX_ATTR_SCALE_XYZ, 2.5), kDone);
+  EXPECT_EQ(get(QX_SCOPE_BUMP, 0, QX_ATTR_SCALE_X), 2.5);
+  EXPECT_EQ(get(QX_SCOPE_BUMP, 0, QX_ATTR_SCALE_Y), 2.5);
+  EXPECT_EQ(get(QX_SCOPE_BUMP, 0, QX_ATTR_SCALE_Z), 2.5);
+  EXPECT_EQ(set(QX_SCOPE_BUMP, 0, QX_ATTR_SCALE_X, 4.0), kDone);
+  EXPECT_EQ(get(QX_SCOPE_BUMP, 0, QX_ATTR_SCALE_XYZ), 4.0);
+  EXPECT_EQ(get(0, 0, QX_ATTR_SCALE_XYZ), 1.0); // the layer's scale is its own
 }
 
 TEST_F(Attributes, TilingOfTheTextureAndLightsIsTheBumpLayersAndReadOnly) {
-  EXPECT_EQ(set(kBump, 0, 64, 1.0), kDone);
-  EXPECT_EQ(get(kGlobal, 0, 64), 1.0);
-  EXPECT_EQ(get(kLights, 0, 64), 1.0);
-  EXPECT_EQ(set(kGlobal, 0, 64, 0.0), 0);
-  EXPECT_EQ(set(kLights, 0, 64, 0.0), 0);
+  EXPECT_EQ(set(QX_SCOPE_BUMP, 0, QX_ATTR_TILING, 1.0), kDone);
+  EXPECT_EQ(get(QX_SCOPE_GLOBAL, 0, QX_ATTR_TILING), 1.0);
+  EXPECT_EQ(get(QX_SCOPE_LIGHTS, 0, QX_ATTR_TILING), 1.0);
+  EXPECT_EQ(set(QX_SCOPE_GLOBAL, 0, QX_ATTR_TILING, 0.0), 0);
+  EXPECT_EQ(set(QX_SCOPE_LIGHTS, 0, QX_ATTR_TILING, 0.0), 0);
   EXPECT_EQ(t->bump.tiling, 1.0);
   EXPECT_EQ(layer0()->tiling, 0.0);
 }
@@ -621,41 +619,42 @@ TEST_F(Attributes, LightStateTakesAnInt16AndAnswersADouble) {
   std::memset(in, 0x7F, sizeof in);
   const int16_t on = 1;
   std::memcpy(in, &on, sizeof on);
-  EXPECT_EQ(QX_SetAttr(t, kLights, 2, 45, in), kDone);
+  EXPECT_EQ(QX_SetAttr(t, QX_SCOPE_LIGHTS, 2, QX_ATTR_LIGHT_STATE, in), kDone);
   EXPECT_EQ(t->lights[1].state, 1);
-  EXPECT_EQ(get(kLights, 2, 45), 1.0);
+  EXPECT_EQ(get(QX_SCOPE_LIGHTS, 2, QX_ATTR_LIGHT_STATE), 1.0);
 
   int16_t type = -7;
-  EXPECT_EQ(QX_SetAttr(t, kLights, 3, 46, &type), kDone);
+  EXPECT_EQ(QX_SetAttr(t, QX_SCOPE_LIGHTS, 3, QX_ATTR_LIGHT_TYPE, &type), kDone);
   EXPECT_EQ(t->lights[2].type, -7);
-  EXPECT_EQ(get(kLights, 3, 46), -7.0);
+  EXPECT_EQ(get(QX_SCOPE_LIGHTS, 3, QX_ATTR_LIGHT_TYPE), -7.0);
 }
 
 TEST_F(Attributes, ColourAlphaIsSetOnlyThroughTheWholeColour) {
-  EXPECT_EQ(set(0, 0, 25, 0.5), 0);
-  EXPECT_EQ(set(0, 0, 30, 0.5), 0);
+  EXPECT_EQ(set(0, 0, QX_ATTR_FOREGROUND_ALPHA, 0.5), 0);
+  EXPECT_EQ(set(0, 0, QX_ATTR_BACKGROUND_ALPHA, 0.5), 0);
   EXPECT_EQ(layer0()->foreColor.a, 1.0);
   Rgba fore{0.1, 0.2, 0.3, 0.5};
-  EXPECT_EQ(QX_SetAttr(t, 0, 0, 21, &fore), kDone);
+  EXPECT_EQ(QX_SetAttr(t, 0, 0, QX_ATTR_FOREGROUND, &fore), kDone);
   EXPECT_EQ(layer0()->foreColor.a, 0.5);
-  EXPECT_EQ(get(0, 0, 25), 0.5);
-  EXPECT_EQ(get(0, 0, 22), 0.1);
+  EXPECT_EQ(get(0, 0, QX_ATTR_FOREGROUND_ALPHA), 0.5);
+  EXPECT_EQ(get(0, 0, QX_ATTR_FOREGROUND_RED), 0.1);
 }
 
 TEST_F(Attributes, RandomnessOfAllLights) {
-  EXPECT_EQ(set(kLights, 0, 66, 0.2), kDone);
+  EXPECT_EQ(set(QX_SCOPE_LIGHTS, 0, QX_ATTR_ALL_RANDOMNESS, 0.2), kDone);
   for (const Light &light : t->lights) EXPECT_EQ(light.randomness, 0.2);
-  EXPECT_EQ(set(kLights, 1, 58, 0.7), kDone);
-  EXPECT_EQ(get(kLights, 0, 66), 0.7);
-  EXPECT_EQ(get(kLights, 3, 58), 0.2);
+  EXPECT_EQ(set(QX_SCOPE_LIGHTS, 1, QX_ATTR_LIGHT_RANDOMNESS, 0.7), kDone);
+  EXPECT_EQ(get(QX_SCOPE_LIGHTS, 0, QX_ATTR_ALL_RANDOMNESS), 0.7);
+  EXPECT_EQ(get(QX_SCOPE_LIGHTS, 3, QX_ATTR_LIGHT_RANDOMNESS), 0.2);
 }
 
 TEST_F(Attributes, NullTextureIsRefused) {
   Buffer out;
-  for (int16_t scope : {int16_t{0}, kBump, kGlobal, kLights}) {
-    EXPECT_EQ(QX_GetAttr(nullptr, scope, 1, 0, out.bytes), 0);
-    EXPECT_EQ(QX_GetAttr(nullptr, scope, 1, 64, out.bytes), 0);
-    EXPECT_EQ(QX_SetAttr(nullptr, scope, 1, 64, out.bytes), 0);
+  for (int16_t scope :
+       {int16_t{0}, int16_t{QX_SCOPE_BUMP}, int16_t{QX_SCOPE_GLOBAL}, int16_t{QX_SCOPE_LIGHTS}}) {
+    EXPECT_EQ(QX_GetAttr(nullptr, scope, 1, QX_ATTR_NAME, out.bytes), 0);
+    EXPECT_EQ(QX_GetAttr(nullptr, scope, 1, QX_ATTR_TILING, out.bytes), 0);
+    EXPECT_EQ(QX_SetAttr(nullptr, scope, 1, QX_ATTR_TILING, out.bytes), 0);
   }
   EXPECT_TRUE(out.sentinelFrom(0));
 }
@@ -677,10 +676,10 @@ TEST_F(Attributes, LayerTextsAreCutToTheirFields) {
     size_t offset, size;
   };
   const Case cases[] = {
-      {0, 0, 31, offsetof(ColorLayer, name), 32},
-      {0, 65, 127, offsetof(ColorLayer, pictureFile), 128},
-      {kBump, 0, 31, offsetof(Texture, bump.name), 32},
-      {kBump, 65, 127, offsetof(Texture, bump.pictureFile), 128},
+      {0, QX_ATTR_NAME, 31, offsetof(ColorLayer, name), 32},
+      {0, QX_ATTR_PICTURE_FILE, 127, offsetof(ColorLayer, pictureFile), 128},
+      {QX_SCOPE_BUMP, QX_ATTR_NAME, 31, offsetof(Texture, bump.name), 32},
+      {QX_SCOPE_BUMP, QX_ATTR_PICTURE_FILE, 127, offsetof(Texture, bump.pictureFile), 128},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE("scope " + std::to_string(c.scope) + " id " + std::to_string(c.id));
@@ -716,7 +715,7 @@ TEST_F(Attributes, TextureAndLightingNamesMove32BytesLikeStrncpy) {
     int16_t scope;
     char *field;
   };
-  const Case cases[] = {{kGlobal, t->name}, {kLights, t->lightingName}};
+  const Case cases[] = {{QX_SCOPE_GLOBAL, t->name}, {QX_SCOPE_LIGHTS, t->lightingName}};
   for (const Case &c : cases) {
     SCOPED_TRACE("scope " + std::to_string(c.scope));
     const Bytes nextBefore(c.field + 32, c.field + 40);
@@ -724,25 +723,25 @@ TEST_F(Attributes, TextureAndLightingNamesMove32BytesLikeStrncpy) {
     // A short text is followed by zeros up to 32 bytes, both ways.
     std::memset(c.field, 'Q', 32);
     char shortText[] = "ab";
-    EXPECT_EQ(QX_SetAttr(t, c.scope, 0, 0, shortText), kDone);
+    EXPECT_EQ(QX_SetAttr(t, c.scope, 0, QX_ATTR_NAME, shortText), kDone);
     EXPECT_EQ(Bytes(c.field, c.field + 32), strncpy32("ab"));
     Buffer out;
-    EXPECT_EQ(QX_GetAttr(t, c.scope, 0, 0, out.bytes), kDone);
+    EXPECT_EQ(QX_GetAttr(t, c.scope, 0, QX_ATTR_NAME, out.bytes), kDone);
     EXPECT_TRUE(out.holds(strncpy32("ab")));
 
     // 32 characters and more: 32 characters and no terminator. The caller's
     // unterminated 32 bytes are read no further.
     auto exact = unterminated(32, 'X');
-    EXPECT_EQ(QX_SetAttr(t, c.scope, 0, 0, exact.get()), kDone);
+    EXPECT_EQ(QX_SetAttr(t, c.scope, 0, QX_ATTR_NAME, exact.get()), kDone);
     EXPECT_EQ(Bytes(c.field, c.field + 32), Bytes(32, 'X'));
     std::string longText(45, 'Y');
-    EXPECT_EQ(QX_SetAttr(t, c.scope, 0, 0, longText.data()), kDone);
+    EXPECT_EQ(QX_SetAttr(t, c.scope, 0, QX_ATTR_NAME, longText.data()), kDone);
     EXPECT_EQ(Bytes(c.field, c.field + 32), Bytes(32, 'Y'));
     EXPECT_EQ(Bytes(c.field + 32, c.field + 40), nextBefore) << "the field was overrun";
 
     // Get reads the 32-byte field without a terminator and writes exactly 32 bytes.
     Buffer full;
-    EXPECT_EQ(QX_GetAttr(t, c.scope, 0, 0, full.bytes), kDone);
+    EXPECT_EQ(QX_GetAttr(t, c.scope, 0, QX_ATTR_NAME, full.bytes), kDone);
     EXPECT_TRUE(full.holds(Bytes(32, 'Y')));
   }
 }
@@ -751,30 +750,30 @@ TEST_F(Attributes, TextureAndLightingNamesMove32BytesLikeStrncpy) {
 
 TEST_F(Attributes, PinsOfANewLayer) {
   // The default map runs from opaque black (pin 0) to opaque white (pin 1).
-  EXPECT_EQ(get(0, 0, 34), 1.0);
-  EXPECT_EQ(get(0, 0, 36), 0.0);
-  EXPECT_EQ(get(0, 1, 36), 1.0);
+  EXPECT_EQ(get(0, 0, QX_ATTR_PIN_TRANSPARENCY_LEFT), 1.0);
+  EXPECT_EQ(get(0, 0, QX_ATTR_PIN_LOCATION), 0.0);
+  EXPECT_EQ(get(0, 1, QX_ATTR_PIN_LOCATION), 1.0);
   Rgba c{};
-  EXPECT_EQ(QX_GetAttr(t, 0, 1, 33, &c), kDone);
+  EXPECT_EQ(QX_GetAttr(t, 0, 1, QX_ATTR_PIN_COLOR_RIGHT, &c), kDone);
   EXPECT_TRUE(sameRgba(c, Rgba{1, 1, 1, 1}));
   Buffer out;
-  EXPECT_EQ(QX_GetAttr(t, 0, 2, 36, out.bytes), 0);
-  EXPECT_EQ(QX_GetAttr(t, 0, -1, 32, out.bytes), 0);
+  EXPECT_EQ(QX_GetAttr(t, 0, 2, QX_ATTR_PIN_LOCATION, out.bytes), 0);
+  EXPECT_EQ(QX_GetAttr(t, 0, -1, QX_ATTR_PIN_COLOR_LEFT, out.bytes), 0);
   EXPECT_TRUE(out.sentinelFrom(0));
 }
 
 TEST_F(Attributes, EndPinsAnswerDoneWhateverTheMapTakes) {
   // Pin 0 has no span on its left and never moves; the set still answers done.
   Rgba red{1, 0, 0, 1};
-  EXPECT_EQ(QX_SetAttr(t, 0, 0, 32, &red), kDone);
+  EXPECT_EQ(QX_SetAttr(t, 0, 0, QX_ATTR_PIN_COLOR_LEFT, &red), kDone);
   double x = 0.25;
-  EXPECT_EQ(QX_SetAttr(t, 0, 1, 36, &x), kDone);
+  EXPECT_EQ(QX_SetAttr(t, 0, 1, QX_ATTR_PIN_LOCATION, &x), kDone);
   Pin p0 = readPin(t, 0, 0), p1 = readPin(t, 0, 1);
   EXPECT_TRUE(sameRgba(p0.right, Rgba{0, 0, 0, 1}));
   EXPECT_EQ(p1.location, 1.0);
   // Its right colour does take effect, also through the transparency.
-  EXPECT_EQ(QX_SetAttr(t, 0, 0, 33, &red), kDone);
-  EXPECT_EQ(set(0, 0, 35, 0.25), kDone);
+  EXPECT_EQ(QX_SetAttr(t, 0, 0, QX_ATTR_PIN_COLOR_RIGHT, &red), kDone);
+  EXPECT_EQ(set(0, 0, QX_ATTR_PIN_TRANSPARENCY_RIGHT, 0.25), kDone);
   EXPECT_TRUE(sameRgba(readPin(t, 0, 0).right, Rgba{1, 0, 0, 0.25}));
 }
 

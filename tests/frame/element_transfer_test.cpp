@@ -18,10 +18,6 @@
 namespace qx {
 namespace {
 
-constexpr int16_t kBump = -1;
-constexpr int16_t kGlobal = -2;
-constexpr int16_t kLights = -3;
-
 Texture *textureWithLayers(int layers) {
   Texture *t = QX_AllocTexture();
   while (t->layerCount < layers) QX_AddColorLayer(t);
@@ -108,11 +104,11 @@ protected:
 TEST_F(Transfer, LightsTurnLightTwoOnAndLeaveTheRest) {
   Texture *s = textureWithLayers(1);
   Texture *t = textureWithLayers(2);
-  s->lights[1].state = 1;
+  s->lights[1].state = kLightOn;
   s->ambient = 0.6;
   s->lights[2].location = {1, 2, 3};
-  t->bump.kind = 3;
-  GetLayer(t, 1)->kind = 5;
+  t->bump.kind = kBumpWrinkles;
+  GetLayer(t, 1)->kind = kColorCheckers;
   std::memcpy(t->lightingName, "Mine", 5);
   consume(s, t, 4);
   EXPECT_EQ(t->lights[1].state, 1);
@@ -128,34 +124,36 @@ TEST_F(Transfer, LightsTurnLightTwoOnAndLeaveTheRest) {
 TEST_F(Transfer, SurfaceSettingsLeaveAmbientAndOtherLights) {
   Texture *s = textureWithLayers(1);
   Texture *t = textureWithLayers(1);
-  setAttr(s, kLights, 41, 0.2); // Roughness
-  setAttr(s, kLights, 42, 0.9); // Brilliance
-  setAttr(s, kLights, 44, 0.3); // Metallicity
-  setAttr(s, kLights, 43, 0.6); // Ambient Light
-  setAttr(s, kLights, 66, 0.5); // Randomness of all lights
+  setAttr(s, kScopeLights, kAttrRoughness, 0.2);
+  setAttr(s, kScopeLights, kAttrBrilliance, 0.9);
+  setAttr(s, kScopeLights, kAttrMetallicity, 0.3);
+  setAttr(s, kScopeLights, kAttrAmbient, 0.6);
+  setAttr(s, kScopeLights, kAttrAllRandomness, 0.5); // Randomness of all lights
   consume(s, t, 7);
-  EXPECT_EQ(attr(t, kLights, 41), 0.2);
-  EXPECT_DOUBLE_EQ(attr(t, kLights, 42), 0.9);
-  EXPECT_EQ(attr(t, kLights, 44), 0.3);
-  EXPECT_EQ(attr(t, kLights, 43), 0.25);
-  EXPECT_EQ(attr(t, kLights, 58, 1), 0.5);
-  EXPECT_EQ(attr(t, kLights, 58, 2), 0.0);
-  EXPECT_EQ(attr(t, kLights, 58, 3), 0.04);
+  EXPECT_EQ(attr(t, kScopeLights, kAttrRoughness), 0.2);
+  EXPECT_DOUBLE_EQ(attr(t, kScopeLights, kAttrBrilliance), 0.9);
+  EXPECT_EQ(attr(t, kScopeLights, kAttrMetallicity), 0.3);
+  EXPECT_EQ(attr(t, kScopeLights, kAttrAmbient), 0.25);
+  EXPECT_EQ(attr(t, kScopeLights, kAttrLightRandomness, 1), 0.5);
+  EXPECT_EQ(attr(t, kScopeLights, kAttrLightRandomness, 2), 0.0);
+  EXPECT_EQ(attr(t, kScopeLights, kAttrLightRandomness, 3), 0.04);
   QX_FreeTexture(t);
 }
 
 TEST_F(Transfer, MismatchedScopesCopyNothingAndStillReleaseTheSource) {
   struct Case {
     int16_t source, target;
-  } cases[] = {{kBump, 0}, {0, kLights}, {kGlobal, kBump}, {kLights, 1}, {5, 0}, {0, 7}, {-4, -4}};
+  } cases[] = {
+      {kScopeBump, 0}, {0, kScopeLights}, {kScopeGlobal, kScopeBump}, {kScopeLights, 1}, {5, 0},
+      {0, 7},          {-4, -4}};
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::Message() << c.source << " -> " << c.target);
     Texture *s = textureWithLayers(2);
     Texture *t = textureWithLayers(2);
-    s->bump.kind = 4;
-    s->lights[2].state = 1;
-    GetLayer(s, 0)->kind = 7;
-    GetLayer(s, 1)->kind = 8;
+    s->bump.kind = kBumpBumps;
+    s->lights[2].state = kLightOn;
+    GetLayer(s, 0)->kind = kColorAgate;
+    GetLayer(s, 1)->kind = kColorGranite;
     s->currentLayerIndex = c.source;
     t->currentLayerIndex = c.target;
     auto before = imageOf(t);
@@ -170,7 +168,7 @@ TEST_F(Transfer, LayerCopyGivesTheTargetLayerItsOwnMapTablesAndNoHandle) {
   Texture *t = textureWithLayers(3);
   ColorLayer *from = GetLayer(s, 0);
   std::memcpy(from->name, "Veins", 6);
-  from->kind = 3;
+  from->kind = kColorMarble;
   from->foreColor = {0.1, 0.2, 0.3, 1.0};
   from->turbulence = 0.9;
   from->extraParams[2] = 4.0;
@@ -223,19 +221,19 @@ TEST_F(Transfer, GlobalAndBumpGroups) {
   Texture *t = textureWithLayers(1);
   std::memcpy(s->name, "Rusty", 6);
   std::memcpy(s->lightingName, "Noon", 5);
-  s->geometryType = 2;
+  s->geometryType = kGeometryRounded;
   s->bevelWidth = 0.3;
   s->hostText128[0] = 'h';
   s->hostTable = intTable({5});
   s->textureOption = 9;
-  s->layerViewMode = 2;
-  s->bump.kind = 4;
+  s->layerViewMode = kViewCurrent;
+  s->bump.kind = kBumpBumps;
   s->bump.amplitude = 0.9;
   std::memcpy(s->bump.pictureFile, "b.bmp", 6);
   s->bump.hostTableB = intTable({3, 4});
   VarTable *bumpTable = s->bump.hostTableB;
-  s->currentLayerIndex = kGlobal;
-  t->currentLayerIndex = kGlobal;
+  s->currentLayerIndex = kScopeGlobal;
+  t->currentLayerIndex = kScopeGlobal;
   Texture *s2 = s; // the same source goes on to the bump transfer below
   QX_ApplyTextureElements(&s2, &t, 8, 0, nullptr);
   EXPECT_EQ(s2, nullptr);
@@ -249,12 +247,12 @@ TEST_F(Transfer, GlobalAndBumpGroups) {
 
   Texture *g = textureWithLayers(1);
   std::memcpy(g->name, "Rusty", 6);
-  g->geometryType = 2;
+  g->geometryType = kGeometryRounded;
   g->hostTable = intTable({5});
   g->textureOption = 9;
-  g->layerViewMode = 2;
-  g->currentLayerIndex = kGlobal;
-  t->currentLayerIndex = kGlobal;
+  g->layerViewMode = kViewCurrent;
+  g->currentLayerIndex = kScopeGlobal;
+  t->currentLayerIndex = kScopeGlobal;
   VarTable *gTable = g->hostTable;
   consume(g, t, 1);
   EXPECT_STREQ(t->name, "Rusty");
@@ -264,7 +262,7 @@ TEST_F(Transfer, GlobalAndBumpGroups) {
   EXPECT_EQ(valuesOf(t->hostTable), (std::vector<int32_t>{5}));
   EXPECT_EQ(t->textureOption, 1);
   EXPECT_EQ(t->layerViewMode, 0);
-  EXPECT_EQ(t->currentLayerIndex, kGlobal);
+  EXPECT_EQ(t->currentLayerIndex, kScopeGlobal);
 
   QX_FreeTexture(t);
 }
@@ -293,7 +291,7 @@ TEST_F(Transfer, CurrentLayerMapMovesOnlyBetweenLayers) {
   consume(s, t, 2);
   EXPECT_EQ(GetLayer(t, 0)->colorMap, moved);
 
-  for (int16_t sourceIndex : {kBump, int16_t{2}}) {
+  for (int16_t sourceIndex : {kScopeBump, int16_t{2}}) {
     Texture *s2 = textureWithLayers(2);
     s2->currentLayerIndex = sourceIndex;
     auto before = imageOf(t);
@@ -307,28 +305,33 @@ TEST_F(Transfer, ListedAttributesAtTheCurrentScopes) {
   Texture *s = textureWithLayers(1);
   Texture *t = textureWithLayers(2);
   std::memcpy(GetLayer(s, 0)->name, "Wood", 5);
-  GetLayer(s, 0)->kind = 4;
-  setAttr(s, 0, 35, 0.25);    // pin 0's right transparency
-  setAttr(s, 0, 34, 0.75, 1); // pin 1's left: sub 0 throughout, so not copied
-  setAttr(s, 0, 16, 0.125);   // Turbulence
+  GetLayer(s, 0)->kind = kColorWood;
+  setAttr(s, 0, kAttrPinTransparencyRight, 0.25);   // pin 0's right transparency
+  setAttr(s, 0, kAttrPinTransparencyLeft, 0.75, 1); // pin 1's left: sub 0 throughout, so not copied
+  setAttr(s, 0, kAttrTurbulence, 0.125);
   s->currentLayerIndex = 0;
   t->currentLayerIndex = 1;
-  const int16_t ids[] = {0, 19, 35, 34, 16, 99};
+  const int16_t ids[] = {kAttrName,
+                         kAttrColorKind,
+                         kAttrPinTransparencyRight,
+                         kAttrPinTransparencyLeft,
+                         kAttrTurbulence,
+                         99};
   consume(s, t, 3, 5, ids); // the count leaves 99 out
   EXPECT_STREQ(GetLayer(t, 1)->name, "Wood");
   EXPECT_EQ(GetLayer(t, 1)->kind, 4);
-  EXPECT_EQ(attr(t, 1, 35), 0.25);
-  EXPECT_EQ(attr(t, 1, 34, 1), 1.0);
-  EXPECT_EQ(attr(t, 1, 16), 0.125);
+  EXPECT_EQ(attr(t, 1, kAttrPinTransparencyRight), 0.25);
+  EXPECT_EQ(attr(t, 1, kAttrPinTransparencyLeft, 1), 1.0);
+  EXPECT_EQ(attr(t, 1, kAttrTurbulence), 0.125);
   EXPECT_EQ(GetLayer(t, 0)->kind, 1);
 
   // At the light scope the per-light ids are refused with sub 0.
   Texture *l = textureWithLayers(1);
-  l->lights[1].state = 1;
-  setAttr(l, kLights, 43, 0.5);
-  l->currentLayerIndex = kLights;
-  t->currentLayerIndex = kLights;
-  const int16_t lightIds[] = {45, 43};
+  l->lights[1].state = kLightOn;
+  setAttr(l, kScopeLights, kAttrAmbient, 0.5);
+  l->currentLayerIndex = kScopeLights;
+  t->currentLayerIndex = kScopeLights;
+  const int16_t lightIds[] = {kAttrLightState, kAttrAmbient};
   consume(l, t, 3, 2, lightIds);
   EXPECT_EQ(t->ambient, 0.5);
   EXPECT_EQ(t->lights[1].state, 0);
@@ -344,11 +347,11 @@ TEST_F(Transfer, ListedAttributesAtTheCurrentScopes) {
 TEST_F(Transfer, ListedAttributesAtEveryCommonScope) {
   Texture *s = textureWithLayers(3);
   Texture *t = textureWithLayers(2);
-  setAttr(s, kBump, 16, 0.7);
-  setAttr(s, kBump, 62, 3.0);
+  setAttr(s, kScopeBump, kAttrTurbulence, 0.7);
+  setAttr(s, kScopeBump, kAttrMagnification, 3.0);
   for (int16_t i = 0; i < 3; ++i) {
-    setAttr(s, i, 16, 0.1 * (i + 1));
-    setAttr(s, i, 62, 2.0 * (i + 1));
+    setAttr(s, i, kAttrTurbulence, 0.1 * (i + 1));
+    setAttr(s, i, kAttrMagnification, 2.0 * (i + 1));
   }
   s->ambient = 0.8;
   std::memcpy(s->name, "S", 2);
@@ -357,14 +360,14 @@ TEST_F(Transfer, ListedAttributesAtEveryCommonScope) {
     return std::vector<unsigned char>(p, reinterpret_cast<unsigned char *>(&x->textureOption));
   };
   auto before = lightsAndGlobal(t);
-  const int16_t ids[] = {16, 62};
+  const int16_t ids[] = {kAttrTurbulence, kAttrMagnification};
   consume(s, t, 6, 2, ids);
-  EXPECT_EQ(attr(t, kBump, 16), 0.7);
-  EXPECT_EQ(attr(t, kBump, 62), 3.0);
-  EXPECT_EQ(attr(t, 0, 16), 0.1);
-  EXPECT_EQ(attr(t, 0, 62), 2.0);
-  EXPECT_EQ(attr(t, 1, 16), 0.2);
-  EXPECT_EQ(attr(t, 1, 62), 4.0);
+  EXPECT_EQ(attr(t, kScopeBump, kAttrTurbulence), 0.7);
+  EXPECT_EQ(attr(t, kScopeBump, kAttrMagnification), 3.0);
+  EXPECT_EQ(attr(t, 0, kAttrTurbulence), 0.1);
+  EXPECT_EQ(attr(t, 0, kAttrMagnification), 2.0);
+  EXPECT_EQ(attr(t, 1, kAttrTurbulence), 0.2);
+  EXPECT_EQ(attr(t, 1, kAttrMagnification), 4.0);
   EXPECT_EQ(lightsAndGlobal(t), before); // both ids are refused at -3 and -2
   QX_FreeTexture(t);
 }

@@ -1,5 +1,6 @@
 // Textures and the colour-layer list through the exports.
 
+#include "frame/kinds.h"
 #include "frame/texture.h"
 
 #include "qx32100.h"
@@ -167,13 +168,13 @@ TEST_F(TextureTest, InitKeepsWhatIsNotAShaderSetting) {
   std::strcpy(layer->name, "kept");
   std::strcpy(layer->pictureFile, "pic.bmp");
   layer->tiling = 1.0;
-  layer->kind = 7;
+  layer->kind = kColorAgate;
   layer->turbulence = 0.9;
   layer->washType = 5;
   layer->variation = 3;
   layer->userValues[1] = 2.5;
   layer->autoColorFlag = 1;
-  layer->transferMode = 4;
+  layer->transferMode = kTransferAdd;
   layer->magnification = 3.0;
   layer->hostShortD = 9;
   EXPECT_EQ(QX_InitColorLayer(t_, 0), 0);

@@ -7,6 +7,7 @@
 #include "failure_loop.h"
 
 #include "colormap/colormap.h"
+#include "frame/kinds.h"
 #include "frame/texture.h"
 #include "persist/temp_dir.h"
 #include "render/prepare.h"
@@ -28,9 +29,6 @@ namespace {
 
 constexpr QX_Rgba kRed{1.0, 0.0, 0.0, 1.0};
 constexpr QX_Rgba kBlue{0.0, 0.0, 1.0, 0.5};
-constexpr int16_t kImageMapKind = 10;
-constexpr int16_t kBumpMapKind = 6;
-constexpr int16_t kPinLocationId = 36;
 
 int16_t spans(const QX_Texture *t, int16_t layer) {
   const ColorLayer *l = GetLayer(const_cast<QX_Texture *>(t), layer);
@@ -59,18 +57,18 @@ QX_Texture *richTexture(const World &w) {
   QX_AddColorLayer(t);
   QX_AddColorLayer(t);
   ColorLayer *clouds = GetLayer(t, 0), *image = GetLayer(t, 1), *wash = GetLayer(t, 2);
-  clouds->kind = 2;
+  clouds->kind = kColorClouds;
   for (double at : {0.2, 0.4, 0.6, 0.8}) QX_InsertPin(t, 0, at, &kRed, &kBlue);
   clouds->hostTableA = VarTableNew(4, 2, 1);
   *static_cast<int32_t *>(VarTableAppend(&clouds->hostTableA, 1)) = 7;
-  image->kind = kImageMapKind;
+  image->kind = kColorImageMap;
   const std::string picture = w.directory + "/picture.bmp";
   std::strncpy(image->pictureFile, picture.c_str(), sizeof image->pictureFile - 1);
-  wash->kind = 9;
-  wash->washType = 5;
-  t->bump.kind = kBumpMapKind;
+  wash->kind = kColorGradientWash;
+  wash->washType = kWashRadial;
+  t->bump.kind = kBumpMap;
   std::strncpy(t->bump.pictureFile, picture.c_str(), sizeof t->bump.pictureFile - 1);
-  t->lights[1].state = 1;
+  t->lights[1].state = kLightOn;
   t->bump.hostTableB = VarTableNew(4, 1, 1);
   *static_cast<int32_t *>(VarTableAppend(&t->bump.hostTableB, 1)) = 8;
   t->hostTable = VarTableNew(4, 1, 1);
@@ -324,8 +322,8 @@ const Operation kOperations[] = {
      [](World &w) -> int64_t {
        double at = 0.1;
        QX_Rgba c = kBlue;
-       return QX_SetAttr(w.texture, 0, 2, kPinLocationId, &at) +
-              QX_SetAttr(w.texture, 0, 1, 32, &c);
+       return QX_SetAttr(w.texture, 0, 2, QX_ATTR_PIN_LOCATION, &at) +
+              QX_SetAttr(w.texture, 0, 1, QX_ATTR_PIN_COLOR_LEFT, &c);
      },
      anyAnswer, [](const World &, int64_t r) { return r == -2; }},
     {"QX_DeletePin", rich, [](World &w) -> int64_t { return QX_DeletePin(w.texture, 0, 2); },

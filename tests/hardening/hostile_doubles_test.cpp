@@ -206,7 +206,7 @@ TEST_F(HostileDoubles, ColourMapsTakeAnyPositionAndLocation) {
     QX_FindClosestPin(texture_, 0, value);
     QX_InsertPin(texture_, 0, value, &kPin, &kPin);
     QX_ModifyPin(texture_, 0, 1, &value, nullptr, nullptr);
-    QX_SetAttr(texture_, 0, 1, 36, &value); // Pin Location
+    QX_SetAttr(texture_, 0, 1, QX_ATTR_PIN_LOCATION, &value); // Pin Location
   }
   for (double value : kHostile) {
     // Spans whose locations are hostile, as a stored map may hold them. An
@@ -269,7 +269,7 @@ TEST_F(HostileDoubles, GeometryAndLightingGiveAClampedColour) {
                     offsetof(Texture, hostShortA) - offsetof(Texture, lights));
         texture_->bump = original.bump;
         texture_->bump.kind = static_cast<int16_t>(1 + (type + 1) % 5);
-        for (Light &light : texture_->lights) light.state = 1;
+        for (Light &light : texture_->lights) light.state = kLightOn;
         texture_->geometryType = type;
         setDouble(texture_, field.offset, value);
         setupWindow(texture_, width, height, 1);
@@ -350,7 +350,7 @@ TEST_F(HostileDoubles, PixelsAndAttributesTakeAnyDouble) {
   QX_FreePixMap(map);
   alignas(8) unsigned char buffer[512] = {};
   for (int16_t id = 0; id <= 66; ++id) {
-    if (QX_GetAttrType(id) != QX_GetAttrType(4)) continue; // the double ids
+    if (QX_GetAttrType(id) != QX_TYPE_DOUBLE) continue; // the double ids
     for (double value : kHostile)
       for (int16_t scope : {int16_t{0}, int16_t{-1}, int16_t{-2}, int16_t{-3}}) {
         std::memcpy(buffer, &value, sizeof value);

@@ -12,6 +12,15 @@ int main(void) {
     fprintf(stderr, "version %d, header says %d\n", (int)QXE_VersionNumber(), QX_VERSION_NUMBER);
     return 1;
   }
+  /* The numbers and the attribute description are usable from C. */
+  QXE_AttrInfo info;
+  if (QXE_GetAttrInfo(QX_ATTR_TURBULENCE, QX_COLOR_KIND_CLOUDS, 0, &info) != 1 || !info.read ||
+      info.getType != QXE_VALUE_DOUBLE || info.title == 0 ||
+      QXE_GetAttrInfo(QX_ATTR_COLOR_KIND, 0, 0, &info) != 1 ||
+      info.valueCount != QX_COLOR_KIND_COUNT || info.values[QX_COLOR_KIND_MARBLE].name[0] != 'M') {
+    fprintf(stderr, "QXE_GetAttrInfo does not describe the attributes\n");
+    return 1;
+  }
   (void)colour;
   (void)rect;
   (void)element;

@@ -9,11 +9,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-/* The settings this host changes: the one place that names attribute ids and
-   colour kinds. */
-enum { HOST_ATTR_TURBULENCE = 16, HOST_ATTR_SHADER = 19 };
-enum { HOST_KIND_MARBLE = 3 };
-
 static int failures = 0;
 
 static int stop(const char *what) {
@@ -68,7 +63,7 @@ int main(int argc, char **argv) {
   QX_PixMap *map;
   unsigned char *bytes;
   long size = 0;
-  int16_t marble = HOST_KIND_MARBLE, kind = 0;
+  int16_t marble = QX_COLOR_KIND_MARBLE, kind = 0;
   double turbulence = 0.7, r, g, b;
   int16_t started;
 
@@ -88,8 +83,8 @@ int main(int argc, char **argv) {
   texture = QX_AllocTexture();
   map = QX_AllocPixMap(32, 24);
   if (!texture || !map) return stop("out of memory");
-  expect(QX_SetAttr(texture, 0, 0, HOST_ATTR_SHADER, &marble) == -1, "the shader is set");
-  expect(QX_SetAttr(texture, 0, 0, HOST_ATTR_TURBULENCE, &turbulence) == -1, "turbulence is set");
+  expect(QX_SetAttr(texture, 0, 0, QX_ATTR_COLOR_KIND, &marble) == -1, "the shader is set");
+  expect(QX_SetAttr(texture, 0, 0, QX_ATTR_TURBULENCE, &turbulence) == -1, "turbulence is set");
   QX_RenderPrepare(texture, map);
   expect(QX_IsRenderPrepared(texture) == 1, "prepared");
   expect(QX_DrawTexture(texture, map, 1, 0, NULL) == QX_OK, "drawn");
@@ -104,7 +99,7 @@ int main(int argc, char **argv) {
   loaded = QXE_LoadTextureEx(path, 0, NULL, &report);
   show("whole", &report);
   expect(loaded && report.result == QX_OK && report.detail[0] == '\0', "loaded whole");
-  expect(QX_GetAttr(loaded, 0, 0, HOST_ATTR_SHADER, &kind) == -1 && kind == marble, "marble back");
+  expect(QX_GetAttr(loaded, 0, 0, QX_ATTR_COLOR_KIND, &kind) == -1 && kind == marble, "marble back");
   QX_FreeTexture(loaded);
 
   bytes = readFile(path, &size);

@@ -19,7 +19,7 @@ int main(int argc, char **argv) {
   gTexture = QX_AllocTexture();
   gMap = QX_AllocPixMap(32, 24);
   if (!gTexture || !gMap || QX_AddColorLayer(gTexture) == QX_LAYER_NONE) return 1;
-  if (QX_SetAttr(gTexture, 1, 0, 19, &kind) != -1) return 1;
+  if (QX_SetAttr(gTexture, 1, 0, QX_ATTR_COLOR_KIND, &kind) != -1) return 1;
   QX_RenderPrepare(gTexture, gMap);
   if (!QX_IsRenderPrepared(gTexture)) return 1;
   QX_DrawTexture(gTexture, gMap, 1, 0, NULL);

@@ -96,15 +96,15 @@ TEST_F(TiffTexture, PinsFromOneOnAreOpaqueAndPinZeroKeepsItsOwn) {
     SCOPED_TRACE(layer);
     double right0 = 0;
     double sourceRight0 = 0;
-    QX_GetAttr(t, layer, 0, 35, &right0);
-    QX_GetAttr(source, layer, 0, 35, &sourceRight0);
+    QX_GetAttr(t, layer, 0, QX_ATTR_PIN_TRANSPARENCY_RIGHT, &right0);
+    QX_GetAttr(source, layer, 0, QX_ATTR_PIN_TRANSPARENCY_RIGHT, &sourceRight0);
     EXPECT_EQ(right0, sourceRight0);
     EXPECT_NE(right0, 1.0);
     int16_t pins = 0;
     for (int16_t k = 1;; ++k) {
       double left = 0, right = 0;
-      if (QX_GetAttr(t, layer, k, 34, &left) == 0) break;
-      QX_GetAttr(t, layer, k, 35, &right);
+      if (QX_GetAttr(t, layer, k, QX_ATTR_PIN_TRANSPARENCY_LEFT, &left) == 0) break;
+      QX_GetAttr(t, layer, k, QX_ATTR_PIN_TRANSPARENCY_RIGHT, &right);
       EXPECT_EQ(left, 1.0) << k;
       EXPECT_EQ(right, 1.0) << k;
       ++pins;

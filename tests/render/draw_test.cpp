@@ -49,7 +49,7 @@ protected:
     MemoryBalance::SetUp();
     texture_ = QX_AllocTexture();
     ASSERT_NE(texture_, nullptr);
-    for (Light &l : texture_->lights) l.state = 0;
+    for (Light &l : texture_->lights) l.state = kLightOff;
     GetLayer(texture_, 0)->kind = kColorImageMap;
   }
   void TearDown() override {
@@ -566,20 +566,20 @@ TEST_F(Draw, CachesAreCleanOnlyAfterACompleteDrawingAtStepOne) {
 TEST_F(Draw, OnlyTheSlotsOfLayersInViewBecomeClean) {
   QX_AddColorLayer(texture_);
   GetLayer(texture_, 1)->kind = kColorImageMap;
-  texture_->layerViewMode = 2;
+  texture_->layerViewMode = kViewCurrent;
   texture_->currentLayerIndex = 1;
   prepare(4, 4, 2);
   finish(texture_, map_, 1);
   EXPECT_EQ(QX_IsCacheDirty(map_, 0), 1) << "layer 0 was not drawn";
   EXPECT_EQ(QX_IsCacheDirty(map_, 1), 0);
   // Shown again in full view, layer 0 is shaded, not read from an empty slot.
-  texture_->layerViewMode = 0;
+  texture_->layerViewMode = kViewAll;
   finish(texture_, map_, 1);
   for (int y = 0; y < 4; ++y) EXPECT_TRUE(rowShows(map_, y, y));
 }
 
 TEST_F(Draw, LightPreviewIsDrawnIntoSlotMinus3) {
-  texture_->lights[0].state = 1;
+  texture_->lights[0].state = kLightOn;
   prepare(6, 5, 1);
   ASSERT_NE(state()->lightCache, nullptr);
   EXPECT_EQ(finish(texture_, map_, 1), 2);
@@ -607,7 +607,7 @@ TEST_F(Draw, LightPreviewIsDrawnIntoSlotMinus3) {
 }
 
 TEST_F(Draw, ThePreviewIsLeftAloneOnceTheHostFreedItsSlot) {
-  texture_->lights[0].state = 1;
+  texture_->lights[0].state = kLightOn;
   prepare(6, 5, 1);
   ASSERT_NE(state()->lightCache, nullptr);
   QX_FreeCaches(map_);

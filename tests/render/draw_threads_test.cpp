@@ -90,8 +90,8 @@ protected:
 };
 
 void marbleUnlit(Texture *t) {
-  GetLayer(t, 0)->kind = 3;
-  for (Light &l : t->lights) l.state = 0;
+  GetLayer(t, 0)->kind = kColorMarble;
+  for (Light &l : t->lights) l.state = kLightOff;
 }
 
 // Grain over cellular and marble, half transparent so that the map's pixels
@@ -102,14 +102,14 @@ void marbleUnlit(Texture *t) {
 void randomDraws(Texture *t) {
   AddLayer(t);
   AddLayer(t);
-  GetLayer(t, 0)->kind = 20;
-  GetLayer(t, 0)->transferMode = 2;
-  GetLayer(t, 1)->kind = 21;
-  GetLayer(t, 1)->transferMode = 10;
+  GetLayer(t, 0)->kind = kColorRandomGrain;
+  GetLayer(t, 0)->transferMode = kTransferBlend50;
+  GetLayer(t, 1)->kind = kColorCellular;
+  GetLayer(t, 1)->transferMode = kTransferMultiply;
   GetLayer(t, 1)->magnification = 4.0; // a few large cells over the picture
-  GetLayer(t, 2)->kind = 3;
+  GetLayer(t, 2)->kind = kColorMarble;
   setMap(GetLayer(t, 2), {0.1, 0.1, 0.3, 0.5}, {0.9, 0.8, 0.7, 0.5});
-  for (Light &l : t->lights) l.state = 1;
+  for (Light &l : t->lights) l.state = kLightOn;
   t->lights[2].randomness = 0.3;
 }
 
@@ -117,11 +117,11 @@ void randomDraws(Texture *t) {
 // texture whose layers a host caches.
 void cachedLayers(Texture *t) {
   AddLayer(t);
-  GetLayer(t, 0)->kind = 2;
-  GetLayer(t, 0)->transferMode = 2;
+  GetLayer(t, 0)->kind = kColorClouds;
+  GetLayer(t, 0)->transferMode = kTransferBlend50;
   setMap(GetLayer(t, 0), {0, 0, 0.5, 0.2}, {1, 1, 1, 0.8});
-  GetLayer(t, 1)->kind = 3;
-  GetLayer(t, 1)->variation = 1;
+  GetLayer(t, 1)->kind = kColorMarble;
+  GetLayer(t, 1)->variation = kMarbleCloudyStreaks;
 }
 
 TEST_F(Threads, RandomDrawsGiveOnePictureWhateverTheThreadCount) {
@@ -328,7 +328,7 @@ TEST_F(Threads, CachesAndLightPreviewAsACompleteContinuedDrawingLeavesThem) {
     EXPECT_EQ(map->lightDirty, 0);
 
     // A redraw reads the clean slots and shades the one marked dirty.
-    GetLayer(ct, 0)->kind = GetLayer(t, 0)->kind = 6;
+    GetLayer(ct, 0)->kind = GetLayer(t, 0)->kind = kColorSpots;
     QX_SetCacheDirty(cmap, 0, 1);
     QX_SetCacheDirty(map, 0, 1);
     paint(cmap);
@@ -344,8 +344,8 @@ TEST_F(Threads, CachesAndLightPreviewAsACompleteContinuedDrawingLeavesThem) {
 void rightWash(Texture *t) {
   ColorLayer *layer = GetLayer(t, 0);
   layer->kind = kColorGradientWash;
-  layer->washType = 0;
-  for (Light &l : t->lights) l.state = 0;
+  layer->washType = kWashRight;
+  for (Light &l : t->lights) l.state = kLightOff;
 }
 
 TEST_F(Threads, FloatDrawingKeepsWhatBytesCannotAndCutsToTheMapsBytes) {
@@ -390,7 +390,7 @@ TEST_F(Threads, FloatDrawingKeepsWhatBytesCannotAndCutsToTheMapsBytes) {
 TEST_F(Threads, FloatDrawingFillsBlocksAndKeepsTheLitAlpha) {
   auto [t, map] = make(
       [](Texture *t) {
-        GetLayer(t, 0)->kind = 3; // lit by the default light
+        GetLayer(t, 0)->kind = kColorMarble; // lit by the default light
       },
       7, 5);
   std::vector<QX_Rgba> values(7 * 5, QX_Rgba{-1, -1, -1, -1});

@@ -35,7 +35,7 @@ protected:
     map_ = QX_AllocPixMap(8, 8);
     ASSERT_NE(texture_, nullptr);
     ASSERT_NE(map_, nullptr);
-    for (Light &l : texture_->lights) l.state = 0;
+    for (Light &l : texture_->lights) l.state = kLightOff;
   }
   void TearDown() override {
     QX_RenderCleanup(texture_);
@@ -55,7 +55,7 @@ protected:
   // cache slot and composites it by mode.
   void cachedLayer(int16_t i, int16_t mode, const Rgba &c) {
     ColorLayer *layer = GetLayer(texture_, i);
-    layer->kind = 2; // a shader that the clean slot stands in for
+    layer->kind = kColorClouds; // a shader that the clean slot stands in for
     layer->transferMode = mode;
     cacheWrite(map_, i, kColumn, kRow, c);
     map_->dirty[i] = 0;
@@ -141,7 +141,7 @@ TEST_F(Evaluate, LayersThatTakeNoPartLeaveColourAndSlotAlone) {
     expectColour(cacheRead(map_, 0, kColumn, kRow), marker, std::string(c.what) + ": slot");
   }
   // A layer that takes part writes its dirty slot: kind None, opaque black.
-  GetLayer(texture_, 0)->kind = 0;
+  GetLayer(texture_, 0)->kind = kColorNone;
   GetLayer(texture_, 0)->transferMode = kTransferAdd;
   colour({0.25, 0.5, 0.75, 1});
   expectColour(cacheRead(map_, 0, kColumn, kRow), ClearColor, "None: slot");
@@ -220,10 +220,10 @@ TEST_F(Evaluate, SolidColorBecomesAGradientWashForGood) {
 
 TEST_F(Evaluate, SolidLayersAreConvertedBeforeADrawingAsItsSamplesWouldConvertThem) {
   prepare(4);
-  GetLayer(texture_, 1)->transferMode = -1; // not composited
+  GetLayer(texture_, 1)->transferMode = kTransferOff; // not composited
   cachedLayer(2, kTransferReplace, {1, 1, 1, 1});
   GetLayer(texture_, 2)->kind = kColorSolid; // served by its clean slot
-  texture_->layerViewMode = 1;
+  texture_->layerViewMode = kViewFromCurrent;
   texture_->currentLayerIndex = 1; // layer 0 is out of view
   convertSolidLayers(texture_);
   EXPECT_EQ(GetLayer(texture_, 0)->kind, kColorSolid);
@@ -234,7 +234,7 @@ TEST_F(Evaluate, SolidLayersAreConvertedBeforeADrawingAsItsSamplesWouldConvertTh
 
 TEST_F(Evaluate, OnlyThePreparedLayersAreEvaluated) {
   prepare(1);
-  GetLayer(texture_, 0)->kind = 0;
+  GetLayer(texture_, 0)->kind = kColorNone;
   GetLayer(texture_, 0)->transferMode = kTransferAdd;
   // Layers added after the preparation (Solid Color, Replace) take no part.
   QX_AddColorLayer(texture_);
@@ -267,7 +267,7 @@ class Procedural : public Evaluate {
 protected:
   void SetUp() override {
     Evaluate::SetUp();
-    GetLayer(texture_, 0)->kind = 2;
+    GetLayer(texture_, 0)->kind = kColorClouds;
   }
   Rgba at(int16_t column, int16_t row, double x, double y) {
     texture_->sample.column = column;

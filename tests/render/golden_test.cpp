@@ -102,55 +102,55 @@ void layers(Texture *t, std::initializer_list<LayerSpec> specs) {
 }
 
 void marbleBevel(Texture *t) {
-  layers(t, {{5, 10, {0.55, 0.5, 0.45, 1}, {1, 1, 1, 1}},
-             {2, 2, {0.1, 0.2, 0.6, 1}, {1, 1, 1, 1}},
-             {3, 0, {0.35, 0.05, 0.05, 1}, {0.95, 0.9, 0.8, 1}}});
+  layers(t, {{kColorCheckers, kTransferMultiply, {0.55, 0.5, 0.45, 1}, {1, 1, 1, 1}},
+             {kColorClouds, kTransferBlend50, {0.1, 0.2, 0.6, 1}, {1, 1, 1, 1}},
+             {kColorMarble, kTransferReplace, {0.35, 0.05, 0.05, 1}, {0.95, 0.9, 0.8, 1}}});
   GetLayer(t, 0)->magnification = 0.5;
   GetLayer(t, 1)->scale = {2, 1, 1};
-  t->bump.kind = 1; // Waves
-  t->lights[1].state = 1;
-  t->geometryType = 1; // Bevel
+  t->bump.kind = kBumpWaves;
+  t->lights[1].state = kLightOn;
+  t->geometryType = kGeometryBevel;
   t->bevelWidth = 0.15;
 }
 
 void woodRounded(Texture *t) {
-  layers(t, {{9, 9, {0, 0, 0, 1}, {0.6, 0.6, 0.6, 1}},
-             {6, 4, {0, 0, 0, 1}, {0.3, 0.2, 0.1, 0.5}},
-             {4, 0, {0.45, 0.25, 0.1, 1}, {0.8, 0.6, 0.35, 1}}});
-  GetLayer(t, 0)->washType = 3;
+  layers(t, {{kColorGradientWash, kTransferHueShift, {0, 0, 0, 1}, {0.6, 0.6, 0.6, 1}},
+             {kColorSpots, kTransferAdd, {0, 0, 0, 1}, {0.3, 0.2, 0.1, 0.5}},
+             {kColorWood, kTransferReplace, {0.45, 0.25, 0.1, 1}, {0.8, 0.6, 0.35, 1}}});
+  GetLayer(t, 0)->washType = kWashUp;
   GetLayer(t, 2)->rotation = {0, 0, 30};
-  t->bump.kind = 3; // Wrinkles
-  for (Light &l : t->lights) l.state = 1;
+  t->bump.kind = kBumpWrinkles;
+  for (Light &l : t->lights) l.state = kLightOn;
   t->lights[2].randomness = 0.0; // no draws from the platform generator
-  t->geometryType = 2;           // Rounded
+  t->geometryType = kGeometryRounded;
   t->bevelWidth = 0.25;
   t->metallicity = 0.5;
   t->roughness = 0.1;
 }
 
 void graniteFrame(Texture *t) {
-  layers(t, {{21, 7, {0, 0, 0, 1}, {0.5, 0.5, 0.5, 1}},
-             {7, 3, {0.2, 0.4, 0.3, 1}, {0.9, 0.8, 0.6, 1}},
-             {1, 0, {0, 0, 0, 1}, {1, 1, 1, 1}},
-             {8, 8, {0.3, 0.3, 0.3, 1}, {0.8, 0.7, 0.7, 1}}});
+  layers(t, {{kColorCellular, kTransferSubtractGrey, {0, 0, 0, 1}, {0.5, 0.5, 0.5, 1}},
+             {kColorAgate, kTransferBlend25, {0.2, 0.4, 0.3, 1}, {0.9, 0.8, 0.6, 1}},
+             {kColorSolid, kTransferReplace, {0, 0, 0, 1}, {1, 1, 1, 1}},
+             {kColorGranite, kTransferAddOffset, {0.3, 0.3, 0.3, 1}, {0.8, 0.7, 0.7, 1}}});
   GetLayer(t, 1)->tiling = 1.0;
   GetLayer(t, 2)->foreColor = {0.4, 0.45, 0.5, 1};
-  t->bump.kind = 5; // Dents
+  t->bump.kind = kBumpDents;
   t->bump.tiling = 1.0;
-  t->geometryType = 4; // Frame
+  t->geometryType = kGeometryFrame;
   t->bevelWidth = 0.3;
 }
 
 void extendedSideWalls(Texture *t) {
-  layers(t, {{17, 10, {0.4, 0.4, 0.4, 1}, {1, 1, 1, 1}},
-             {18, 1, {0.1, 0.3, 0.5, 1}, {0.9, 0.9, 0.2, 1}},
-             {16, 6, {0, 0, 0, 1}, {0.2, 0.2, 0.2, 1}},
-             {24, 5, {0, 0, 0, 1}, {0.3, 0.1, 0.2, 1}},
-             {15, 0, {0.2, 0.1, 0.3, 1}, {0.7, 0.8, 0.6, 1}}});
-  t->bump.kind = 9; // cosine lobes
-  t->lights[2].state = 1;
+  layers(t, {{kColorRidgedMultifractal, kTransferMultiply, {0.4, 0.4, 0.4, 1}, {1, 1, 1, 1}},
+             {kColorCosineLobes, kTransferBlend75, {0.1, 0.3, 0.5, 1}, {0.9, 0.9, 0.2, 1}},
+             {kColorSphericalRings, kTransferAddGrey, {0, 0, 0, 1}, {0.2, 0.2, 0.2, 1}},
+             {kColorVectorNoise, kTransferSubtract, {0, 0, 0, 1}, {0.3, 0.1, 0.2, 1}},
+             {kColorSquaredSines, kTransferReplace, {0.2, 0.1, 0.3, 1}, {0.7, 0.8, 0.6, 1}}});
+  t->bump.kind = kBumpCosineLobes;
+  t->lights[2].state = kLightOn;
   t->lights[2].randomness = 0.0;
-  t->geometryType = 3; // Side Walls
+  t->geometryType = kGeometrySideWalls;
   t->bevelWidth = 0.2;
 }
 
@@ -166,14 +166,15 @@ void writePicture() {
 
 void pictures(Texture *t) {
   writePicture();
-  layers(t, {{10, 2, {0, 0, 0, 1}, {1, 1, 1, 1}}, {2, 0, {0.2, 0.1, 0, 1}, {1, 0.9, 0.7, 1}}});
+  layers(t, {{kColorImageMap, kTransferBlend50, {0, 0, 0, 1}, {1, 1, 1, 1}},
+             {kColorClouds, kTransferReplace, {0.2, 0.1, 0, 1}, {1, 0.9, 0.7, 1}}});
   std::strcpy(GetLayer(t, 0)->pictureFile, pictureFile());
-  GetLayer(t, 0)->pictureMapping = 0; // stretched
-  t->bump.kind = 6;                   // Bump Map
+  GetLayer(t, 0)->pictureMapping = kMappingStretch;
+  t->bump.kind = kBumpMap;
   std::strcpy(t->bump.pictureFile, pictureFile());
-  t->bump.pictureMapping = 2; // tiled
+  t->bump.pictureMapping = kMappingTile;
   t->bump.amplitude = 0.8;
-  t->lights[1].state = 1;
+  t->lights[1].state = kLightOn;
 }
 
 struct GoldenCase {

@@ -30,7 +30,7 @@ protected:
     texture_ = QX_AllocTexture();
     ASSERT_NE(texture_, nullptr);
     setupWindow(texture_, 100, 100, 1);
-    for (Light &l : texture_->lights) l.state = 0;
+    for (Light &l : texture_->lights) l.state = kLightOff;
     texture_->ambient = 0.0;
     sample().column = 50;
     sample().row = 50;
@@ -277,7 +277,7 @@ TEST_F(Lighting, BumpShaderSeesTheShadingPointInBumpSpace) {
   light(0, {-20, -10, 10}, 0.4, 0.4);
   Point3 none{0, 0, 0}, one{1, 1, 1};
   buildMatrices(&sample().bumpMatrix, none, one, Point3{1.0, 2.0, 3.0}, 0.5);
-  texture_->bump.kind = 7; // no shader: the point is moved, the normal is not
+  texture_->bump.kind = kBumpUnused7; // no shader: the point is moved, the normal is not
   reset({0.5, 1.0, 1.477});
   Rgba lit = shade({0.5, 0.5, 0.5, 1.0});
   EXPECT_DOUBLE_EQ(sample().texturePoint.x, (0.5 - 1.0) / 0.5);
@@ -285,7 +285,7 @@ TEST_F(Lighting, BumpShaderSeesTheShadingPointInBumpSpace) {
   EXPECT_DOUBLE_EQ(sample().texturePoint.z, (1.477 - 3.0) / 0.5);
   EXPECT_EQ(sample().normal.z, 1.0);
 
-  texture_->bump.kind = 0;
+  texture_->bump.kind = kBumpNone;
   reset({0.5, 1.0, 1.477});
   Rgba flat = shade({0.5, 0.5, 0.5, 1.0});
   EXPECT_EQ(flat.r, lit.r);
@@ -319,7 +319,7 @@ TEST_F(Lighting, TiledBumpBlendsTheShiftedSamples) {
   // At column 0, row 0 the tiled bump is the plain bump; toward the far
   // corner it is the one of the sample a window to the upper left.
   light(0, {-20, -10, 10}, 0.4, 0.4);
-  texture_->bump.kind = 4;
+  texture_->bump.kind = kBumpBumps;
   texture_->bump.amplitude = 1.0;
   buildMatrices(&sample().bumpMatrix, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, 1.0);
   auto normalAt = [&](int16_t column, int16_t row, const Point3 &p, double tiling) {
@@ -347,7 +347,7 @@ protected:
     Lighting::SetUp();
     picture_ = pixmapNew(102, 102);
     ASSERT_NE(picture_, nullptr);
-    texture_->bump.kind = 6;
+    texture_->bump.kind = kBumpMap;
     texture_->bump.amplitude = 0.5;
   }
   void TearDown() override {
@@ -436,7 +436,7 @@ TEST_F(BumpPicture, ShadeSurfaceUsesThePreparedPictureOnlyForBumpMaps) {
   EXPECT_NE(shade({0.5, 0.5, 0.5, 1.0}).r, flat);
   EXPECT_GT(sample().normal.x, 0.0);
 
-  texture_->bump.kind = 0; // the picture is left alone
+  texture_->bump.kind = kBumpNone; // the picture is left alone
   reset({0.0, 0.0, 1.477});
   EXPECT_EQ(shade({0.5, 0.5, 0.5, 1.0}).r, flat);
   QX_RenderCleanup(texture_);
@@ -502,7 +502,7 @@ TEST_F(LightSample, GeometryPlaysNoPart) {
 
 TEST_F(LightSample, BumpIsNotBlendedWithSamplesRecordedBefore) {
   light(0, {-20, -10, 10}, 0.4, 0.4);
-  texture_->bump.kind = 4;
+  texture_->bump.kind = kBumpBumps;
   texture_->bump.amplitude = 1.0;
   buildMatrices(&sample().bumpMatrix, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, 1.0);
   QX_DoLightSample(texture_, map_, 30, 15, 0.7, -1.3);

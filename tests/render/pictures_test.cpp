@@ -378,13 +378,13 @@ TEST_F(Pictures, LoadPicturesFillsThePreparedPictureMaps) {
   QX_AddColorLayer(texture);
   QX_AddColorLayer(texture);
   ColorLayer *one = GetLayer(texture, 1), *two = GetLayer(texture, 2);
-  one->kind = 10;
+  one->kind = kColorImageMap;
   std::strcpy(one->pictureFile, "one");
   one->pictureMapping = kMappingStretch;
-  two->kind = 10;
+  two->kind = kColorImageMap;
   std::strcpy(two->pictureFile, "absent.bmp");
   two->pictureMapping = kMappingStretch;
-  texture->bump.kind = 6;
+  texture->bump.kind = kBumpMap;
   std::strcpy(texture->bump.pictureFile, "bump.bmp");
   texture->bump.pictureMapping = kMappingTile;
   test::writeFile("one.BMP", test::makeBmp(grid(2, 2)));

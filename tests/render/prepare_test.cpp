@@ -109,8 +109,8 @@ TEST_F(Prepare, MatricesOfEveryLayerAndTheBump) {
 TEST_F(Prepare, PicturesOnlyForImageMapLayersAndTheBumpMap) {
   QX_AddColorLayer(texture_);
   QX_AddColorLayer(texture_);
-  GetLayer(texture_, 2)->kind = 10;
-  texture_->bump.kind = 6;
+  GetLayer(texture_, 2)->kind = kColorImageMap;
+  texture_->bump.kind = kBumpMap;
   QX_RenderPrepare(texture_, map_);
   EXPECT_EQ(state()->pictures[0], nullptr);
   EXPECT_EQ(state()->pictures[1], nullptr);
@@ -121,7 +121,7 @@ TEST_F(Prepare, PicturesOnlyForImageMapLayersAndTheBumpMap) {
   EXPECT_EQ(state()->bumpPicture->width, 102);
   EXPECT_EQ(state()->bumpPicture->height, 52);
   // Preparing again replaces them.
-  GetLayer(texture_, 2)->kind = 1;
+  GetLayer(texture_, 2)->kind = kColorSolid;
   QX_RenderPrepare(texture_, map_);
   EXPECT_EQ(state()->pictures[2], nullptr);
   EXPECT_NE(state()->bumpPicture, nullptr);
@@ -129,7 +129,7 @@ TEST_F(Prepare, PicturesOnlyForImageMapLayersAndTheBumpMap) {
 
 TEST_F(Prepare, FortyLayersWithPicturesBeyondTheEighth) {
   while (QX_CountColorLayers(texture_) < 40) QX_AddColorLayer(texture_);
-  GetLayer(texture_, 39)->kind = 10;
+  GetLayer(texture_, 39)->kind = kColorImageMap;
   GetLayer(texture_, 39)->translate = {5, 0, 0};
   QX_RenderPrepare(texture_, map_);
   EXPECT_EQ(state()->preparedLayers, 40);
@@ -167,12 +167,12 @@ TEST_F(Prepare, LightPreviewWhenItsSlotIsDirtyAndALightIsOn) {
   EXPECT_EQ(preview->lights[0].diffuse, texture_->lights[0].diffuse);
 
   // All lights off: no preview this time, but the copy is kept for later.
-  for (Light &l : texture_->lights) l.state = 0;
+  for (Light &l : texture_->lights) l.state = kLightOff;
   QX_RenderPrepare(texture_, map_);
   EXPECT_EQ(state()->lightCache, nullptr);
   EXPECT_EQ(state()->lightTexture, preview);
   // A clean slot: no preview either.
-  texture_->lights[1].state = 1;
+  texture_->lights[1].state = kLightOn;
   QX_SetCacheDirty(map_, kLightSlot, 0);
   QX_RenderPrepare(texture_, map_);
   EXPECT_EQ(state()->lightCache, nullptr);
@@ -188,8 +188,8 @@ TEST_F(Prepare, NullArgumentsChangeNothing) {
 
 TEST_F(Prepare, OutOfMemoryAtEveryStepLeavesNothingBehind) {
   QX_AddColorLayer(texture_);
-  GetLayer(texture_, 1)->kind = 10;
-  texture_->bump.kind = 6;
+  GetLayer(texture_, 1)->kind = kColorImageMap;
+  texture_->bump.kind = kBumpMap;
   ASSERT_EQ(QX_AllocCaches(map_, 2), 1);
   QX_SetCacheDirty(map_, kLightSlot, 1);
   for (int n = 1;; ++n) {

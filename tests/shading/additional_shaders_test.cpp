@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "calling_context.h"
+#include "frame/kinds.h"
 #include "shader_fixture.h"
 #include "shading/cell_noise.h"
 #include "shading/cosine_lobes.h"
@@ -30,11 +31,11 @@ Point3 displaced(const Point3 &p, double amount) {
 TEST_F(AdditionalShaders, ClosedFormsOfTheSineSumAndTheRings) {
   layer->turbulence = 0.0;
   const double h = std::numbers::pi / 2;
-  EXPECT_EQ(value(15, {0.0, 0.0, 0.0}), 0.0);
-  EXPECT_EQ(value(15, {h, h, h}), 1.0);
-  EXPECT_EQ(value(16, {0.0, 0.0, 2.0}), 0.0);
-  EXPECT_EQ(value(16, {0.0, 0.0, 1.5}), 0.5);
-  EXPECT_EQ(value(16, {0.6, 0.0, -0.8}), 0.0);
+  EXPECT_EQ(value(qx::kColorSquaredSines, {0.0, 0.0, 0.0}), 0.0);
+  EXPECT_EQ(value(qx::kColorSquaredSines, {h, h, h}), 1.0);
+  EXPECT_EQ(value(qx::kColorSphericalRings, {0.0, 0.0, 2.0}), 0.0);
+  EXPECT_EQ(value(qx::kColorSphericalRings, {0.0, 0.0, 1.5}), 0.5);
+  EXPECT_EQ(value(qx::kColorSphericalRings, {0.6, 0.0, -0.8}), 0.0);
 }
 
 TEST_F(AdditionalShaders, SineSumRingsAndPoweredNoiseUseTheDisplacedPoint) {
@@ -43,20 +44,22 @@ TEST_F(AdditionalShaders, SineSumRingsAndPoweredNoiseUseTheDisplacedPoint) {
   for (const Point3 &p : samplePoints(100, -10.0, 10.0, 51)) {
     Point3 q = displaced(p, 0.7);
     double s = std::sin(q.x) + std::sin(q.y) + std::sin(q.z);
-    EXPECT_EQ(value(15, p), s * s * 0.1111111111111111);
-    EXPECT_EQ(value(16, p), std::fmod(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), 1.0));
-    EXPECT_EQ(value(19, p), std::pow(qx::noise(q.x, q.y, q.z), 3.0));
+    EXPECT_EQ(value(qx::kColorSquaredSines, p), s * s * 0.1111111111111111);
+    EXPECT_EQ(value(qx::kColorSphericalRings, p),
+              std::fmod(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), 1.0));
+    EXPECT_EQ(value(qx::kColorPoweredNoise, p), std::pow(qx::noise(q.x, q.y, q.z), 3.0));
   }
   layer->turbulence = -0.7; // any non-zero turbulence displaces
   Point3 p{1.1, 2.2, 3.3}, q = displaced(p, -0.7);
-  EXPECT_EQ(value(19, p), std::pow(qx::noise(q.x, q.y, q.z), 3.0));
+  EXPECT_EQ(value(qx::kColorPoweredNoise, p), std::pow(qx::noise(q.x, q.y, q.z), 3.0));
 }
 
 TEST_F(AdditionalShaders, RidgedTakesOffsetFromTurbulenceAndGainFromContrast) {
   layer->turbulence = 0.9;
   layer->contrast = 0.4;
   for (const Point3 &p : samplePoints(50, -10.0, 10.0, 53))
-    EXPECT_EQ(value(17, p), clamp01(qx::ridgedMultifractal(p.x, p.y, p.z, 1.0, 2.0, 10, 0.9, 2.0)));
+    EXPECT_EQ(value(qx::kColorRidgedMultifractal, p),
+              clamp01(qx::ridgedMultifractal(p.x, p.y, p.z, 1.0, 2.0, 10, 0.9, 2.0)));
 }
 
 TEST_F(AdditionalShaders, LobesAreCombinedByTheWashType) {
@@ -64,16 +67,16 @@ TEST_F(AdditionalShaders, LobesAreCombinedByTheWashType) {
   layer->variance = 0.8;
   for (const Point3 &p : samplePoints(100, -4.0, 4.0, 57)) {
     qx::Lobes l = qx::cosineLobes(p.x, p.y, 0.7, 0.8);
-    layer->washType = 1;
-    EXPECT_EQ(value(18, p), clamp01(l.a + l.b));
-    layer->washType = 2;
-    EXPECT_EQ(value(18, p), clamp01(0.5 + l.a / 2 - l.b / 2));
+    layer->washType = qx::kLobesAdded;
+    EXPECT_EQ(value(qx::kColorCosineLobes, p), clamp01(l.a + l.b));
+    layer->washType = qx::kLobesOpposed;
+    EXPECT_EQ(value(qx::kColorCosineLobes, p), clamp01(0.5 + l.a / 2 - l.b / 2));
     layer->washType = 3;
-    EXPECT_EQ(value(18, p), 0.0);
+    EXPECT_EQ(value(qx::kColorCosineLobes, p), 0.0);
   }
   layer->turbulence = 0.0; // undefined bias: both lobes 0
-  layer->washType = 2;
-  EXPECT_EQ(value(18, {0.3, 0.2, 0.0}), 0.5);
+  layer->washType = qx::kLobesOpposed;
+  EXPECT_EQ(value(qx::kColorCosineLobes, {0.3, 0.2, 0.0}), 0.5);
 }
 
 // Each grain draws the next value of the thread's generator.
@@ -85,10 +88,10 @@ TEST_F(AdditionalShaders, GrainDrawsFromTheGenerator) {
   for (int i = 0; i < 20; ++i)
     draws.push_back(((qx::rand(qxtest::threadRandom()) % 10000) * 0.0001 - 0.5) * 0.8 + 0.5);
   qx::srand(qxtest::threadRandom(), 1234);
-  for (double d : draws) EXPECT_EQ(value(20, {0.5, 0.5, 0.5}), d);
+  for (double d : draws) EXPECT_EQ(value(qx::kColorRandomGrain, {0.5, 0.5, 0.5}), d);
 
   layer->contrast = 0.0; // no amplitude, no grain
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(value(20, {1.5, 0.5, 0.5}), 0.5);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(value(qx::kColorRandomGrain, {1.5, 0.5, 0.5}), 0.5);
 }
 
 // The amplitude goes through the tiling blend, the grain does not.
@@ -101,13 +104,13 @@ TEST_F(AdditionalShaders, GrainBlendsItsAmplitude) {
   for (int16_t tp : passes) {
     Point3 q = pass(tp, p, 100, 0); // fx = 1, fy = 0: the blend takes pass 2's value
     c[tp] = 1.0 - 0.5 * qx::noise(q.y, q.x, q.z);
-    value(20, q);
+    value(qx::kColorRandomGrain, q);
   }
   Point3 q = pass(qx::TileBlend, p, 100, 0);
   qx::srand(qxtest::threadRandom(), 99);
   double grain = (qx::rand(qxtest::threadRandom()) % 10000) * 0.0001 - 0.5;
   qx::srand(qxtest::threadRandom(), 99);
-  EXPECT_EQ(value(20, q), clamp01(grain * c[qx::TileShiftX] + 0.5));
+  EXPECT_EQ(value(qx::kColorRandomGrain, q), clamp01(grain * c[qx::TileShiftX] + 0.5));
 }
 
 // The cellular modes against the distances they are made of.
@@ -131,28 +134,28 @@ TEST_F(AdditionalShaders, CellularModesFollowTheDistances) {
     const struct {
       int16_t mode;
       double t;
-    } modes[] = {{0, std::min(d.f1, 1.0)},
-                 {1, std::min(d.f2, 1.0)},
-                 {2, std::min(edge, 1.0)},
-                 {3, sum(0)},
-                 {4, sum(1)},
-                 {5, sum(2)},
+    } modes[] = {{qx::kCellNearest, std::min(d.f1, 1.0)},
+                 {qx::kCellSecond, std::min(d.f2, 1.0)},
+                 {qx::kCellEdges, std::min(edge, 1.0)},
+                 {qx::kCellNearestOctaves, sum(0)},
+                 {qx::kCellSecondOctaves, sum(1)},
+                 {qx::kCellEdgesOctaves, sum(2)},
                  {7, 0.5},
                  {-1, 0.5}};
     for (const auto &m : modes) {
       SCOPED_TRACE(m.mode);
       layer->washType = m.mode;
-      EXPECT_EQ(value(21, p), clamp01(m.t));
+      EXPECT_EQ(value(qx::kColorCellular, p), clamp01(m.t));
     }
   }
 }
 
 TEST_F(AdditionalShaders, CellularModeZeroIsZeroAtAFeaturePoint) {
   layer->turbulence = 0.0;
-  layer->washType = 0;
+  layer->washType = qx::kCellNearest;
   for (const Point3 &p : samplePoints(30, -10.0, 10.0, 61)) {
     Point3 q = qx::cellPoint(qxtest::threadRandom(), p.x, p.y, p.z).point;
-    EXPECT_EQ(value(21, q), 0.0);
+    EXPECT_EQ(value(qx::kColorCellular, q), 0.0);
   }
 }
 
@@ -160,11 +163,11 @@ TEST_F(AdditionalShaders, CellularModeZeroIsZeroAtAFeaturePoint) {
 // whole region around a feature point.
 TEST_F(AdditionalShaders, CellularModeSixIsConstantWithinACell) {
   layer->turbulence = 0.0;
-  layer->washType = 6;
+  layer->washType = qx::kCellFlat;
   int checked = 0;
   for (const Point3 &p : samplePoints(30, -10.0, 10.0, 67)) {
     Point3 q = qx::cellPoint(qxtest::threadRandom(), p.x, p.y, p.z).point;
-    double at = value(21, q);
+    double at = value(qx::kColorCellular, q);
     EXPECT_EQ(at, q.x - std::floor(q.x));
     for (const Point3 &o : samplePoints(20, -0.05, 0.05, 71)) {
       Point3 r{q.x + o.x, q.y + o.y, q.z + o.z};
@@ -173,24 +176,24 @@ TEST_F(AdditionalShaders, CellularModeSixIsConstantWithinACell) {
           qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), 0, r.x, r.y, r.z);
       if (std::fabs(r.x + d.nearest.x - q.x) > 1e-9) continue;
       ++checked;
-      EXPECT_NEAR(value(21, r), at, 1e-12);
+      EXPECT_NEAR(value(qx::kColorCellular, r), at, 1e-12);
     }
   }
   EXPECT_GT(checked, 500);
 }
 
 TEST_F(AdditionalShaders, CellularDisplacesOnlyForPositiveTurbulence) {
-  layer->washType = 0;
+  layer->washType = qx::kCellNearest;
   const Point3 p{2.3, -1.2, 0.7};
   layer->turbulence = -0.5;
   EXPECT_EQ(
-      value(21, p),
+      value(qx::kColorCellular, p),
       std::min(qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), 0, p.x, p.y, p.z).f1,
                1.0));
   layer->turbulence = 0.5;
   Point3 q = displaced(p, 0.5);
   EXPECT_EQ(
-      value(21, p),
+      value(qx::kColorCellular, p),
       std::min(qx::cellNoise(qxtest::threadCells(), qxtest::threadRandom(), 0, q.x, q.y, q.z).f1,
                1.0));
 }

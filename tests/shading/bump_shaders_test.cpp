@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calling_context.h"
+#include "frame/kinds.h"
 #include "frame/texture.h"
 #include "qx32100.h"
 #include "shading/bump_normal.h"
@@ -104,17 +105,17 @@ protected:
 
 // ---- dispatch ---------------------------------------------------------------
 
-TEST_F(BumpShaders, TableHasALineForEveryNamedKind) {
+TEST_F(BumpShaders, TableHasAShaderForTheShadedKinds) {
   for (int16_t kind = 0; kind < qx::kBumpKindCount; ++kind) {
     SCOPED_TRACE(kind);
-    const qx::BumpKind *entry = qx::bumpKind(kind);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_STREQ(entry->name, qx::BumpKindName(kind));
+    EXPECT_STRNE(qx::BumpKindName(kind), "");
     const bool shaded = (kind >= 1 && kind <= 5) || kind == 8 || kind == 9;
-    EXPECT_EQ(entry->shade != nullptr, shaded);
+    EXPECT_EQ(qx::bumpShader(kind) != nullptr, shaded);
+    // The kinds' table, which says what each kind reads, agrees.
+    EXPECT_EQ(qx::bumpKindRow(kind).making == qx::BumpMaking::kShader, shaded);
   }
   for (int kind : {-1, 12, INT16_MIN, INT16_MAX})
-    EXPECT_EQ(qx::bumpKind(static_cast<int16_t>(kind)), nullptr) << kind;
+    EXPECT_EQ(qx::bumpShader(static_cast<int16_t>(kind)), nullptr) << kind;
 }
 
 TEST_F(BumpShaders, KindsWithoutAShaderLeaveTheNormalAsItIs) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "calling_context.h"
+#include "frame/kinds.h"
 #include "shader_fixture.h"
 #include "shading/noise.h"
 #include "shading/shaders.h"
@@ -18,30 +19,23 @@ using qxtest::samplePoints;
 
 class ColorShaders : public qxtest::ShaderTest {};
 
-enum Kind : int16_t {
-  kClouds = 2,
-  kMarble = 3,
-  kWood = 4,
-  kCheckers = 5,
-  kSpots = 6,
-  kAgate = 7,
-  kGranite = 8,
-};
-
 bool sameBits(const Rgba &a, const Rgba &b) {
   return std::memcmp(&a, &b, sizeof(Rgba)) == 0;
 }
 
 // ---- dispatch ----------------------------------------------------------------
 
-TEST_F(ColorShaders, DispatchNamesAreTheKindNames) {
-  for (int16_t kind = 0; kind < qx::kColorShaderKinds; ++kind) {
+TEST_F(ColorShaders, DispatchHasAShaderForTheShadedKinds) {
+  for (int16_t kind = 0; kind < qx::kColorKindCount; ++kind) {
     SCOPED_TRACE(kind);
-    ASSERT_NE(qx::colorShaderName(kind), nullptr);
-    EXPECT_STREQ(qx::colorShaderName(kind), qx::ColorKindName(kind));
+    EXPECT_STRNE(qx::ColorKindName(kind), "");
+    const bool shaded = (kind >= 2 && kind <= 8) || (kind >= 15 && kind <= 21) || kind == 24;
+    EXPECT_EQ(qx::hasColorShader(kind), shaded);
+    // The kinds' table, which says what each kind reads, agrees.
+    EXPECT_EQ(qx::colorKindRow(kind).making == qx::ColorMaking::kShader, shaded);
   }
-  EXPECT_EQ(qx::colorShaderName(-1), nullptr);
-  EXPECT_EQ(qx::colorShaderName(qx::kColorShaderKinds), nullptr);
+  for (int kind : {-1, 27, INT16_MIN, INT16_MAX})
+    EXPECT_FALSE(qx::hasColorShader(static_cast<int16_t>(kind))) << kind;
 }
 
 // Kinds without a shader keep the preset layer colour; the texture point is
@@ -69,10 +63,10 @@ TEST_F(ColorShaders, KindsWithoutAShaderLeaveTheColourAlone) {
 TEST_F(ColorShaders, ShadesInTheLayersSpace) {
   const Point3 p{0.7, -1.3, 2.9};
   qx::buildMatrices(&texture->sample.layerMatrix, {0, 0, 0}, {1, 1, 1}, {1, 2, 3}, 1.0);
-  double moved = value(kSpots, p);
+  double moved = value(qx::kColorSpots, p);
   qx::buildMatrices(&texture->sample.layerMatrix, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, 1.0);
   EXPECT_EQ(moved, qx::noise(p.x - 1.0, p.y - 2.0, p.z - 3.0));
-  EXPECT_EQ(value(kSpots, p), qx::noise(p.x, p.y, p.z));
+  EXPECT_EQ(value(qx::kColorSpots, p), qx::noise(p.x, p.y, p.z));
 }
 
 TEST_F(ColorShaders, EveryShaderIsDeterministicForAPoint) {
@@ -104,13 +98,13 @@ TEST_F(ColorShaders, TiledSamplesBlendTheFourRawValues) {
   for (int16_t tp : passes) {
     Point3 q = pass(tp, p, column, row);
     raw[tp] = qx::noise(q.x, q.y, q.z);
-    value(kSpots, q);
+    value(qx::kColorSpots, q);
   }
   Point3 q = pass(qx::TileBlend, p, column, row);
   raw[0] = qx::noise(q.x, q.y, q.z);
   double expected =
       (1 - fy) * ((1 - fx) * raw[0] + fx * raw[2]) + fy * ((1 - fx) * raw[1] + fx * raw[5]);
-  EXPECT_EQ(value(kSpots, q), expected);
+  EXPECT_EQ(value(qx::kColorSpots, q), expected);
 }
 
 // ---- Clouds, Checkers: displacement --------------------------------------------
@@ -124,18 +118,18 @@ TEST_F(ColorShaders, CloudsIsNoiseAtTheTurbulentPoint) {
   for (const Point3 &p : samplePoints(100, -10.0, 10.0, 17)) {
     layer->turbulence = 0.0;
     layer->variance = 0.9;
-    EXPECT_EQ(value(kClouds, p), qx::noise(p.x, p.y, p.z)); // no turbulence: no variance
+    EXPECT_EQ(value(qx::kColorClouds, p), qx::noise(p.x, p.y, p.z)); // no turbulence: no variance
 
     layer->turbulence = 0.8;
     layer->variance = 0.0;
     Point3 q = displaced(p, 0.8);
-    EXPECT_EQ(value(kClouds, p), qx::noise(q.x, q.y, q.z));
+    EXPECT_EQ(value(qx::kColorClouds, p), qx::noise(q.x, q.y, q.z));
     EXPECT_EQ(texture->sample.texturePoint.x, q.x); // displaced in place
     EXPECT_EQ(texture->sample.texturePoint.z, q.z);
 
     layer->variance = 0.6; // variance noise at (y, x, z)
     q = displaced(p, 0.8 * (1.0 - 0.6 * qx::noise(p.y, p.x, p.z)));
-    EXPECT_EQ(value(kClouds, p), qx::noise(q.x, q.y, q.z));
+    EXPECT_EQ(value(qx::kColorClouds, p), qx::noise(q.x, q.y, q.z));
   }
 }
 
@@ -144,7 +138,7 @@ TEST_F(ColorShaders, CheckersAtFullContrastTakesTwoValuesByCellParity) {
   layer->turbulence = 0.0;
   layer->contrast = 1.0;
   const double y = 0.3, z = 0.6;
-  EXPECT_EQ(value(kCheckers, {0.5, y, z}), 1.0); // cell (0, 0, 0) is even
+  EXPECT_EQ(value(qx::kColorCheckers, {0.5, y, z}), 1.0); // cell (0, 0, 0) is even
   const struct {
     double a, b;
     bool same;
@@ -154,7 +148,7 @@ TEST_F(ColorShaders, CheckersAtFullContrastTakesTwoValuesByCellParity) {
   };
   for (const auto &c : pairs) {
     SCOPED_TRACE(testing::Message() << c.a << " vs " << c.b);
-    double ta = value(kCheckers, {c.a, y, z}), tb = value(kCheckers, {c.b, y, z});
+    double ta = value(qx::kColorCheckers, {c.a, y, z}), tb = value(qx::kColorCheckers, {c.b, y, z});
     EXPECT_TRUE(ta == 0.0 || ta == 1.0);
     EXPECT_EQ(ta == tb, c.same);
   }
@@ -162,7 +156,7 @@ TEST_F(ColorShaders, CheckersAtFullContrastTakesTwoValuesByCellParity) {
   for (const Point3 &p : samplePoints(200, -6.0, 6.0, 23)) {
     auto cell = [](double v) { return v >= 0 ? std::trunc(v) : 1 - std::trunc(-v); };
     long s = static_cast<long>(cell(p.x) + cell(p.y) + cell(p.z));
-    EXPECT_EQ(value(kCheckers, p), s % 2 == 0 ? 1.0 : 0.0);
+    EXPECT_EQ(value(qx::kColorCheckers, p), s % 2 == 0 ? 1.0 : 0.0);
   }
 }
 
@@ -177,7 +171,7 @@ TEST_F(ColorShaders, CheckersBelowFullContrastTakesOneNoiseValuePerCell) {
       double cx = cell(p.x), cy = cell(p.y), cz = cell(p.z);
       double n = qx::noise(cx, cy, cz);
       bool odd = static_cast<long>(cx + cy + cz) % 2 != 0;
-      EXPECT_EQ(value(kCheckers, p), odd ? n * (1 - K) : 1 - n * (1 - K));
+      EXPECT_EQ(value(qx::kColorCheckers, p), odd ? n * (1 - K) : 1 - n * (1 - K));
     }
   }
 }
@@ -206,7 +200,7 @@ TEST_F(ColorShaders, MarbleBendsItsBandsByTurbulence) {
     for (const Point3 &p : samplePoints(100, -10.0, 10.0, 31)) {
       double t = marble(p, 1.7, c.V, c.variation);
       negative += t < 0;
-      EXPECT_EQ(value(kMarble, p), clamp01(t));
+      EXPECT_EQ(value(qx::kColorMarble, p), clamp01(t));
     }
     if (c.variation == 0) {
       EXPECT_EQ(negative, 0);
@@ -221,9 +215,9 @@ TEST_F(ColorShaders, WoodWithoutTurbulenceHasCircularRingsAboutTheZAxis) {
   const double variances[] = {0.0, 0.5};
   for (double V : variances) {
     layer->variance = V;
-    for (double z = -3.0; z <= 3.0; z += 0.7) EXPECT_EQ(value(kWood, {0.3, 0.4, z}), 0.5);
-    EXPECT_EQ(value(kWood, {1.2, 1.6, 0.3}), 0.0); // r = 2
-    EXPECT_EQ(value(kWood, {0.0, -2.25, 0.3}), 0.25);
+    for (double z = -3.0; z <= 3.0; z += 0.7) EXPECT_EQ(value(qx::kColorWood, {0.3, 0.4, z}), 0.5);
+    EXPECT_EQ(value(qx::kColorWood, {1.2, 1.6, 0.3}), 0.0); // r = 2
+    EXPECT_EQ(value(qx::kColorWood, {0.0, -2.25, 0.3}), 0.25);
   }
 }
 
@@ -235,7 +229,7 @@ TEST_F(ColorShaders, WoodWobblesItsRingsByTableSines) {
     double A = (1 - 0.4 * qx::noise(p.y, p.x, p.z)) * 0.9;
     double u = p.x + qx::sineWave(A * (p.x + d.x)), v = p.y + qx::sineWave(A * (p.y + d.y));
     double r = std::sqrt(u * u + v * v);
-    EXPECT_EQ(value(kWood, p), r - std::trunc(r));
+    EXPECT_EQ(value(qx::kColorWood, p), r - std::trunc(r));
   }
 }
 
@@ -244,14 +238,14 @@ TEST_F(ColorShaders, AgateAndGraniteFollowTheirSums) {
   for (const Point3 &p : samplePoints(100, -10.0, 10.0, 41)) {
     double a = qx::turbulence(p.x, p.y, p.z) * (1 - 0.35 * qx::noise(p.x, p.y, p.z));
     double s = qx::sineWave(1.3 * a + 1.1 * p.z);
-    EXPECT_EQ(value(kAgate, p), std::pow((s + 1) * 0.5, 0.77));
+    EXPECT_EQ(value(qx::kColorAgate, p), std::pow((s + 1) * 0.5, 0.77));
 
     double g = 0;
     for (int k = 0; k < 6; ++k) {
       double f = std::ldexp(1.0, k);
       g += std::fabs(0.5 - qx::noise(4 * f * p.x, 4 * f * p.y, 4 * f * p.z)) / f;
     }
-    EXPECT_EQ(value(kGranite, p), g);
+    EXPECT_EQ(value(qx::kColorGranite, p), g);
   }
 }
 
@@ -259,13 +253,13 @@ TEST_F(ColorShaders, ValuesStayInTheirRanges) {
   layer->turbulence = 1.0;
   layer->variance = 0.5;
   for (const Point3 &p : samplePoints(3000, -50.0, 50.0, 43)) {
-    double g = value(kGranite, p);
+    double g = value(qx::kColorGranite, p);
     EXPECT_GE(g, 0.0);
     EXPECT_LE(g, 0.984375);
     double tu = qx::turbulence(p.x, p.y, p.z);
     EXPECT_GE(tu, 0.0);
     EXPECT_LE(tu, 1.9375);
-    double w = value(kWood, p);
+    double w = value(qx::kColorWood, p);
     EXPECT_GE(w, 0.0);
     EXPECT_LT(w, 1.0);
   }

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "calling_context.h"
+#include "frame/kinds.h"
 #include "shader_fixture.h"
 #include "shading/shaders.h"
 
@@ -14,7 +15,7 @@ using qx::Rgba;
 class GradientWash : public qxtest::ShaderTest {
 protected:
   Rgba wash(int16_t type, double u, double v) {
-    layer->kind = 9;
+    layer->kind = qx::kColorGradientWash;
     layer->washType = type;
     texture->sample.layerColor = {0.1, 0.2, 0.3, 0.4};
     EXPECT_EQ(qx::gradientWash(texture, layer, u, v), 0);

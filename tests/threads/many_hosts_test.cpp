@@ -138,7 +138,7 @@ QX_Texture *build(const Variant &v, const Files &files, Record &r) {
     if (v.kinds[i] == 10) {
       char name[128] = {};
       std::snprintf(name, sizeof name, "%s", files.picture.c_str());
-      QX_SetAttr(t, i, 0, 65, name);
+      QX_SetAttr(t, i, 0, QX_ATTR_PICTURE_FILE, name);
       setShort(t, i, 0, 31, static_cast<int16_t>(i % 2));
     }
   }
@@ -148,7 +148,7 @@ QX_Texture *build(const Variant &v, const Files &files, Record &r) {
   if (v.bumpKind == 6) {
     char name[128] = {};
     std::snprintf(name, sizeof name, "%s", files.picture.c_str());
-    QX_SetAttr(t, -1, 0, 65, name);
+    QX_SetAttr(t, QX_SCOPE_BUMP, 0, QX_ATTR_PICTURE_FILE, name);
   }
   for (int16_t light = 1; light <= 3; ++light) setShort(t, -3, light, 45, 1);
   setDouble(t, -3, 3, 58, v.randomness);
@@ -170,7 +170,7 @@ QX_Texture *build(const Variant &v, const Files &files, Record &r) {
     r.add("pin", &location, sizeof location);
   }
   QX_Rgba pinColour{};
-  QX_GetAttr(t, 0, 1, 32, &pinColour);
+  QX_GetAttr(t, 0, 1, QX_ATTR_PIN_COLOR_LEFT, &pinColour);
   r.add("pin attribute", &pinColour, sizeof pinColour);
 
   // Automatic colour maps, the random ones drawing from this thread's state.

@@ -5,111 +5,56 @@
 #include "text.h"
 
 #include <array>
-#include <cstring>
 
 namespace qxtex {
 namespace {
 
-constexpr int16_t kLastId = 66;
 constexpr Where kAllPlaces[] = {Where::Layer, Where::Bump, Where::Global, Where::Lighting,
                                 Where::Light};
 
-// What the type codes do not say: the texts report code 1, and three ids take
-// or give 16-bit values although they report code 1.
-Form formOf(int16_t id) {
-  switch (id) {
-  case kAttrName:
-  case kAttrPicture:
-    return Form::Text;
-  case kAttrGeometry:
+// How a value travels, from the forms that get and set move.
+Form formOf(const QXE_AttrInfo &info) {
+  if (info.getType == QXE_VALUE_TEXT || info.getType == QXE_VALUE_CHARS) return Form::Text;
+  if (info.getType == QXE_VALUE_DOUBLE && info.setType == QXE_VALUE_INT16) return Form::DoubleInt16;
+  switch (info.getType) {
+  case QXE_VALUE_INT16:
     return Form::Int16;
-  case kAttrLightState:
-  case kAttrLightState + 1: // the light's Type
-    return Form::DoubleInt16;
-  default:
-    break;
-  }
-  switch (QX_GetAttrType(id)) {
-  case 0:
-    return Form::Int16;
-  case 2:
+  case QXE_VALUE_POINT3:
     return Form::Point3;
-  case 3:
+  case QXE_VALUE_RGBA:
     return Form::Rgba;
   default:
-    return Form::Double;
+    return Form::Double; // also the id that is accepted and holds nothing
   }
 }
 
-// Characters a text field keeps: layer and bump names 31, pictures 127, and the
-// texture's and the lighting's names 32 (they may fill their 32 bytes).
-size_t maxTextOf(int16_t id, Where where) {
-  if (id == kAttrPicture) return 127;
-  return where == Where::Global || where == Where::Lighting ? 32 : 31;
+// Characters a text keeps: one fewer than its bytes when it ends in a
+// terminator (layer and bump names 31, pictures 127); the texture's and the
+// lighting's names may fill their 32 bytes.
+size_t maxTextOf(const QXE_AttrInfo &info) {
+  return info.getType == QXE_VALUE_TEXT ? static_cast<size_t>(info.getSize) - 1
+                                        : static_cast<size_t>(info.getSize);
 }
 
-std::string nameOf(int16_t id) {
-  const char *name = QX_GetAttrName(id);
-  if (name && *name) return name;
-  if (id == kAttrPicture) return "Picture File";
-  return "";
-}
-
-struct Probe {
-  QX_Texture *texture;
-  Place place;
-  int16_t sub;
-};
-
-bool getAccepted(const Probe &p, int16_t id, unsigned char fill, unsigned char *buffer) {
-  std::memset(buffer, fill, 160);
-  return QX_GetAttr(p.texture, scopeOf(p.place), p.sub, id, buffer) == -1;
+int16_t placeScope(Where where) {
+  return scopeOf(Place{where, 0});
 }
 
 std::vector<Attr> discover(Where where) {
-  // Two scratch textures: one answers gets, the other takes the probing sets.
-  TexturePtr reader = newTexture();
-  TexturePtr writer = newTexture();
-  Place place{where, static_cast<int16_t>(where == Where::Light ? 1 : 0)};
-  // Per-pin ids need a pin (sub 0 is the map's first pin), per-light ids a light
-  // number; the lighting is what scope -3 answers without one.
-  int16_t sub = where == Where::Light ? 1 : 0;
-  int16_t noSub = where == Where::Layer ? -1 : 0;
-
   std::vector<Attr> attrs;
-  unsigned char a[160], b[160];
-  for (int16_t id = 0; id <= kLastId; ++id) {
-    std::string name = nameOf(id);
-    if (name.empty()) continue;
-    Probe with{reader.get(), place, sub};
-    Probe without{reader.get(), place, noSub};
-    if (!getAccepted(with, id, 0xAA, a)) continue;
-    bool needsSub = !getAccepted(without, id, 0xAA, b);
-    if (where == Where::Light && !needsSub) continue; // a lighting setting
-    // An id may be accepted without holding anything: then the buffer keeps its fill.
-    getAccepted(with, id, 0xAA, a);
-    getAccepted(with, id, 0x55, b);
-    bool hasValue = a[0] == b[0];
-    unsigned char value[160];
-    getAccepted(with, id, 0, value);
-    Form form = formOf(id);
-    if (form == Form::DoubleInt16) {
-      double d;
-      std::memcpy(&d, value, sizeof d);
-      auto s = static_cast<int16_t>(d);
-      std::memset(value, 0, sizeof value);
-      std::memcpy(value, &s, sizeof s);
-    }
-    bool settable = QX_SetAttr(writer.get(), scopeOf(place), sub, id, value) == -1;
-    Attr attr{id,
-              name,
-              form,
-              form == Form::Text ? maxTextOf(id, where) : 0,
-              where == Where::Layer && needsSub,
-              settable,
-              hasValue,
-              false};
-    attrs.push_back(attr);
+  for (int16_t id = 0; id < QX_ATTR_COUNT; ++id) {
+    // Randomness of all lights sets what each light's Randomness holds: the
+    // lights show it.
+    if (id == QX_ATTR_ALL_RANDOMNESS) continue;
+    QXE_AttrInfo info;
+    if (QXE_GetAttrInfo(id, 0, placeScope(where), &info) != 1) continue;
+    if (!(info.access & QXE_CAN_GET)) continue;
+    // A light's own settings need its number; the lighting is the rest.
+    if ((where == Where::Light) != (info.sub == QXE_SUB_LIGHT)) continue;
+    const Form form = formOf(info);
+    attrs.push_back(Attr{id, info.name, form, form == Form::Text ? maxTextOf(info) : 0,
+                         info.sub == QXE_SUB_PIN, (info.access & QXE_CAN_SET) != 0,
+                         info.getType != QXE_VALUE_NONE, false});
   }
   // Restatements: "<name of a colour or point> (...)" and "... (XYZ)".
   for (Attr &attr : attrs) {
@@ -136,11 +81,11 @@ int16_t scopeOf(const Place &place) {
   case Where::Layer:
     return place.index;
   case Where::Bump:
-    return -1;
+    return QX_SCOPE_BUMP;
   case Where::Global:
-    return -2;
+    return QX_SCOPE_GLOBAL;
   default:
-    return -3;
+    return QX_SCOPE_LIGHTS;
   }
 }
 

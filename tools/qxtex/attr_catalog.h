@@ -1,8 +1,7 @@
-// The attributes of each place in a texture, as the library describes them:
-// names from QX_GetAttrName, value types from QX_GetAttrType, and where each
-// id applies, found by asking a scratch texture. The tool never keeps its own
-// copy of the attribute table; it keeps only the few facts that the type codes
-// do not tell (which ids are texts, which travel as 16-bit values).
+// The attributes of each place in a texture, as the library describes them
+// (QXE_GetAttrInfo): names, where each id applies, what its get and set move.
+// The tool keeps no copy of the attribute table; attribute ids are the
+// header's QX_ATTR_ constants.
 #pragma once
 
 #include "qx32100.h"
@@ -13,20 +12,6 @@
 #include <vector>
 
 namespace qxtex {
-
-// Ids the tool itself refers to.
-enum AttrId : int16_t {
-  kAttrName = 0,
-  kAttrColorKind = 19,
-  kAttrTransferMode = 20,
-  kAttrPictureMapping = 31,
-  kAttrBumpKind = 37,
-  kAttrLightState = 45,
-  kAttrGeometry = 60,
-  kAttrVariation = 61,
-  kAttrWashType = 63,
-  kAttrPicture = 65,
-};
 
 // Where an attribute lives. A light is one of the three lights (sub 1..3 of
 // scope -3); the lighting is what scope -3 holds for all of them.
@@ -56,7 +41,7 @@ enum class Form {
 
 struct Attr {
   int16_t id;
-  std::string name; // the library's name; "Picture File" for the picture id, which has none
+  std::string name; // the library's name ("Picture File" for the picture id)
   Form form;
   size_t maxText; // Text: the characters the field keeps
   bool perPin;    // needs a pin index (sub) of the layer's colour map

@@ -112,7 +112,7 @@ std::vector<Section> gallerySections() {
     shapes.entries.push_back(
         {file, geometry.name, "geometry type " + std::to_string(geometry.value),
          "echo '" + recipe + "' | qxtex render - -o " + file,
-         paramGroupOf(ParamSubject::Lighting, -1), fromRecipeText(recipe, file)});
+         paramGroupOf(ParamSubject::Lighting, kNoKind), fromRecipeText(recipe, file)});
   }
   sections.push_back(std::move(shapes));
   return sections;

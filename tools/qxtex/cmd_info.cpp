@@ -73,11 +73,11 @@ int16_t infoValue(QX_Texture *texture, int16_t kind) {
 
 const char *viewModeText(int16_t mode) {
   switch (mode) {
-  case 0:
+  case QX_VIEW_ALL:
     return "every layer and the lighting";
-  case 1:
+  case QX_VIEW_FROM_CURRENT:
     return "the current layer and the layers under it";
-  case 2:
+  case QX_VIEW_CURRENT:
     return "the current layer alone";
   default:
     return "every layer and the lighting";
@@ -87,20 +87,20 @@ const char *viewModeText(int16_t mode) {
 void printInfo(std::ostream &out, QX_Texture *texture) {
   out << "texture\n";
   printAttributes(out, texture, {Where::Global});
-  int16_t mode = infoValue(texture, 4);
+  int16_t mode = infoValue(texture, QX_INFO_VIEW_MODE);
   out << "  " << padded("view") << "mode " << mode << " (" << viewModeText(mode)
-      << "), current layer " << infoValue(texture, 3) << "\n";
+      << "), current layer " << infoValue(texture, QX_INFO_CURRENT_LAYER) << "\n";
   int16_t count = QX_CountColorLayers(texture);
   out << "  " << padded("layers") << count << "\n";
   for (int16_t i = 0; i < count; ++i) {
     Place place{Where::Layer, i};
     out << "\nlayer " << i << ": "
-        << kindLine(kAttrColorKind, readKind(texture, place, kAttrColorKind)) << "\n";
+        << kindLine(QX_ATTR_COLOR_KIND, readKind(texture, place, QX_ATTR_COLOR_KIND)) << "\n";
     printAttributes(out, texture, place);
     printPins(out, texture, i);
   }
   Place bump{Where::Bump};
-  out << "\nbump layer: " << kindLine(kAttrBumpKind, readKind(texture, bump, kAttrBumpKind))
+  out << "\nbump layer: " << kindLine(QX_ATTR_BUMP_KIND, readKind(texture, bump, QX_ATTR_BUMP_KIND))
       << "\n";
   printAttributes(out, texture, bump);
   out << "\nlighting\n";
@@ -108,7 +108,7 @@ void printInfo(std::ostream &out, QX_Texture *texture) {
   for (int16_t k = 1; k <= 3; ++k) {
     Place light{Where::Light, k};
     double state = 0;
-    QX_GetAttr(texture, -3, k, kAttrLightState, &state);
+    QX_GetAttr(texture, QX_SCOPE_LIGHTS, k, QX_ATTR_LIGHT_STATE, &state);
     out << "\nlight " << k << ": " << (state != 0 ? "on" : "off") << "\n";
     printAttributes(out, texture, light);
   }

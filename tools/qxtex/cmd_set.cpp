@@ -61,9 +61,9 @@ const char *optionOf(Where where) {
 
 const Attr *byAlias(Where where, const std::string &name) {
   int16_t id = -1;
-  if (sameName(name, "name")) id = kAttrName;
-  if (sameName(name, "kind") && where == Where::Layer) id = kAttrColorKind;
-  if (sameName(name, "kind") && where == Where::Bump) id = kAttrBumpKind;
+  if (sameName(name, "name")) id = QX_ATTR_NAME;
+  if (sameName(name, "kind") && where == Where::Layer) id = QX_ATTR_COLOR_KIND;
+  if (sameName(name, "kind") && where == Where::Bump) id = QX_ATTR_BUMP_KIND;
   for (const Attr &attr : attrsAt(where))
     if (attr.id == id) return &attr;
   return nullptr;

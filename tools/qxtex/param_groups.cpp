@@ -4,69 +4,56 @@
 #include "text.h"
 #include "value_names.h"
 
-#include <iterator>
+#include <algorithm>
 
 namespace qxtex {
 namespace {
 
-constexpr int16_t kNoKind = -1;
-
-// Bump kinds 1 "Waves" .. 6 "Bump Map" and the colour kinds; the descriptions
-// of the dents come before those of the bumps.
-constexpr ParamGroup kGroups[] = {
-    {ParamSubject::Lighting, kNoKind, 28937, 5}, {ParamSubject::Bump, 1, 28952, 5}, // waves
-    {ParamSubject::Bump, 2, 28967, 5},                                              // ripples
-    {ParamSubject::Bump, 3, 28982, 3},                                              // wrinkles
-    {ParamSubject::Bump, 5, 28991, 3},                                              // dents
-    {ParamSubject::Bump, 4, 29000, 3},                                              // bumps
-    {ParamSubject::Bump, 6, 29009, 4},  // bumps from an image
-    {ParamSubject::Color, 9, 29021, 1}, // the gradient wash
-    {ParamSubject::Color, 2, 29024, 4}, // clouds
-    {ParamSubject::Color, 4, 29036, 4}, // wood
-    {ParamSubject::Color, 3, 29048, 5}, // marble
-    {ParamSubject::Color, 5, 29063, 5}, // checkers
-    {ParamSubject::Color, 6, 29078, 2}, // spots
-    {ParamSubject::Color, 7, 29084, 2}, // veins
-    {ParamSubject::Color, 8, 29090, 2}, // specks
-};
-static_assert(std::size(kGroups) == 15);
-
-consteval int paramCount() {
-  int n = 0;
-  for (const ParamGroup &g : kGroups) n += g.count;
-  return n;
+// Where the attributes of a subject live: the lighting's at the lights and the
+// texture (its Bevel Width), a bump kind's at the bump layer, a colour kind's
+// at a layer.
+std::vector<int16_t> scopesOf(ParamSubject subject) {
+  switch (subject) {
+  case ParamSubject::Lighting:
+    return {QX_SCOPE_LIGHTS, QX_SCOPE_GLOBAL};
+  case ParamSubject::Bump:
+    return {QX_SCOPE_BUMP};
+  default:
+    return {0};
+  }
 }
-static_assert(paramCount() == 53, "53 parameters, 28937..29095");
 
-// The attribute that a parameter's title names; "Surface Shading" names none.
-struct TitleAttribute {
-  const char *title;
-  const char *attribute;
-};
-constexpr TitleAttribute kTitleAttributes[] = {
-    {"Ambient Lighting", "Ambient Light"},
-    {"Surface Roughness", "Roughness"},
-    {"Metallicity", "Metallicity"},
-    {"Bevel Width", "Bevel Width"},
-    {"Magnification", "Magnification"},
-    {"Rotation", "Rotation (Z)"},
-    {"Amplitude", "Amplitude"},
-    {"Frequency", "Frequency"},
-    {"Phase", "Phase"},
-    {"Depth", "Amplitude"},
-    {"Bump Height", "Amplitude"},
-    {"Image Mapping", "Picture Mapping Mode"},
-    {"Wash Type & Direction", "Wash Type"},
-    {"Marble Type", "Variation"},
-    {"Contrast", "Contrast"},
-    {"Turbulence", "Turbulence"},
-    {"Variation in", "Variance"},
-};
+// The group of descriptions the library gives for a kind, if any.
+std::optional<ParamGroup> groupOf(ParamSubject subject, int16_t kind) {
+  QXE_AttrInfo info;
+  if (QXE_GetAttrInfo(QX_ATTR_NAME, kind, scopesOf(subject).front(), &info) != 1 || !info.group)
+    return std::nullopt;
+  return ParamGroup{subject, subject == ParamSubject::Lighting ? kNoKind : kind, info.group,
+                    info.groupSize};
+}
 
-std::string attributeOf(const std::string &title) {
-  for (const TitleAttribute &t : kTitleAttributes) {
-    std::string key = t.title;
-    if (title == key || title.starts_with(key + " ")) return t.attribute;
+// Every group, in the order of the string table.
+std::vector<ParamGroup> discoverGroups() {
+  std::vector<ParamGroup> groups;
+  if (auto g = groupOf(ParamSubject::Lighting, 0)) groups.push_back(*g);
+  for (const NamedValue &k : bumpKinds())
+    if (auto g = groupOf(ParamSubject::Bump, k.value)) groups.push_back(*g);
+  for (const NamedValue &k : colorKinds())
+    if (auto g = groupOf(ParamSubject::Color, k.value)) groups.push_back(*g);
+  std::sort(groups.begin(), groups.end(),
+            [](const ParamGroup &a, const ParamGroup &b) { return a.firstId < b.firstId; });
+  return groups;
+}
+
+// The attribute that a description sets, as the library says; empty for
+// none ("Surface Shading").
+std::string attributeOf(const ParamGroup &group, int32_t title) {
+  for (int16_t scope : scopesOf(group.subject)) {
+    for (int16_t id = 0; id < QX_ATTR_COUNT; ++id) {
+      QXE_AttrInfo info;
+      if (QXE_GetAttrInfo(id, group.kind, scope, &info) == 1 && info.title == title)
+        return info.name;
+    }
   }
   return "";
 }
@@ -98,7 +85,7 @@ std::vector<MenuEntry> parseMenu(const char *menu) {
 }
 
 const std::vector<ParamGroup> &paramGroups() {
-  static const std::vector<ParamGroup> groups(std::begin(kGroups), std::end(kGroups));
+  static const std::vector<ParamGroup> groups = discoverGroups();
   return groups;
 }
 
@@ -110,8 +97,8 @@ const ParamGroup *paramGroupOf(ParamSubject subject, int16_t kind) {
 
 std::string groupName(const ParamGroup &group) {
   if (group.subject == ParamSubject::Lighting) return "Lighting";
-  auto name =
-      nameOf(group.subject == ParamSubject::Bump ? kAttrBumpKind : kAttrColorKind, group.kind);
+  auto name = nameOf(group.subject == ParamSubject::Bump ? QX_ATTR_BUMP_KIND : QX_ATTR_COLOR_KIND,
+                     group.kind);
   return name ? *name : std::to_string(group.kind);
 }
 
@@ -121,7 +108,7 @@ std::vector<Param> paramsOf(const ParamGroup &group) {
     int32_t id = group.firstId + 3 * i;
     Param p{id, text(id), text(id + 1), text(id + 2), {}, {}};
     p.menu = parseMenu(p.menuText.c_str());
-    p.attribute = attributeOf(p.title);
+    p.attribute = attributeOf(group, id);
     params.push_back(std::move(p));
   }
   return params;

@@ -1,6 +1,7 @@
 // The parameter descriptions that the library carries (QXE_LoadString): for
 // each parameter a title, a help text and a menu of named values, in groups
-// for the lighting, each bump kind and each colour kind.
+// for the lighting, each bump kind and each colour kind, and the attribute
+// each sets, as QXE_GetAttrInfo gives them.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +10,6 @@
 #include <vector>
 
 namespace qxtex {
-
-// Menus the tool reads names from.
-constexpr int32_t kMenuImageMapping = 29017;
-constexpr int32_t kMenuWashType = 29023;
-constexpr int32_t kMenuMarbleType = 29050;
 
 struct MenuEntry {
   std::string label;
@@ -25,6 +21,9 @@ struct MenuEntry {
 std::vector<MenuEntry> parseMenu(const char *menu);
 
 enum class ParamSubject { Lighting, Bump, Color };
+
+// The kind of the lighting's group, which describes no kind.
+constexpr int16_t kNoKind = -1;
 
 struct ParamGroup {
   ParamSubject subject;

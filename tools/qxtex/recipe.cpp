@@ -42,8 +42,8 @@ Json colorJson(const QX_Rgba &c) {
 
 // Kinds, geometries and transfer modes are written by name when the name is theirs alone.
 bool writtenByName(int16_t id) {
-  return id == kAttrColorKind || id == kAttrBumpKind || id == kAttrGeometry ||
-         id == kAttrTransferMode;
+  return id == QX_ATTR_COLOR_KIND || id == QX_ATTR_BUMP_KIND || id == QX_ATTR_GEOMETRY ||
+         id == QX_ATTR_TRANSFER_MODE;
 }
 
 Json valueJson(const Attr &attr, const Value &value) {
@@ -129,8 +129,8 @@ Value jsonValue(const Attr &attr, const Json &j, const std::string &context) {
 // The key under which an attribute is written: "name" and "kind" for the
 // attributes every place has, the library's name otherwise.
 std::string keyOf(const Attr &attr) {
-  if (attr.id == kAttrName) return "name";
-  if (attr.id == kAttrColorKind || attr.id == kAttrBumpKind) return "kind";
+  if (attr.id == QX_ATTR_NAME) return "name";
+  if (attr.id == QX_ATTR_COLOR_KIND || attr.id == QX_ATTR_BUMP_KIND) return "kind";
   return attr.name;
 }
 
@@ -142,8 +142,8 @@ bool written(const Attr &attr) {
 // of the reference texture (all of them with full).
 // The name and the kind come first, the rest in id order.
 int order(const Attr &attr) {
-  if (attr.id == kAttrName) return 0;
-  return attr.id == kAttrColorKind || attr.id == kAttrBumpKind ? 1 : 2;
+  if (attr.id == QX_ATTR_NAME) return 0;
+  return attr.id == QX_ATTR_COLOR_KIND || attr.id == QX_ATTR_BUMP_KIND ? 1 : 2;
 }
 
 void emitPlace(QX_Texture *texture, const Place &place, QX_Texture *reference,
@@ -298,10 +298,11 @@ struct Applier {
       if (skipped) continue;
       std::string keyPath = joinPath(path, key);
       const Attr *attr = nullptr;
-      if (key == "name") attr = findById(place.where, kAttrName);
+      if (key == "name") attr = findById(place.where, QX_ATTR_NAME);
       if (key == "kind" && place.where == Where::Layer)
-        attr = findById(place.where, kAttrColorKind);
-      if (key == "kind" && place.where == Where::Bump) attr = findById(place.where, kAttrBumpKind);
+        attr = findById(place.where, QX_ATTR_COLOR_KIND);
+      if (key == "kind" && place.where == Where::Bump)
+        attr = findById(place.where, QX_ATTR_BUMP_KIND);
       if (!attr) attr = findAttr(place.where, key);
       if (attr) {
         if (attr->perPin)
@@ -419,7 +420,7 @@ struct Applier {
     needObject(j, path);
     for (const auto &[key, value] : j.items()) {
       std::string keyPath = path + "." + key;
-      int16_t kind = key == "mode" ? 4 : key == "layer" ? 3 : 0;
+      int16_t kind = key == "mode" ? QX_INFO_VIEW_MODE : key == "layer" ? QX_INFO_CURRENT_LAYER : 0;
       if (!kind)
         fail(context(keyPath),
              "unknown view key '" + key + "'" + didYouMean(key, {"mode", "layer"}));
@@ -466,7 +467,7 @@ struct Applier {
       } else if (key == "view") {
         applyView(value, key);
       } else if (key == "geometry") {
-        assign({Where::Global}, *findById(Where::Global, kAttrGeometry), value, key, key);
+        assign({Where::Global}, *findById(Where::Global, QX_ATTR_GEOMETRY), value, key, key);
       } else {
         Json single = Json::object();
         single[key] = value;
@@ -483,9 +484,9 @@ Json textureToRecipe(QX_Texture *texture, bool full) {
   Json recipe = Json::object();
   emitPlace(texture, {Where::Global}, fresh.get(), {Where::Global}, full, recipe);
 
-  int16_t *mode = infoField(texture, 4);
-  int16_t *current = infoField(texture, 3);
-  if (mode && current && (full || *mode != 0 || *current != 0))
+  int16_t *mode = infoField(texture, QX_INFO_VIEW_MODE);
+  int16_t *current = infoField(texture, QX_INFO_CURRENT_LAYER);
+  if (mode && current && (full || *mode != QX_VIEW_ALL || *current != 0))
     recipe["view"] = {{"mode", *mode}, {"layer", *current}};
 
   Json layers = Json::array();

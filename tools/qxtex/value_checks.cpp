@@ -10,10 +10,6 @@
 namespace qxtex {
 namespace {
 
-// The view modes of QX_GetTextureInfo kind 4: every layer and the lighting,
-// the current layer and those under it, the current layer alone.
-constexpr int16_t kViewModes = 3;
-
 std::string rangeText(long first, long last) {
   return first == last ? std::to_string(first)
                        : std::to_string(first) + ".." + std::to_string(last);
@@ -91,10 +87,11 @@ std::vector<Doubt> doubtfulValues(QX_Texture *texture) {
     out.push_back({"layers", "the texture has no colour layers (one made through the library "
                              "has at least one)"});
   int16_t mode = 0, current = 0;
-  if (infoField(texture, 4, &mode) && (mode < 0 || mode >= kViewModes))
+  if (infoField(texture, QX_INFO_VIEW_MODE, &mode) &&
+      (mode < QX_VIEW_ALL || mode > QX_VIEW_CURRENT))
     out.push_back({"view.mode", "view mode " + std::to_string(mode) + " is not one of " +
-                                    rangeText(0, kViewModes - 1)});
-  if (infoField(texture, 3, &current) && current >= count) {
+                                    rangeText(QX_VIEW_ALL, QX_VIEW_CURRENT)});
+  if (infoField(texture, QX_INFO_CURRENT_LAYER, &current) && current >= count) {
     std::string range = count > 0 ? rangeText(0, count - 1) + ", or negative for none"
                                   : "the texture has none; negative for none";
     out.push_back({"view.layer",
@@ -103,14 +100,14 @@ std::vector<Doubt> doubtfulValues(QX_Texture *texture) {
   for (int16_t i = 0; i < count; ++i) {
     const std::string path = "layers[" + std::to_string(i) + "]";
     int16_t kind = 0;
-    if (QX_GetAttr(texture, i, 0, kAttrColorKind, &kind) == -1)
-      checkKind(kAttrColorKind, kind, path + ".kind", out);
+    if (QX_GetAttr(texture, i, 0, QX_ATTR_COLOR_KIND, &kind) == -1)
+      checkKind(QX_ATTR_COLOR_KIND, kind, path + ".kind", out);
     checkColorAttrs(texture, {Where::Layer, i}, path, out);
     checkPins(texture, i, path, out);
   }
   int16_t bumpKind = 0;
-  if (QX_GetAttr(texture, -1, 0, kAttrBumpKind, &bumpKind) == -1)
-    checkKind(kAttrBumpKind, bumpKind, "bump.kind", out);
+  if (QX_GetAttr(texture, QX_SCOPE_BUMP, 0, QX_ATTR_BUMP_KIND, &bumpKind) == -1)
+    checkKind(QX_ATTR_BUMP_KIND, bumpKind, "bump.kind", out);
   for (int16_t k = 1; k <= 3; ++k)
     checkColorAttrs(texture, {Where::Light, k}, "lights[" + std::to_string(k - 1) + "]", out);
   return out;

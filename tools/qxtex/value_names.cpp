@@ -1,35 +1,30 @@
 #include "value_names.h"
 
-#include "handles.h"
 #include "param_groups.h"
 #include "text.h"
-
-#include <map>
 
 namespace qxtex {
 namespace {
 
-// Kinds beyond these are not asked about: the lists are far shorter.
-constexpr int16_t kKindLimit = 256;
-
-std::vector<NamedValue> askKinds(bool bump) {
-  TexturePtr texture = newTexture();
-  std::vector<NamedValue> kinds;
-  for (int16_t kind = 0; kind < kKindLimit; ++kind) {
-    int16_t scope = bump ? -1 : 0;
-    if (QX_SetAttr(texture.get(), scope, 0, bump ? kAttrBumpKind : kAttrColorKind, &kind) != -1)
-      break;
-    const char *name =
-        bump ? QX_GetBumpLayerName(texture.get()) : QX_GetColorLayerName(texture.get(), 0);
-    if (!name || !*name) break;
-    kinds.push_back({kind, name});
-  }
-  return kinds;
+QXE_AttrInfo infoOf(int16_t id, int16_t kind, int16_t scope) {
+  QXE_AttrInfo info{};
+  QXE_GetAttrInfo(id, kind, scope, &info);
+  return info;
 }
 
-std::vector<NamedValue> fromMenu(int32_t menuId) {
+// The values that the library names.
+std::vector<NamedValue> namedValues(int16_t id, int16_t scope) {
+  const QXE_AttrInfo info = infoOf(id, 0, scope);
   std::vector<NamedValue> values;
-  for (const MenuEntry &entry : parseMenu(QXE_LoadString(menuId))) {
+  for (int16_t i = 0; i < info.valueCount; ++i)
+    values.push_back({info.values[i].value, info.values[i].name});
+  return values;
+}
+
+// The choices that the parameter description of a kind's setting offers.
+std::vector<NamedValue> fromMenu(int16_t id, int16_t kind, int16_t scope) {
+  std::vector<NamedValue> values;
+  for (const MenuEntry &entry : parseMenu(infoOf(id, kind, scope).menu)) {
     if (!entry.value || entry.divider) continue;
     values.push_back({static_cast<int16_t>(*entry.value), entry.label});
   }
@@ -41,47 +36,48 @@ const std::vector<NamedValue> kNoNames;
 } // namespace
 
 const std::vector<NamedValue> &colorKinds() {
-  static const std::vector<NamedValue> kinds = askKinds(false);
+  static const std::vector<NamedValue> kinds = namedValues(QX_ATTR_COLOR_KIND, 0);
   return kinds;
 }
 
 const std::vector<NamedValue> &bumpKinds() {
-  static const std::vector<NamedValue> kinds = askKinds(true);
+  static const std::vector<NamedValue> kinds = namedValues(QX_ATTR_BUMP_KIND, QX_SCOPE_BUMP);
   return kinds;
 }
 
 const std::vector<NamedValue> &geometries() {
-  static const std::vector<NamedValue> names = {
-      {0, "Flat"}, {1, "Bevel"}, {2, "Rounded"}, {3, "Side Walls"}, {4, "Frame"}};
+  static const std::vector<NamedValue> names = namedValues(QX_ATTR_GEOMETRY, QX_SCOPE_GLOBAL);
   return names;
 }
 
 const std::vector<NamedValue> &valueNamesOf(int16_t attrId) {
-  // Compositing rules of the transfer modes 0..10.
-  static const std::vector<NamedValue> transferModes = {
-      {0, "Replace"},    {1, "Blend 75"},  {2, "Blend 50"}, {3, "Blend 25"},
-      {4, "Add"},        {5, "Subtract"},  {6, "Add Grey"}, {7, "Subtract Grey"},
-      {8, "Add Offset"}, {9, "Hue Shift"}, {10, "Multiply"}};
-  static const std::vector<NamedValue> lightStates = {{0, "off"}, {1, "on"}};
-  static const std::vector<NamedValue> washTypes = fromMenu(kMenuWashType);
-  static const std::vector<NamedValue> marbleTypes = fromMenu(kMenuMarbleType);
-  static const std::vector<NamedValue> mappings = fromMenu(kMenuImageMapping);
+  static const std::vector<NamedValue> transferModes = namedValues(QX_ATTR_TRANSFER_MODE, 0);
+  static const std::vector<NamedValue> lightStates =
+      namedValues(QX_ATTR_LIGHT_STATE, QX_SCOPE_LIGHTS);
+  // The menus of the descriptions: the gradient wash's, the marble's, the
+  // bump map's (the image map's pictures are laid out alike).
+  static const std::vector<NamedValue> washTypes =
+      fromMenu(QX_ATTR_WASH_TYPE, QX_COLOR_KIND_GRADIENT_WASH, 0);
+  static const std::vector<NamedValue> marbleTypes =
+      fromMenu(QX_ATTR_VARIATION, QX_COLOR_KIND_MARBLE, 0);
+  static const std::vector<NamedValue> mappings =
+      fromMenu(QX_ATTR_PICTURE_MAPPING, QX_BUMP_KIND_BUMP_MAP, QX_SCOPE_BUMP);
   switch (attrId) {
-  case kAttrColorKind:
+  case QX_ATTR_COLOR_KIND:
     return colorKinds();
-  case kAttrBumpKind:
+  case QX_ATTR_BUMP_KIND:
     return bumpKinds();
-  case kAttrGeometry:
+  case QX_ATTR_GEOMETRY:
     return geometries();
-  case kAttrTransferMode:
+  case QX_ATTR_TRANSFER_MODE:
     return transferModes;
-  case kAttrLightState:
+  case QX_ATTR_LIGHT_STATE:
     return lightStates;
-  case kAttrWashType:
+  case QX_ATTR_WASH_TYPE:
     return washTypes;
-  case kAttrVariation:
+  case QX_ATTR_VARIATION:
     return marbleTypes;
-  case kAttrPictureMapping:
+  case QX_ATTR_PICTURE_MAPPING:
     return mappings;
   default:
     return kNoNames;
@@ -90,21 +86,21 @@ const std::vector<NamedValue> &valueNamesOf(int16_t attrId) {
 
 std::string valueKindOf(int16_t attrId) {
   switch (attrId) {
-  case kAttrColorKind:
+  case QX_ATTR_COLOR_KIND:
     return "colour kind";
-  case kAttrBumpKind:
+  case QX_ATTR_BUMP_KIND:
     return "bump kind";
-  case kAttrGeometry:
+  case QX_ATTR_GEOMETRY:
     return "geometry";
-  case kAttrTransferMode:
+  case QX_ATTR_TRANSFER_MODE:
     return "transfer mode";
-  case kAttrLightState:
+  case QX_ATTR_LIGHT_STATE:
     return "light state";
-  case kAttrWashType:
+  case QX_ATTR_WASH_TYPE:
     return "wash type";
-  case kAttrVariation:
+  case QX_ATTR_VARIATION:
     return "marble type";
-  case kAttrPictureMapping:
+  case QX_ATTR_PICTURE_MAPPING:
     return "picture mapping";
   default:
     return "value";

@@ -1,7 +1,7 @@
-// Names for the 16-bit values of some attributes: colour and bump kinds as the
-// library names them, menu labels from the parameter descriptions (wash types,
-// marble types, picture mappings), and the tool's own labels for geometries,
-// transfer modes and light states.
+// Names for the 16-bit values of some attributes, as the library gives them
+// (QXE_GetAttrInfo): the names of colour and bump kinds, geometries, transfer
+// modes and light states, and the menu labels of the parameter descriptions
+// for wash types, marble types and picture mappings.
 #pragma once
 
 #include "attr_catalog.h"
@@ -19,8 +19,8 @@ struct NamedValue {
 };
 
 // The names of the colour kinds and of the bump kinds, in kind order, as the
-// library answers them (QX_GetColorLayerName, QX_GetBumpLayerName): every kind
-// that has a name.
+// library names them (QX_GetColorLayerName, QX_GetBumpLayerName answer the
+// same): every kind that has a name.
 const std::vector<NamedValue> &colorKinds();
 const std::vector<NamedValue> &bumpKinds();
 // Geometry types 0..4.
