@@ -5,8 +5,8 @@
 
 #include "colormap/colormap.h"
 #include "frame/host_settings.h"
-#include "support/results.h"
 #include "frame/kinds.h"
+#include "support/results.h"
 
 namespace qx {
 namespace {
@@ -91,7 +91,7 @@ int16_t TextureInfo(Texture *texture, int16_t kind, int16_t index, intptr_t *out
     ColorLayer *layer = GetLayer(texture, index);
     if (!layer) return 0;
     *out = kind == kInfoAutoColorFlag ? reinterpret_cast<intptr_t>(&layer->autoColorFlag)
-                     : static_cast<intptr_t>(layer->hostHandle);
+                                      : static_cast<intptr_t>(layer->hostHandle);
     return 1;
   }
   case kInfoCurrentLayer:

@@ -2,8 +2,8 @@
 // window that maps pixels to world points, and the preparation itself.
 #pragma once
 
-#include "frame/sample_state.h"
 #include "frame/kinds.h"
+#include "frame/sample_state.h"
 #include "frame/texture.h"
 #include "render/pixmap.h"
 

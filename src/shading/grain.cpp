@@ -1,6 +1,5 @@
 // Kind 20: random grain about 0.5, drawn anew at every evaluation from the
 // shading context's generator.
-#include "support/rand.h"
 #include "shading/shader_kit.h"
 #include "support/rand.h"
 

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "shading/cell_noise.h"
-#include "support/rand.h"
 #include "shading/tile_pass.h"
+#include "support/rand.h"
 
 namespace qx {
 

@@ -99,7 +99,8 @@ int main(int argc, char **argv) {
   loaded = QXE_LoadTextureEx(path, 0, NULL, &report);
   show("whole", &report);
   expect(loaded && report.result == QX_OK && report.detail[0] == '\0', "loaded whole");
-  expect(QX_GetAttr(loaded, 0, 0, QX_ATTR_COLOR_KIND, &kind) == -1 && kind == marble, "marble back");
+  expect(QX_GetAttr(loaded, 0, 0, QX_ATTR_COLOR_KIND, &kind) == -1 && kind == marble,
+         "marble back");
   QX_FreeTexture(loaded);
 
   bytes = readFile(path, &size);

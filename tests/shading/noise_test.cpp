@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "calling_context.h"
-#include "support/diag.h"
 #include "qx32100.h"
 #include "shading/noise.h"
 #include "shading/random_table.h"

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "calling_context.h"
-#include "support/rand.h"
 #include "shading/random_table.h"
 #include "support/rand.h"
 
