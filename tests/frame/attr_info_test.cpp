@@ -83,22 +83,22 @@ TexturePtr makeTexture() {
 
 TEST(AttrInfo, NamesEveryIdForEveryKindAtEveryScope) {
   for (int16_t id = 0; id < QX_ATTR_COUNT; ++id) {
-    const char *specified = QX_GetAttrName(id);
+    const char *named = QX_GetAttrName(id);
     for (int16_t scope : {int16_t{0}, int16_t{5}, int16_t{QX_SCOPE_BUMP}, int16_t{QX_SCOPE_GLOBAL},
                           int16_t{QX_SCOPE_LIGHTS}}) {
       for (int kind = -3; kind <= 40; ++kind) {
         const QXE_AttrInfo info = infoOf(id, static_cast<int16_t>(kind), scope);
         ASSERT_NE(info.name, nullptr);
         EXPECT_NE(info.name[0], '\0');
-        if (specified) {
-          EXPECT_STREQ(info.name, specified) << id;
+        if (named) {
+          EXPECT_STREQ(info.name, named) << id;
         }
       }
     }
   }
   EXPECT_STREQ(infoOf(QX_ATTR_PICTURE_FILE, 0, 0).name, "Picture File");
   EXPECT_STREQ(infoOf(QX_ATTR_ALL_RANDOMNESS, 0, QX_SCOPE_LIGHTS).name, "Randomness (All Lights)");
-  // The specified lookups stay as they are.
+  // QX_GetAttrName itself still names no id 65.
   EXPECT_EQ(QX_GetAttrName(QX_ATTR_PICTURE_FILE), nullptr);
   EXPECT_EQ(QX_GetAttrName(QX_ATTR_ALL_RANDOMNESS), nullptr);
 }
@@ -215,7 +215,7 @@ TEST(AttrInfo, TypesAndSizesAreWhatGetAndSetMove) {
 }
 
 // QX_GetAttrType keeps its own answers where the forms are others.
-TEST(AttrInfo, TheSpecifiedTypeCodesStayAsTheyAre) {
+TEST(AttrInfo, QX_GetAttrTypeKeepsItsOwnTypeCodes) {
   struct Case {
     int16_t id, scope, typeCode, getType, setType;
   };
