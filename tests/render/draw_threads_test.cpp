@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -50,6 +52,18 @@ int threadsRunning() {
   int n = 0;
   for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/task"))
     ++n;
+  return n;
+}
+
+// A joined thread can stay listed in /proc/self/task for a moment after the
+// join returns: the count of threads once it has dropped to at most `expected`
+// (or after two seconds, whatever it is then).
+int threadsRunningSettled(int expected) {
+  int n = threadsRunning();
+  for (int i = 0; i < 200 && n > expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    n = threadsRunning();
+  }
   return n;
 }
 
@@ -454,14 +468,18 @@ TEST_F(Threads, AThreadThatCannotStartAnswersAnErrorAndLeavesNothing) {
   // ThreadSanitizer's runtime starts a thread of its own with the first
   // thread the program starts: counted from after that.
   std::thread([] {}).join();
-  const int running = threadsRunning();
+  int running = threadsRunning();
+  for (int i = 0; i < 5; ++i) { // the joined thread leaves the list
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    running = std::min(running, threadsRunning());
+  }
   for (int32_t failing : {1, 2, 3}) {
     threadFailAfter(failing);
     EXPECT_EQ(QXE_DrawTextureThreads(t, map, 1, 0, 4, nullptr, nullptr), QXE_ERR_NO_THREADS)
         << "thread " << failing;
     EXPECT_EQ(contents(map), before);
     EXPECT_EQ(memoryStats().pointerCount, pointers);
-    EXPECT_EQ(threadsRunning(), running);
+    EXPECT_EQ(threadsRunningSettled(running), running);
   }
   // The fourth would be the calling thread, which is not started.
   threadFailAfter(4);
