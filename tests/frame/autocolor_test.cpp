@@ -1,9 +1,9 @@
 // Automatic colour maps: the structure of each of the seventeen patterns, the
 // random draws they take, and what QX_AutoColor does to the layer.
 
+#include "colormap/map_checks.h"
 #include "frame/autocolor.h"
 #include "frame/texture.h"
-#include "map_checks.h"
 #include "support/memory.h"
 #include "support/rand.h"
 

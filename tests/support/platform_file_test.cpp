@@ -2,7 +2,7 @@
 
 #include "support/platform_file.h"
 
-#include "temp_dir.h"
+#include "persist/temp_dir.h"
 
 #include "qx32100.h"
 
