@@ -113,21 +113,6 @@ constexpr Moves movesOf(const AttrCell &c) {
   return {};
 }
 
-// The cell of a scope; null below -3.
-const AttrCell *cellAt(const AttrInfo &row, int16_t scope) {
-  if (scope >= 0) return &row.layer;
-  switch (scope) {
-  case kScopeBump:
-    return &row.bump;
-  case kScopeGlobal:
-    return &row.global;
-  case kScopeLights:
-    return &row.lights;
-  default:
-    return nullptr;
-  }
-}
-
 int16_t scopesOf(const AttrInfo &row) {
   int16_t bits = 0;
   if (row.layer.access != Access::kNone) bits |= QXE_IN_LAYER;

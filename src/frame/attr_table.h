@@ -64,4 +64,20 @@ struct AttrInfo {
 // The entry of id, or null for an id outside 0..66.
 const AttrInfo *AttrLookup(int16_t id);
 
+// The cell of an entry at scope (a colour layer at 0 and above, the bump
+// layer, the texture or the lights), or null for a scope below -3.
+inline const AttrCell *cellAt(const AttrInfo &info, int16_t scope) {
+  if (scope >= 0) return &info.layer;
+  switch (scope) {
+  case kScopeBump:
+    return &info.bump;
+  case kScopeGlobal:
+    return &info.global;
+  case kScopeLights:
+    return &info.lights;
+  default:
+    return nullptr;
+  }
+}
+
 } // namespace qx

@@ -253,21 +253,6 @@ const AccessOps &opsOf(const AttrCell &cell) {
 
 // ---- dispatch -----------------------------------------------------------------
 
-// The cell of id at scope, or null when no such scope exists.
-const AttrCell *cellAt(const AttrInfo &info, int16_t scope) {
-  if (scope >= 0) return &info.layer;
-  switch (scope) {
-  case kScopeBump:
-    return &info.bump;
-  case kScopeGlobal:
-    return &info.global;
-  case kScopeLights:
-    return &info.lights;
-  default:
-    return nullptr;
-  }
-}
-
 // Finds where attribute id lives at scope; false when it is refused there: an
 // unknown id or scope, an id the scope does not have, a layer index naming no
 // layer, or a light number outside 1..3 for the per-light ids.

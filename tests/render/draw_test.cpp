@@ -390,9 +390,9 @@ protected:
     middle->kind = kColorImageMap;
     middle->transferMode = kTransferBlend50;
     std::strcpy(middle->pictureFile, "photo.bmp");
-    bottom->kind = 3; // Marble
+    bottom->kind = kColorMarble;
     bottom->magnification = 7.0;
-    texture_->bump.kind = 6;
+    texture_->bump.kind = kBumpMap;
     std::strcpy(texture_->bump.pictureFile, "relief.bmp");
     texture_->bump.amplitude = 2.0;
   }
@@ -448,9 +448,9 @@ TEST_F(StripPictures, EveryRowsWorldPointIsTheWholeDrawingsSum) {
   // from that sum in its last bits on most rows of this picture. With one
   // layer, no lights and the flat geometry, the last sample's shading point
   // is its world point.
-  GetLayer(texture_, 1)->kind = 0;
-  GetLayer(texture_, 2)->kind = 0;
-  texture_->bump.kind = 0;
+  GetLayer(texture_, 1)->kind = kColorNone;
+  GetLayer(texture_, 2)->kind = kColorNone;
+  texture_->bump.kind = kBumpNone;
   for (Light &l : texture_->lights) l.state = 0;
   const int16_t width = 50, height = 300;
   PixMap *strip = QX_AllocPixMap(width, 1);

@@ -5,6 +5,7 @@
 // when a texture takes another's place).
 
 #include "bmp_files.h"
+#include "frame/kinds.h"
 #include "frame/texture.h"
 #include "render/memory_balance.h"
 #include "render/pixmap.h"
@@ -81,10 +82,10 @@ protected:
     for (int i = 0; i < 3; ++i) QX_AddColorLayer(texture_);
     const char *names[] = {"absent.bmp", "good.bmp", "", "good.bmp"};
     for (int16_t i = 0; i < 4; ++i) {
-      GetLayer(texture_, i)->kind = 10;
+      GetLayer(texture_, i)->kind = kColorImageMap;
       setName(GetLayer(texture_, i)->pictureFile, names[i]);
     }
-    texture_->bump.kind = 6;
+    texture_->bump.kind = kBumpMap;
     setName(texture_->bump.pictureFile, "cut.bmp");
     for (Light &l : texture_->lights) l.state = 0;
     map_ = QX_AllocPixMap(6, 12);
@@ -190,7 +191,7 @@ TEST_F(PictureReports, RelativeNamesComeFromThePictureFolder) {
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
   while (texture_->layerCount > 1) QX_DeleteColorLayer(texture_, 1);
-  texture_->bump.kind = 0;
+  texture_->bump.kind = kBumpNone;
   std::vector<Report> reports;
   QXE_SetPictureReport(texture_, record, &reports);
   const std::array<double, 3> black{0, 0, 0}, picture{30 / 255.0, 20 / 255.0, 10 / 255.0};

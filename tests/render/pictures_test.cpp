@@ -426,9 +426,9 @@ TEST_F(Pictures, StripPicturesHoldTheirRowsOfTheWholePicture) {
   ASSERT_NE(texture, nullptr);
   ASSERT_NE(target, nullptr);
   ColorLayer *layer = GetLayer(texture, 0);
-  layer->kind = 10;
+  layer->kind = kColorImageMap;
   std::strcpy(layer->pictureFile, "p.bmp");
-  texture->bump.kind = 6;
+  texture->bump.kind = kBumpMap;
   std::strcpy(texture->bump.pictureFile, "p.bmp");
   texture->bump.pictureMapping = kMappingTile;
   test::writeFile("p.bmp", test::makeBmp(grid(3, 3)));
