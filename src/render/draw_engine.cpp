@@ -2,6 +2,7 @@
 
 #include "render/draw_engine.h"
 
+#include "render/evaluate_run.h"
 #include "render/lighting.h"
 #include "render/pictures.h"
 
@@ -67,13 +68,14 @@ PixMap *setUpDrawing(Texture *texture, const DrawSetup &setup) {
   return state->lightCache && holder->lightCache == state->lightCache ? state->lightCache : nullptr;
 }
 
-double drawSampleRow(const Texture *texture, SampleState &s, ShadingContext &context,
-                     const SampleRow &row, const RowTarget &target) {
+namespace {
+
+// The samples of a row one at a time.
+double drawSingly(const Texture *texture, SampleState &s, ShadingContext &context,
+                  const SampleRow &row, const RowTarget &target, double x) {
   const int32_t step = row.step, mapRow = row.row - target.top;
   const double v = static_cast<double>(row.row) / target.height;
   const bool preview = step == 1 && target.preview.slot;
-  double x = s.originX;
-  for (int32_t column = 0; column < row.first; column += step) x = x + s.stepX;
   for (int32_t column = row.first; column < row.end; column += step) {
     Rgba c = target.workingFromMap ? pixelColour(target.map, column, mapRow) : ClearColor;
     s.column = static_cast<int16_t>(column);
@@ -89,6 +91,51 @@ double drawSampleRow(const Texture *texture, SampleState &s, ShadingContext &con
     x = x + s.stepX;
   }
   return x;
+}
+
+// The samples of a row in runs of up to kSampleRun.
+double drawInRuns(const Texture *texture, SampleState &s, ShadingContext &context,
+                  const SampleRow &row, const RowTarget &target, double x) {
+  const int32_t step = row.step, mapRow = row.row - target.top;
+  const bool preview = step == 1 && target.preview.slot;
+  SampleRun run;
+  run.row = static_cast<int16_t>(row.row);
+  run.y = row.y;
+  run.z = kSampleZ;
+  run.v = static_cast<double>(row.row) / target.height;
+  for (int32_t column = row.first; column < row.end;) {
+    run.n = 0;
+    for (; column < row.end && run.n < kSampleRun; column += step, ++run.n) {
+      run.column[run.n] = static_cast<int16_t>(column);
+      run.x[run.n] = x;
+      run.u[run.n] = static_cast<double>(column) / target.width;
+      run.colour[run.n] =
+          target.workingFromMap ? pixelColour(target.map, column, mapRow) : ClearColor;
+      x = x + s.stepX;
+    }
+    evaluateRun(texture, s, context, run);
+    for (int i = 0; i < run.n; ++i) {
+      const Rgba &c = run.colour[i];
+      putSample(target.map, step, run.column[i], mapRow, c);
+      if (target.values.pixels) putValues(target.values, step, run.column[i], row.row, c);
+      if (preview)
+        lightPreviewSample(target.preview.lighting, *target.preview.sample, context,
+                           target.preview.slot, run.column[i], static_cast<int16_t>(row.row),
+                           run.x[i], row.y);
+    }
+  }
+  return x;
+}
+
+} // namespace
+
+double drawSampleRow(const Texture *texture, SampleState &s, ShadingContext &context,
+                     const SampleRow &row, const RowTarget &target) {
+  double x = s.originX;
+  for (int32_t column = 0; column < row.first; column += row.step) x = x + s.stepX;
+  const bool preview = row.step == 1 && target.preview.slot;
+  if (evaluatesInRuns(texture, preview)) return drawInRuns(texture, s, context, row, target, x);
+  return drawSingly(texture, s, context, row, target, x);
 }
 
 void markCachesClean(const Texture *texture, PixMap *holder, bool previewDrawn) {

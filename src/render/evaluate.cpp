@@ -16,29 +16,27 @@
 namespace qx {
 namespace {
 
-bool anyLightOn(const Texture *texture) {
-  return texture->lights[0].state || texture->lights[1].state || texture->lights[2].state;
-}
-
 TileFrame tileFrame(const SampleState &s) {
   return TileFrame{s.originX, s.originY, s.column, s.row, s.width, s.height};
 }
 
-// Whether layer `index` is read from a clean cache slot instead of shaded.
+} // namespace
+
 bool servedByCache(const RenderState *state, int16_t index) {
   const PixMap *holder = state->cacheHolder;
   return holder && holder->useCaches && index < holder->cacheCount && !holder->dirty[index];
 }
 
-// Restarts the geometry of a layer or of the lighting step from the sample's
-// unit normal and z, and answers whether the pixel is inside the surface.
 int16_t runGeometry(const Texture *texture, SampleState &s, const Point3 &unitNormal, double z) {
   s.normal = unitNormal;
   s.shadingPoint.z = z;
   return surfaceGeometry(s, texture->geometryType);
 }
 
-} // namespace
+bool lightingRuns(const Texture *texture) {
+  const bool on = texture->lights[0].state || texture->lights[1].state || texture->lights[2].state;
+  return (texture->layerViewMode == kViewAll || texture->currentLayerIndex < 0) && on;
+}
 
 int16_t evaluatedLayers(const Texture *texture) {
   const RenderState *state = texture->sample.renderState;
@@ -73,8 +71,7 @@ void evaluateSample(const Texture *texture, SampleState &s, ShadingContext &cont
     asked = true;
     evaluateLayer(texture, s, context, i, u, v, &d);
   }
-  if ((texture->layerViewMode == kViewAll || texture->currentLayerIndex < 0) &&
-      anyLightOn(texture)) {
+  if (lightingRuns(texture)) {
     inside = runGeometry(texture, s, unit, point.z);
     asked = true;
     shadeSurface(texture, s, context, &d);

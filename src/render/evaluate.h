@@ -27,6 +27,17 @@ int16_t evaluatedLayers(const Texture *texture);
 // Whether the view mode lets layer `index` take part in compositing.
 bool layerInView(const Texture *texture, int16_t index);
 
+// Whether layer `index` is read from a clean cache slot instead of shaded.
+bool servedByCache(const RenderState *state, int16_t index);
+
+// Restarts the geometry of a layer or of the lighting step from the sample's
+// unit normal and z, and answers whether the pixel is inside the surface.
+int16_t runGeometry(const Texture *texture, SampleState &s, const Point3 &unitNormal, double z);
+
+// Whether an evaluation ends in the bump and lighting step: every layer is in
+// view (or none is current) and a light is on.
+bool lightingRuns(const Texture *texture);
+
 // The colour of one sample, worked out in the sample state s (a copy of the
 // texture's, set up for the same drawing, gives the same colour) and the
 // shading context: `colour` supplies the working colour and receives the

@@ -43,16 +43,14 @@ inline TileFrame tileFrame(const SampleState &s) {
   return {s.originX, s.originY, s.column, s.row, s.width, s.height};
 }
 
-// The bump shader of the layer's kind on the sample, with the shading point
-// taken into the bump layer's space. Kinds 0 and 6 have none.
-inline void perturbNormal(const Texture *texture, SampleState &s, ShadingContext &context) {
+} // namespace
+
+void perturbNormal(const Texture *texture, SampleState &s, ShadingContext &context) {
   int16_t kind = texture->bump.kind;
   if (kind == kBumpNone || kind == kBumpMap) return;
   s.texturePoint = transformPoint(s.bumpMatrix, s.shadingPoint);
   shadeBump(texture, s, context);
 }
-
-} // namespace
 
 void shadeSurface(const Texture *texture, SampleState &s, ShadingContext &context, Rgba *colour) {
   const Point3 p = s.shadingPoint;

@@ -55,6 +55,10 @@ inline int16_t surfaceGeometry(Texture *texture, int16_t type) {
 // work area is lit without its Bump Map picture.
 void shadeSurface(const Texture *texture, SampleState &s, ShadingContext &context, Rgba *colour);
 
+// The bump shader of the bump layer's kind on the sample, with the shading
+// point taken into the bump layer's space. Kinds 0 and 6 have none.
+void perturbNormal(const Texture *texture, SampleState &s, ShadingContext &context);
+
 // Perturbs the normal by the bump shader and replaces the sample's
 // layerColor by its lit colour (ambient and lights; a = 0), not clamped.
 void bumpAndLight(const Texture *texture, SampleState &s, ShadingContext &context);

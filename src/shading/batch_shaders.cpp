@@ -1,0 +1,241 @@
+// The batch forms of the colour shaders that end in t: the same operations as
+// their one-sample shaders, in the same order, over arrays.
+#include "shading/batch_shaders.h"
+
+#include "frame/kinds.h"
+#include "shading/noise.h"
+#include "shading/shaders.h"
+
+#include <cmath>
+#include <iterator>
+
+namespace qx {
+
+namespace {
+
+using Values = double[kNoiseBatch];
+
+// 1 - V * noise of the points, or 1 everywhere when V is 0 (`strict`: V != 0,
+// else V > 0 decides, as the shaders differ in which they test).
+void varianceWeights(double V, bool any, const PointBatch &p, double *w) {
+  if (any) {
+    noiseBatch(p, w);
+    for (int i = 0; i < p.n; ++i) w[i] = 1.0 - V * w[i];
+  } else {
+    for (int i = 0; i < p.n; ++i) w[i] = 1.0;
+  }
+}
+
+// p += amount * vectorTurbulence(p), componentwise, into the arrays x, y, z.
+void displaceBatch(const PointBatch &p, const double *amount, double *x, double *y, double *z) {
+  Values dx, dy, dz;
+  vectorTurbulenceBatch(p, dx, dy, dz);
+  for (int i = 0; i < p.n; ++i) {
+    x[i] = p.x[i] + amount[i] * dx[i];
+    y[i] = p.y[i] + amount[i] * dy[i];
+    z[i] = p.z[i] + amount[i] * dz[i];
+  }
+}
+
+void marbleValues(const ColorLayer &layer, const PointBatch &p, double *t) {
+  const int n = p.n;
+  const double V = layer.variance;
+  Values A, turb;
+  varianceWeights(V, V != 0.0, p, A);
+  for (int i = 0; i < n; ++i) A[i] = A[i] * layer.turbulence;
+  turbulenceBatch({p.z, p.y, p.x, n}, turb);
+  for (int i = 0; i < n; ++i) t[i] = triangleWave(p.z[i] + A[i] * turb[i]);
+  if (layer.variation >= kMarbleCloudyStreaks) {
+    turbulenceBatch(p, turb);
+    for (int i = 0; i < n; ++i) t[i] = t[i] * sineWave(p.x[i] + A[i] * turb[i]);
+  }
+  if (layer.variation >= kMarbleWhispySplotches) {
+    turbulenceBatch({p.y, p.x, p.z, n}, turb);
+    for (int i = 0; i < n; ++i) t[i] = t[i] * triangleWave(p.y[i] + A[i] * turb[i]);
+  }
+}
+
+void woodValues(const ColorLayer &layer, const PointBatch &p, double *t) {
+  const int n = p.n;
+  const double V = layer.variance;
+  Values dx, dy, dz, A;
+  vectorTurbulenceBatch(p, dx, dy, dz);
+  varianceWeights(V, V > 0.0, {p.y, p.x, p.z, n}, A);
+  for (int i = 0; i < n; ++i) {
+    const double a = A[i] * layer.turbulence;
+    const double u = p.x[i] + sineWave(a * (p.x[i] + dx[i]));
+    const double v = p.y[i] + sineWave(a * (p.y[i] + dy[i]));
+    const double r = std::sqrt(u * u + v * v);
+    t[i] = r - std::trunc(r);
+  }
+}
+
+// Clouds: noise at the point displaced by T, or by T (1 - V noise) when V > 0.
+void cloudsValues(const ColorLayer &layer, const PointBatch &p, double *t) {
+  const int n = p.n;
+  const double T = layer.turbulence, V = layer.variance;
+  if (T == 0.0) {
+    noiseBatch(p, t);
+    return;
+  }
+  Values amount, x, y, z;
+  if (V > 0.0) {
+    noiseBatch({p.y, p.x, p.z, n}, amount);
+    for (int i = 0; i < n; ++i) amount[i] = T * (1.0 - V * amount[i]);
+  } else {
+    for (int i = 0; i < n; ++i) amount[i] = T;
+  }
+  displaceBatch(p, amount, x, y, z);
+  noiseBatch({x, y, z, n}, t);
+}
+
+void spotsValues(const ColorLayer &, const PointBatch &p, double *t) {
+  noiseBatch(p, t);
+}
+
+void graniteValues(const ColorLayer &, const PointBatch &p, double *t) {
+  constexpr int kGraniteOctaves = 6;
+  const int n = p.n;
+  Values x, y, z, v;
+  for (int i = 0; i < n; ++i) t[i] = 0.0;
+  double f = 1.0;
+  for (int k = 0; k < kGraniteOctaves; ++k, f *= 2.0) {
+    for (int i = 0; i < n; ++i) {
+      x[i] = 4.0 * p.x[i] * f;
+      y[i] = 4.0 * p.y[i] * f;
+      z[i] = 4.0 * p.z[i] * f;
+    }
+    noiseBatch({x, y, z, n}, v);
+    for (int i = 0; i < n; ++i) t[i] += std::fabs(0.5 - v[i]) / f;
+  }
+}
+
+void agateValues(const ColorLayer &layer, const PointBatch &p, double *t) {
+  const int n = p.n;
+  Values a, w;
+  turbulenceBatch(p, a);
+  if (layer.variance > 0.0) {
+    noiseBatch(p, w);
+    for (int i = 0; i < n; ++i) a[i] = a[i] * (1.0 - layer.variance * w[i]);
+  }
+  for (int i = 0; i < n; ++i) {
+    const double s = sineWave(1.3 * a[i] + 1.1 * p.z[i]);
+    t[i] = std::pow((s + 1.0) * 0.5, 0.77);
+  }
+}
+
+void poweredNoiseValues(const ColorLayer &layer, const PointBatch &p, double *t) {
+  const int n = p.n;
+  const double e = 5.0 * layer.contrast;
+  if (layer.turbulence != 0.0) {
+    Values amount, x, y, z;
+    for (int i = 0; i < n; ++i) amount[i] = layer.turbulence;
+    displaceBatch(p, amount, x, y, z);
+    noiseBatch({x, y, z, n}, t);
+  } else {
+    noiseBatch(p, t);
+  }
+  for (int i = 0; i < n; ++i) t[i] = std::pow(t[i], e);
+}
+
+// In kind order; null: shaded one sample at a time.
+constexpr ColorValuesFn kColorValues[] = {
+    nullptr,            // 0
+    nullptr,            // 1
+    cloudsValues,       // 2
+    marbleValues,       // 3
+    woodValues,         // 4
+    nullptr,            // 5: checkers
+    spotsValues,        // 6
+    agateValues,        // 7
+    graniteValues,      // 8
+    nullptr,            // 9
+    nullptr,            // 10
+    nullptr,            // 11
+    nullptr,            // 12
+    nullptr,            // 13
+    nullptr,            // 14
+    nullptr,            // 15
+    nullptr,            // 16
+    nullptr,            // 17
+    nullptr,            // 18
+    poweredNoiseValues, // 19
+};
+
+// The height gradient of heightGradient over the run: the field at the point
+// and one step along x, along y and along both.
+template <typename Heights>
+void heightGradients(Heights heights, const PointBatch &p, double step, double amplitude,
+                     double *vx, double *vy, double *vz) {
+  const int n = p.n;
+  Values x1, y1, h0, hX, hY, hXY;
+  for (int i = 0; i < n; ++i) x1[i] = p.x[i] + step, y1[i] = p.y[i] + step;
+  heights({p.x, p.y, p.z, n}, h0);
+  heights({x1, p.y, p.z, n}, hX);
+  heights({p.x, y1, p.z, n}, hY);
+  heights({x1, y1, p.z, n}, hXY);
+  for (int i = 0; i < n; ++i) {
+    const double gx = 1.5 * h0[i] - hX[i] - hXY[i] / 2.0;
+    const double gy = 1.5 * h0[i] - hY[i] - hXY[i] / 2.0;
+    constexpr double gz = 0.3333333333333333;
+    const double length = std::sqrt(gx * gx + gy * gy + 0.1111111111111111);
+    vx[i] = amplitude * (gx / length);
+    vy[i] = amplitude * (gy / length);
+    vz[i] = amplitude * (gz / length);
+  }
+}
+
+// Folded noise at frequencies 1, 2 and 4, each octave at 1/f of the height.
+void wrinkleHeights(const PointBatch &p, double *h) {
+  Values x, y, z, v;
+  for (int i = 0; i < p.n; ++i) h[i] = 0.0;
+  for (double f = 1.0; f <= 4.0; f *= 2.0) {
+    for (int i = 0; i < p.n; ++i) x[i] = f * p.x[i], y[i] = f * p.y[i], z[i] = f * p.z[i];
+    noiseBatch({x, y, z, p.n}, v);
+    for (int i = 0; i < p.n; ++i) h[i] += triangleWave((0.5 - v[i]) / f);
+  }
+}
+
+void dentHeights(const PointBatch &p, double *h) {
+  noiseBatch(p, h);
+  for (int i = 0; i < p.n; ++i) h[i] = 1.0 - h[i] * h[i] * h[i];
+}
+
+constexpr double kNoiseStep = 0.05; // height-gradient step of Wrinkles and Dents
+
+void wrinklesValues(const BumpLayer &bump, const PointBatch &p, double *vx, double *vy,
+                    double *vz) {
+  heightGradients(wrinkleHeights, p, kNoiseStep, bump.amplitude, vx, vy, vz);
+}
+
+void dentsValues(const BumpLayer &bump, const PointBatch &p, double *vx, double *vy, double *vz) {
+  heightGradients(dentHeights, p, kNoiseStep, bump.amplitude, vx, vy, vz);
+}
+
+void bumpsValues(const BumpLayer &bump, const PointBatch &p, double *vx, double *vy, double *vz) {
+  vectorNoiseBatch(p, vx, vy, vz);
+  const double a = bump.amplitude;
+  for (int i = 0; i < p.n; ++i) vx[i] = a * vx[i], vy[i] = a * vy[i], vz[i] = a * vz[i];
+}
+
+} // namespace
+
+BumpValuesFn bumpValuesShader(int16_t kind) {
+  switch (kind) {
+  case kBumpWrinkles:
+    return wrinklesValues;
+  case kBumpBumps:
+    return bumpsValues;
+  case kBumpDents:
+    return dentsValues;
+  default:
+    return nullptr;
+  }
+}
+
+ColorValuesFn colorValuesShader(int16_t kind) {
+  if (kind < 0 || kind >= static_cast<int16_t>(std::size(kColorValues))) return nullptr;
+  return kColorValues[kind];
+}
+
+} // namespace qx
