@@ -1,0 +1,214 @@
+// A run of samples evaluated stage by stage gives each sample the colour that
+// evaluating it alone gives, bit for bit, and leaves the random generator
+// where sample-by-sample evaluation leaves it; a texture whose stages would
+// draw in a different order is not evaluated in runs.
+
+#include "library_setup.h"
+#include "render/draw_engine.h"
+#include "render/evaluate.h"
+#include "render/evaluate_run.h"
+#include "render/pixmap.h"
+#include "render/prepare.h"
+#include "support/rand.h"
+
+#include "qx32100.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace qx {
+namespace {
+
+struct RunCase {
+  const char *name;
+  void (*build)(Texture *);
+  bool inRuns; // whether the drawing may take the texture in runs
+};
+
+void layerKind(Texture *t, int16_t kind) {
+  GetLayer(t, 0)->kind = kind;
+}
+
+// Every colour kind once, with a variance where the kind reads one.
+template <int16_t Kind> void oneKind(Texture *t) {
+  layerKind(t, Kind);
+  GetLayer(t, 0)->variance = 0.4;
+}
+template <int16_t Bump> void oneBump(Texture *t) {
+  layerKind(t, kColorMarble);
+  t->bump.kind = Bump;
+}
+void marbleStreaks(Texture *t) {
+  layerKind(t, kColorMarble);
+  GetLayer(t, 0)->variation = kMarbleWhispySplotches;
+}
+void calmClouds(Texture *t) {
+  layerKind(t, kColorClouds);
+  GetLayer(t, 0)->turbulence = 0.0;
+}
+void tiledLayer(Texture *t) {
+  layerKind(t, kColorWood);
+  GetLayer(t, 0)->tiling = 1.0;
+}
+void tiledBump(Texture *t) {
+  oneBump<kBumpWrinkles>(t);
+  t->bump.tiling = 1.0;
+}
+// Three layers, cells among them, under three lights without Randomness,
+// metallic.
+void layeredLights(Texture *t) {
+  AddLayer(t);
+  AddLayer(t);
+  layerKind(t, kColorGranite);
+  GetLayer(t, 0)->transferMode = kTransferBlend50;
+  GetLayer(t, 1)->kind = kColorCellular;
+  GetLayer(t, 1)->transferMode = kTransferMultiply;
+  GetLayer(t, 2)->kind = kColorAgate;
+  for (Light &l : t->lights) l.state = 1, l.randomness = 0.0;
+  t->metallicity = 0.6;
+  t->dullness = 1.0;
+  t->bump.kind = kBumpDents;
+}
+void twoRandomLights(Texture *t) {
+  layerKind(t, kColorClouds);
+  for (Light &l : t->lights) l.state = 1, l.randomness = 0.2;
+  t->bump.kind = kBumpBumps;
+}
+template <int16_t Geometry> void geometry(Texture *t) {
+  oneBump<kBumpWrinkles>(t);
+  t->geometryType = Geometry;
+}
+void currentLayerOnly(Texture *t) {
+  AddLayer(t);
+  layerKind(t, kColorSpots);
+  GetLayer(t, 1)->kind = kColorMarble;
+  t->layerViewMode = kViewCurrent;
+  t->currentLayerIndex = 1;
+}
+// Two stages that draw: cells under a randomly lit surface, grain over cells.
+void cellsUnderRandomLight(Texture *t) {
+  layerKind(t, kColorCellular);
+  t->lights[0].randomness = 0.5;
+}
+void grainOverCells(Texture *t) {
+  AddLayer(t);
+  layerKind(t, kColorRandomGrain);
+  GetLayer(t, 1)->kind = kColorCellular;
+}
+void cellReliefUnderGrain(Texture *t) {
+  layerKind(t, kColorRandomGrain);
+  t->bump.kind = kBumpCellular;
+}
+
+const RunCase kCases[] = {
+    {"none", oneKind<kColorNone>, true},
+    {"solid", oneKind<kColorSolid>, true},
+    {"clouds", oneKind<kColorClouds>, true},
+    {"calm_clouds", calmClouds, true},
+    {"marble", oneKind<kColorMarble>, true},
+    {"marble_splotches", marbleStreaks, true},
+    {"wood", oneKind<kColorWood>, true},
+    {"checkers", oneKind<kColorCheckers>, true},
+    {"spots", oneKind<kColorSpots>, true},
+    {"agate", oneKind<kColorAgate>, true},
+    {"granite", oneKind<kColorGranite>, true},
+    {"wash", oneKind<kColorGradientWash>, true},
+    {"sines", oneKind<kColorSquaredSines>, true},
+    {"rings", oneKind<kColorSphericalRings>, true},
+    {"ridged", oneKind<kColorRidgedMultifractal>, true},
+    {"lobes", oneKind<kColorCosineLobes>, true},
+    {"powered", oneKind<kColorPoweredNoise>, true},
+    {"grain", oneKind<kColorRandomGrain>, true},
+    {"cellular", oneKind<kColorCellular>, true},
+    {"vector_noise", oneKind<kColorVectorNoise>, true},
+    {"tiled_layer", tiledLayer, true},
+    {"waves", oneBump<kBumpWaves>, true},
+    {"ripples", oneBump<kBumpRipples>, true},
+    {"wrinkles", oneBump<kBumpWrinkles>, true},
+    {"bumps", oneBump<kBumpBumps>, true},
+    {"dents", oneBump<kBumpDents>, true},
+    {"cell_relief", oneBump<kBumpCellular>, true},
+    {"lobe_relief", oneBump<kBumpCosineLobes>, true},
+    {"tiled_bump", tiledBump, true},
+    {"layered_lights", layeredLights, true},
+    {"two_random_lights", twoRandomLights, true},
+    {"bevel", geometry<kGeometryBevel>, true},
+    {"rounded", geometry<kGeometryRounded>, true},
+    {"side_walls", geometry<kGeometrySideWalls>, true},
+    {"frame", geometry<kGeometryFrame>, true},
+    {"current_layer", currentLayerOnly, true},
+    {"cells_random_light", cellsUnderRandomLight, false},
+    {"grain_over_cells", grainOverCells, false},
+    {"cell_relief_grain", cellReliefUnderGrain, false},
+};
+
+class EvaluateRun : public testing::TestWithParam<RunCase> {};
+
+// 70 columns: one full run and a short one; rows at the top, inside the bevel
+// and in the middle.
+TEST_P(EvaluateRun, EachSampleIsTheSampleEvaluatedAlone) {
+  constexpr int16_t kWidth = 70, kHeight = 24;
+  Texture *texture = QX_AllocTexture();
+  PixMap *map = QX_AllocPixMap(kWidth, kHeight);
+  ASSERT_NE(texture, nullptr);
+  ASSERT_NE(map, nullptr);
+  GetParam().build(texture);
+  QX_RenderPrepare(texture, map);
+  DrawSetup setup = wholePicture(map, 1, CacheUse::Keep);
+  setup.lock = false;
+  setUpDrawing(texture, setup);
+  ASSERT_EQ(evaluatesInRuns(texture, false), GetParam().inRuns);
+
+  for (int16_t row : {0, 3, 12}) {
+    SampleState runState = texture->sample, aloneState = texture->sample;
+    ShadingContext runContext, aloneContext;
+    restartContext(runContext, 77);
+    restartContext(aloneContext, 77);
+    const double y = texture->sample.originY + row * texture->sample.stepY;
+    SampleRun run;
+    run.row = row;
+    run.y = y;
+    run.z = kSampleZ;
+    run.v = static_cast<double>(row) / kHeight;
+    double x = texture->sample.originX;
+    for (int16_t start = 0; start < kWidth; start = static_cast<int16_t>(start + kSampleRun)) {
+      run.n = 0;
+      double xs[kSampleRun];
+      for (int16_t c = start; c < kWidth && run.n < kSampleRun; ++c, ++run.n) {
+        run.column[run.n] = c;
+        run.x[run.n] = xs[run.n] = x;
+        run.u[run.n] = static_cast<double>(c) / kWidth;
+        run.colour[run.n] = Rgba{0.1 * (c % 7), 0.3, 0.9, 1.0};
+        x = x + texture->sample.stepX;
+      }
+      Rgba alone[kSampleRun];
+      for (int i = 0; i < run.n; ++i) {
+        alone[i] = run.colour[i];
+        aloneState.column = run.column[i];
+        aloneState.row = row;
+        evaluateSample(texture, aloneState, aloneContext, Point3{xs[i], y, kSampleZ},
+                       kSampleNormal, run.u[i], run.v, &alone[i]);
+      }
+      if (!GetParam().inRuns) continue;
+      evaluateRun(texture, runState, runContext, run);
+      for (int i = 0; i < run.n; ++i) {
+        ASSERT_EQ(std::memcmp(&run.colour[i], &alone[i], sizeof(Rgba)), 0)
+            << "row " << row << " column " << run.column[i];
+      }
+    }
+    if (GetParam().inRuns) {
+      EXPECT_EQ(qx::rand(runContext.random), qx::rand(aloneContext.random)) << "row " << row;
+    }
+  }
+  QX_RenderCleanup(texture);
+  QX_FreePixMap(map);
+  QX_FreeTexture(texture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Textures, EvaluateRun, testing::ValuesIn(kCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace qx
