@@ -67,7 +67,7 @@ void layerInRun(const Texture *texture, SampleState &s, ShadingContext &context,
     const Point3 p = transformPoint(matrix, q);
     px[i] = p.x, py[i] = p.y, pz[i] = p.z;
   }
-  values(*layer, {px, py, pz, run.n}, t);
+  values(*layer, {px, py, pz, run.n}, t, context);
   PixMap *holder = state->cacheHolder;
   const bool cached = holder && holder->useCaches && index < holder->cacheCount;
   for (int i = 0; i < run.n; ++i) {

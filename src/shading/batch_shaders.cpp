@@ -4,6 +4,7 @@
 
 #include "frame/kinds.h"
 #include "shading/noise.h"
+#include "shading/shader_kit.h"
 #include "shading/shaders.h"
 
 #include <cmath>
@@ -26,18 +27,20 @@ void varianceWeights(double V, bool any, const PointBatch &p, double *w) {
   }
 }
 
-// p += amount * vectorTurbulence(p), componentwise, into the arrays x, y, z.
-void displaceBatch(const PointBatch &p, const double *amount, double *x, double *y, double *z) {
+// p += amount(i) * vectorTurbulence(p), componentwise, into the arrays x, y, z.
+template <typename Amount>
+void displaceBatch(const PointBatch &p, Amount amount, double *x, double *y, double *z) {
   Values dx, dy, dz;
   vectorTurbulenceBatch(p, dx, dy, dz);
   for (int i = 0; i < p.n; ++i) {
-    x[i] = p.x[i] + amount[i] * dx[i];
-    y[i] = p.y[i] + amount[i] * dy[i];
-    z[i] = p.z[i] + amount[i] * dz[i];
+    const double a = amount(i);
+    x[i] = p.x[i] + a * dx[i];
+    y[i] = p.y[i] + a * dy[i];
+    z[i] = p.z[i] + a * dz[i];
   }
 }
 
-void marbleValues(const ColorLayer &layer, const PointBatch &p, double *t) {
+void marbleValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &) {
   const int n = p.n;
   const double V = layer.variance;
   Values A, turb;
@@ -55,7 +58,7 @@ void marbleValues(const ColorLayer &layer, const PointBatch &p, double *t) {
   }
 }
 
-void woodValues(const ColorLayer &layer, const PointBatch &p, double *t) {
+void woodValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &) {
   const int n = p.n;
   const double V = layer.variance;
   Values dx, dy, dz, A;
@@ -71,7 +74,7 @@ void woodValues(const ColorLayer &layer, const PointBatch &p, double *t) {
 }
 
 // Clouds: noise at the point displaced by T, or by T (1 - V noise) when V > 0.
-void cloudsValues(const ColorLayer &layer, const PointBatch &p, double *t) {
+void cloudsValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &) {
   const int n = p.n;
   const double T = layer.turbulence, V = layer.variance;
   if (T == 0.0) {
@@ -85,15 +88,16 @@ void cloudsValues(const ColorLayer &layer, const PointBatch &p, double *t) {
   } else {
     for (int i = 0; i < n; ++i) amount[i] = T;
   }
-  displaceBatch(p, amount, x, y, z);
+  displaceBatch(
+      p, [&](int i) { return amount[i]; }, x, y, z);
   noiseBatch({x, y, z, n}, t);
 }
 
-void spotsValues(const ColorLayer &, const PointBatch &p, double *t) {
+void spotsValues(const ColorLayer &, const PointBatch &p, double *t, ShadingContext &) {
   noiseBatch(p, t);
 }
 
-void graniteValues(const ColorLayer &, const PointBatch &p, double *t) {
+void graniteValues(const ColorLayer &, const PointBatch &p, double *t, ShadingContext &) {
   constexpr int kGraniteOctaves = 6;
   const int n = p.n;
   Values x, y, z, v;
@@ -110,7 +114,7 @@ void graniteValues(const ColorLayer &, const PointBatch &p, double *t) {
   }
 }
 
-void agateValues(const ColorLayer &layer, const PointBatch &p, double *t) {
+void agateValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &) {
   const int n = p.n;
   Values a, w;
   turbulenceBatch(p, a);
@@ -124,18 +128,44 @@ void agateValues(const ColorLayer &layer, const PointBatch &p, double *t) {
   }
 }
 
-void poweredNoiseValues(const ColorLayer &layer, const PointBatch &p, double *t) {
+void poweredNoiseValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &) {
   const int n = p.n;
   const double e = 5.0 * layer.contrast;
   if (layer.turbulence != 0.0) {
-    Values amount, x, y, z;
-    for (int i = 0; i < n; ++i) amount[i] = layer.turbulence;
-    displaceBatch(p, amount, x, y, z);
+    Values x, y, z;
+    displaceBatch(
+        p, [&](int) { return layer.turbulence; }, x, y, z);
     noiseBatch({x, y, z, n}, t);
   } else {
     noiseBatch(p, t);
   }
   for (int i = 0; i < n; ++i) t[i] = std::pow(t[i], e);
+}
+
+void cellularValues(const ColorLayer &layer, const PointBatch &p, double *t,
+                    ShadingContext &context) {
+  const int n = p.n;
+  if (layer.turbulence > 0.0) {
+    Values x, y, z;
+    displaceBatch(
+        p, [&](int) { return layer.turbulence; }, x, y, z);
+    for (int i = 0; i < n; ++i) t[i] = cellularValue(context, layer, {x[i], y[i], z[i]});
+  } else {
+    for (int i = 0; i < n; ++i) t[i] = cellularValue(context, layer, {p.x[i], p.y[i], p.z[i]});
+  }
+}
+
+// The amplitude goes through the tiling blend, which the plain pass of a run
+// leaves as it is.
+void grainValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &context) {
+  Values c;
+  if (layer.variance > 0.0) {
+    noiseBatch({p.y, p.x, p.z, p.n}, c);
+    for (int i = 0; i < p.n; ++i) c[i] = layer.contrast * (1.0 - layer.variance * c[i]);
+  } else {
+    for (int i = 0; i < p.n; ++i) c[i] = layer.contrast;
+  }
+  for (int i = 0; i < p.n; ++i) t[i] = grainValue(context.random, c[i]);
 }
 
 // In kind order; null: shaded one sample at a time.
@@ -160,6 +190,8 @@ constexpr ColorValuesFn kColorValues[] = {
     nullptr,            // 17
     nullptr,            // 18
     poweredNoiseValues, // 19
+    grainValues,        // 20
+    cellularValues,     // 21
 };
 
 // The height gradient of heightGradient over the run: the field at the point

@@ -7,11 +7,15 @@
 
 #include "frame/texture.h"
 #include "shading/noise_batch.h"
+#include "shading/shading_context.h"
 
 namespace qx {
 
-// Writes t[0..p.n) for the texture points p (n at most kNoiseBatch).
-using ColorValuesFn = void (*)(const ColorLayer &layer, const PointBatch &p, double *t);
+// Writes t[0..p.n) for the texture points p (n at most kNoiseBatch). The
+// kinds that draw from the context's generator or cell caches do so point by
+// point in order, as their shader does sample by sample.
+using ColorValuesFn = void (*)(const ColorLayer &layer, const PointBatch &p, double *t,
+                               ShadingContext &context);
 
 // The batch form of the kind's shader, or null when the kind has none (its
 // samples are shaded one at a time).

@@ -37,9 +37,7 @@ double octaves(ShadingContext &context, const Point3 &p, CellMeasure m) {
 
 } // namespace
 
-void shadeCellular(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
-  Point3 &p = sample.texturePoint;
-  if (layer.turbulence > 0.0) displace(p, layer.turbulence);
+double cellularValue(ShadingContext &context, const ColorLayer &layer, const Point3 &p) {
   double t;
   switch (layer.washType) {
   case 0:
@@ -70,7 +68,13 @@ void shadeCellular(SampleState &sample, ShadingContext &context, const ColorLaye
     t = 0.5;
     break;
   }
-  finishShade(sample, context, layer, t);
+  return t;
+}
+
+void shadeCellular(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
+  Point3 &p = sample.texturePoint;
+  if (layer.turbulence > 0.0) displace(p, layer.turbulence);
+  finishShade(sample, context, layer, cellularValue(context, layer, p));
 }
 
 } // namespace qx

@@ -12,8 +12,7 @@ void shadeGrain(SampleState &sample, ShadingContext &context, const ColorLayer &
   double c = layer.contrast;
   if (layer.variance > 0.0) c = c * (1.0 - layer.variance * noise(p.y, p.x, p.z));
   blendTileValue(context.tile, &c);
-  const double t = ((qx::rand(context.random) % 10000) * 0.0001 - 0.5) * c + 0.5;
-  colorMapGetColor(layer.colorMap, t, &sample.layerColor);
+  colorMapGetColor(layer.colorMap, grainValue(context.random, c), &sample.layerColor);
 }
 
 } // namespace qx

@@ -7,6 +7,7 @@
 #include "frame/texture.h"
 #include "shading/noise.h"
 #include "shading/shading_context.h"
+#include "support/rand.h"
 
 namespace qx {
 
@@ -30,6 +31,15 @@ inline void displace(Point3 &p, double amount) {
   p.x = p.x + amount * d.x;
   p.y = p.y + amount * d.y;
   p.z = p.z + amount * d.z;
+}
+
+// The value t of Cellular at the (displaced) texture point p, from the
+// context's cell caches and generator.
+double cellularValue(ShadingContext &context, const ColorLayer &layer, const Point3 &p);
+
+// The value t of Grain of amplitude c: one draw from the generator.
+inline double grainValue(RandomState &random, double c) {
+  return ((qx::rand(random) % 10000) * 0.0001 - 0.5) * c + 0.5;
 }
 
 ColorShade shadeClouds;   // kind 2
