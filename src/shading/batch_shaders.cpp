@@ -4,6 +4,7 @@
 
 #include "frame/kinds.h"
 #include "shading/noise.h"
+#include "shading/ridged_multifractal.h"
 #include "shading/shader_kit.h"
 #include "shading/shaders.h"
 
@@ -168,6 +169,37 @@ void grainValues(const ColorLayer &layer, const PointBatch &p, double *t, Shadin
   for (int i = 0; i < p.n; ++i) t[i] = grainValue(context.random, c[i]);
 }
 
+// A displacement by the Turbulence when it is not 0, into x, y, z.
+void displaceByTurbulence(const ColorLayer &layer, const PointBatch &p, double *x, double *y,
+                          double *z) {
+  if (layer.turbulence != 0.0) {
+    displaceBatch(
+        p, [&](int) { return layer.turbulence; }, x, y, z);
+    return;
+  }
+  for (int i = 0; i < p.n; ++i) x[i] = p.x[i], y[i] = p.y[i], z[i] = p.z[i];
+}
+
+void sineSumValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &) {
+  Values x, y, z;
+  displaceByTurbulence(layer, p, x, y, z);
+  for (int i = 0; i < p.n; ++i) {
+    const double s = std::sin(x[i]) + std::sin(y[i]) + std::sin(z[i]);
+    t[i] = s * s * 0.1111111111111111;
+  }
+}
+
+void ringsValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &) {
+  Values x, y, z;
+  displaceByTurbulence(layer, p, x, y, z);
+  for (int i = 0; i < p.n; ++i)
+    t[i] = std::fmod(std::sqrt(x[i] * x[i] + y[i] * y[i] + z[i] * z[i]), 1.0);
+}
+
+void ridgedValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &) {
+  ridgedMultifractalBatch(p, 1.0, 2.0, 10, layer.turbulence, 5.0 * layer.contrast, t);
+}
+
 // In kind order; null: shaded one sample at a time.
 constexpr ColorValuesFn kColorValues[] = {
     nullptr,            // 0
@@ -175,7 +207,7 @@ constexpr ColorValuesFn kColorValues[] = {
     cloudsValues,       // 2
     marbleValues,       // 3
     woodValues,         // 4
-    nullptr,            // 5: checkers
+    checkersValues,     // 5
     spotsValues,        // 6
     agateValues,        // 7
     graniteValues,      // 8
@@ -185,9 +217,9 @@ constexpr ColorValuesFn kColorValues[] = {
     nullptr,            // 12
     nullptr,            // 13
     nullptr,            // 14
-    nullptr,            // 15
-    nullptr,            // 16
-    nullptr,            // 17
+    sineSumValues,      // 15
+    ringsValues,        // 16
+    ridgedValues,       // 17
     nullptr,            // 18
     poweredNoiseValues, // 19
     grainValues,        // 20

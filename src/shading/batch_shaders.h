@@ -17,6 +17,10 @@ namespace qx {
 using ColorValuesFn = void (*)(const ColorLayer &layer, const PointBatch &p, double *t,
                                ShadingContext &context);
 
+// Batch forms kept beside their one-sample shaders.
+void checkersValues(const ColorLayer &layer, const PointBatch &p, double *t,
+                    ShadingContext &context);
+
 // The batch form of the kind's shader, or null when the kind has none (its
 // samples are shaded one at a time).
 ColorValuesFn colorValuesShader(int16_t kind);

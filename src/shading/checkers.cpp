@@ -2,6 +2,7 @@
 // otherwise one noise value per cell pulled toward the parity's end.
 #include <cmath>
 
+#include "shading/batch_shaders.h"
 #include "shading/shader_kit.h"
 
 namespace qx {
@@ -26,7 +27,47 @@ inline int parity(double c) {
   return wideParity(c);
 }
 
+// The value of a cell of parity `odd` whose noise is n, at contrast K.
+inline double checkerValue(bool odd, double n, double K) {
+  return odd ? n * (1.0 - K) : 1.0 - n * (1.0 - K);
+}
+
+inline bool oddCell(double cx, double cy, double cz) {
+  return (parity(cx) ^ parity(cy) ^ parity(cz)) != 0;
+}
+
 } // namespace
+
+void checkersValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &) {
+  const int n = p.n;
+  const double T = layer.turbulence, V = layer.variance, K = layer.contrast;
+  double x[kNoiseBatch], y[kNoiseBatch], z[kNoiseBatch];
+  for (int i = 0; i < n; ++i) x[i] = p.x[i], y[i] = p.y[i], z[i] = p.z[i];
+  if (T != 0.0) {
+    double amount[kNoiseBatch], dx[kNoiseBatch], dy[kNoiseBatch], dz[kNoiseBatch];
+    if (V > 0.0) {
+      noiseBatch({p.y, p.x, p.z, n}, amount);
+      for (int i = 0; i < n; ++i) amount[i] = T * (1.0 - V * amount[i]);
+    } else {
+      for (int i = 0; i < n; ++i) amount[i] = T;
+    }
+    vectorTurbulenceBatch(p, dx, dy, dz);
+    for (int i = 0; i < n; ++i) {
+      x[i] = x[i] + amount[i] * dx[i];
+      y[i] = y[i] + amount[i] * dy[i];
+      z[i] = z[i] + amount[i] * dz[i];
+    }
+  }
+  for (int i = 0; i < n; ++i)
+    x[i] = cellIndex(x[i]), y[i] = cellIndex(y[i]), z[i] = cellIndex(z[i]);
+  if (K >= 1.0) {
+    for (int i = 0; i < n; ++i) t[i] = oddCell(x[i], y[i], z[i]) ? 0.0 : 1.0;
+    return;
+  }
+  double cell[kNoiseBatch];
+  noiseBatch({x, y, z, n}, cell);
+  for (int i = 0; i < n; ++i) t[i] = checkerValue(oddCell(x[i], y[i], z[i]), cell[i], K);
+}
 
 void shadeCheckers(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
   Point3 &p = sample.texturePoint;
@@ -34,14 +75,8 @@ void shadeCheckers(SampleState &sample, ShadingContext &context, const ColorLaye
   if (T != 0.0) displace(p, V > 0.0 ? T * (1.0 - V * noise(p.y, p.x, p.z)) : T);
   const double cx = cellIndex(p.x), cy = cellIndex(p.y), cz = cellIndex(p.z);
   // The parity of cx + cy + cz.
-  const bool odd = (parity(cx) ^ parity(cy) ^ parity(cz)) != 0;
-  double t;
-  if (K >= 1.0) {
-    t = odd ? 0.0 : 1.0;
-  } else {
-    const double n = noise(cx, cy, cz);
-    t = odd ? n * (1.0 - K) : 1.0 - n * (1.0 - K);
-  }
+  const bool odd = oddCell(cx, cy, cz);
+  const double t = K >= 1.0 ? (odd ? 0.0 : 1.0) : checkerValue(odd, noise(cx, cy, cz), K);
   finishShade(sample, context, layer, t);
 }
 

@@ -2,6 +2,8 @@
 // signal of the octave before it.
 #pragma once
 
+#include "shading/noise_batch.h"
+
 namespace qx {
 
 // The largest octave count the exponent table serves; larger counts are cut
@@ -15,5 +17,9 @@ inline constexpr int kRidgedMaxOctaves = 11;
 // lacunarity in the process and kept: later calls use it whatever they pass.
 double ridgedMultifractal(double x, double y, double z, double H, double lacunarity, int octaves,
                           double offset, double gain);
+
+// ridgedMultifractal of every point of the batch, bit for bit.
+void ridgedMultifractalBatch(const PointBatch &p, double H, double lacunarity, int octaves,
+                             double offset, double gain, double *out);
 
 } // namespace qx

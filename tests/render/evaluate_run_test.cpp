@@ -48,6 +48,12 @@ void calmClouds(Texture *t) {
   layerKind(t, kColorClouds);
   GetLayer(t, 0)->turbulence = 0.0;
 }
+// A kind with its Turbulence and Contrast set.
+template <int16_t Kind, int Turbulence10, int Contrast10> void kindAt(Texture *t) {
+  layerKind(t, Kind);
+  GetLayer(t, 0)->turbulence = Turbulence10 / 10.0;
+  GetLayer(t, 0)->contrast = Contrast10 / 10.0;
+}
 void tiledLayer(Texture *t) {
   layerKind(t, kColorWood);
   GetLayer(t, 0)->tiling = 1.0;
@@ -111,6 +117,14 @@ const RunCase kCases[] = {
     {"marble_splotches", marbleStreaks, true},
     {"wood", oneKind<kColorWood>, true},
     {"checkers", oneKind<kColorCheckers>, true},
+    {"checkers_soft", kindAt<kColorCheckers, 2, 5>, true},
+    {"checkers_hard", kindAt<kColorCheckers, 0, 10>, true},
+    {"sines_turbulent", kindAt<kColorSquaredSines, 3, 5>, true},
+    {"rings_turbulent", kindAt<kColorSphericalRings, 3, 5>, true},
+    {"ridged_turbulent", kindAt<kColorRidgedMultifractal, 8, 3>, true},
+    {"powered_turbulent", kindAt<kColorPoweredNoise, 5, 2>, true},
+    {"cellular_turbulent", kindAt<kColorCellular, 5, 2>, true},
+    {"grain_plain", kindAt<kColorRandomGrain, 0, 7>, true},
     {"spots", oneKind<kColorSpots>, true},
     {"agate", oneKind<kColorAgate>, true},
     {"granite", oneKind<kColorGranite>, true},
