@@ -18,11 +18,13 @@ namespace {
 
 constexpr Point3 kUnitNormal{0.0, 0.0, 1.0};
 
-// The layer's batch form when a run may take it: a procedural layer that does
-// not tile, shaded (not served from its cache slot).
+// The layer's batch form when a run may take it: a procedural layer that is
+// shaded (not served from its cache slot) and, when it tiles, blends its value
+// t and keeps no state (the passes of one sample run together).
 ColorValuesFn runShader(const RenderState *state, int16_t index, const ColorLayer *layer) {
-  if (!layer || layer->transferMode < 0 || layer->tiling == 1.0) return nullptr;
-  if (servedByCache(state, index)) return nullptr;
+  if (!layer || layer->transferMode < 0 || servedByCache(state, index)) return nullptr;
+  if (layer->tiling == 1.0 && (layer->kind == kColorRandomGrain || layer->kind == kColorCellular))
+    return nullptr;
   return colorValuesShader(layer->kind);
 }
 
@@ -47,32 +49,60 @@ void startSample(SampleState &s, const SampleRun &run, int i) {
   s.shadingPoint = Point3{run.x[i], run.y, run.z};
 }
 
+// The points of one tiling pass over the run, in the layer's space.
+struct PassPoints {
+  double x[kSampleRun], y[kSampleRun], z[kSampleRun];
+  void put(int i, const Point3 &p) { x[i] = p.x, y[i] = p.y, z[i] = p.z; }
+  PointBatch batch(int n) const { return {x, y, z, n}; }
+};
+
+// The passes of a tiled layer in the order shadeProcedural takes them; the
+// blend pass last.
+constexpr int16_t kTiledPasses[] = {TileShiftX, TileShiftY, TileShiftXY, TileBlend};
+
 // Layer `index` over the run through its batch form: the samples' geometry
-// and texture points, the values, then each sample's colour map, clamp,
-// cache pixel and compositing, as evaluateLayer and shadeProcedural do.
+// and texture points, the values (of the three shifted passes too, and their
+// blend, when the layer tiles), then each sample's colour map, clamp, cache
+// pixel and compositing, as evaluateLayer and shadeProcedural do.
 void layerInRun(const Texture *texture, SampleState &s, ShadingContext &context, int16_t index,
                 const ColorLayer *layer, ColorValuesFn values, SampleRun &run, int16_t *inside) {
   RenderState *state = s.renderState;
   const MatrixPair &matrix = state->layerMatrices[index];
-  double px[kSampleRun], py[kSampleRun], pz[kSampleRun], t[kSampleRun];
+  const bool tiled = layer->tiling == 1.0;
+  const int passes = tiled ? 4 : 1;
+  PassPoints points[4];
+  double fx[kSampleRun], fy[kSampleRun], t[4][kSampleRun];
   s.currentLayer = const_cast<ColorLayer *>(layer); // the shaders only read it
   s.layerMatrix = matrix;
   for (int i = 0; i < run.n; ++i) {
     startSample(s, run, i);
     inside[i] = runGeometry(texture, s, kUnitNormal, run.z);
-    // The plain pass leaves the point as it is and the value unblended.
-    const Point3 q =
-        setTilePass(context.tile, {s.originX, s.originY, s.column, s.row, s.width, s.height},
-                    s.shadingPoint, TilePlain);
-    const Point3 p = transformPoint(matrix, q);
-    px[i] = p.x, py[i] = p.y, pz[i] = p.z;
+    const TileFrame frame{s.originX, s.originY, s.column, s.row, s.width, s.height};
+    if (!tiled) {
+      // The plain pass leaves the point as it is and the value unblended.
+      points[0].put(
+          i, transformPoint(matrix, setTilePass(context.tile, frame, s.shadingPoint, TilePlain)));
+      continue;
+    }
+    for (int k = 0; k < 4; ++k)
+      points[k].put(i, transformPoint(matrix, setTilePass(context.tile, frame, s.shadingPoint,
+                                                          kTiledPasses[k])));
+    fx[i] = context.tile.fx, fy[i] = context.tile.fy;
   }
-  values(*layer, {px, py, pz, run.n}, t, context);
+  for (int k = 0; k < passes; ++k) values(*layer, points[k].batch(run.n), t[k], context);
+  double *value = t[passes - 1];
+  if (tiled)
+    for (int i = 0; i < run.n; ++i) {
+      TileState &tile = context.tile;
+      tile.value2 = t[0][i], tile.value1 = t[1][i], tile.value5 = t[2][i];
+      tile.fx = fx[i], tile.fy = fy[i];
+      blendTileValue(tile, &value[i]);
+    }
   PixMap *holder = state->cacheHolder;
   const bool cached = holder && holder->useCaches && index < holder->cacheCount;
   for (int i = 0; i < run.n; ++i) {
     Rgba c = ClearColor;
-    colorMapGetColor(layer->colorMap, t[i], &c);
+    colorMapGetColor(layer->colorMap, value[i], &c);
     c.r = c.r < 0.0 ? 0.0 : c.r > 1.0 ? 1.0 : c.r;
     c.g = c.g < 0.0 ? 0.0 : c.g > 1.0 ? 1.0 : c.g;
     c.b = c.b < 0.0 ? 0.0 : c.b > 1.0 ? 1.0 : c.b;
@@ -80,7 +110,8 @@ void layerInRun(const Texture *texture, SampleState &s, ShadingContext &context,
     compositeLayer(c, &run.colour[i], layer->transferMode);
     s.layerColor = c;
   }
-  s.texturePoint = Point3{px[run.n - 1], py[run.n - 1], pz[run.n - 1]};
+  const PassPoints &last = points[passes - 1];
+  s.texturePoint = Point3{last.x[run.n - 1], last.y[run.n - 1], last.z[run.n - 1]};
 }
 
 // 1/32767: a rand draw of 0..32767 as a fraction of 0..1.

@@ -58,6 +58,11 @@ void tiledLayer(Texture *t) {
   layerKind(t, kColorWood);
   GetLayer(t, 0)->tiling = 1.0;
 }
+template <int16_t Kind> void tiledKind(Texture *t) {
+  layerKind(t, Kind);
+  GetLayer(t, 0)->tiling = 1.0;
+  GetLayer(t, 0)->variance = 0.3;
+}
 void tiledBump(Texture *t) {
   oneBump<kBumpWrinkles>(t);
   t->bump.tiling = 1.0;
@@ -138,6 +143,10 @@ const RunCase kCases[] = {
     {"cellular", oneKind<kColorCellular>, true},
     {"vector_noise", oneKind<kColorVectorNoise>, true},
     {"tiled_layer", tiledLayer, true},
+    {"tiled_agate", tiledKind<kColorAgate>, true},
+    {"tiled_checkers", tiledKind<kColorCheckers>, true},
+    {"tiled_grain", tiledKind<kColorRandomGrain>, true},
+    {"tiled_cellular", tiledKind<kColorCellular>, true},
     {"waves", oneBump<kBumpWaves>, true},
     {"ripples", oneBump<kBumpRipples>, true},
     {"wrinkles", oneBump<kBumpWrinkles>, true},
