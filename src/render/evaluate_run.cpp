@@ -13,6 +13,8 @@
 #include "shading/bump_normal.h"
 #include "support/matrix.h"
 
+#include <initializer_list>
+
 namespace qx {
 namespace {
 
@@ -117,33 +119,49 @@ void layerInRun(const Texture *texture, SampleState &s, ShadingContext &context,
 // 1/32767: a rand draw of 0..32767 as a fraction of 0..1.
 constexpr double kRandScale = 3.051850947599719e-05;
 
-// The bump and lighting step over the run, as shadeSurface takes it for a
-// bump layer that does not tile: each sample's geometry, Bump Map picture and
-// random draws in turn (with its bump when the bump kind has no batch form),
-// then the bump perturbations of the batch form and the lighting of the run.
+// The bump and lighting step over the run, as shadeSurface takes it: each
+// sample's geometry, tiling passes of the bump, Bump Map picture and random
+// draws in turn (with its bump when the bump kind has no batch form or the
+// bump tiles), then the bump perturbations of the batch form and the lighting
+// of the run.
 void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &context, SampleRun &run,
                    int16_t *inside) {
   const RenderState *state = s.renderState;
   const bool picture = state && state->bumpPicture && texture->bump.kind == kBumpMap;
-  const BumpValuesFn bump = bumpValuesShader(texture->bump.kind);
+  // A tile is lit as one point, so that its opposite edges match.
+  const bool tiled = texture->bump.tiling == 1.0;
+  const BumpValuesFn bump = tiled ? nullptr : bumpValuesShader(texture->bump.kind);
   LitRun lit;
   lit.n = run.n;
   double tx[kSampleRun], ty[kSampleRun], tz[kSampleRun];
   for (int i = 0; i < run.n; ++i) {
     startSample(s, run, i);
     inside[i] = runGeometry(texture, s, kUnitNormal, run.z);
-    s.shadingPoint =
-        setTilePass(context.tile, {s.originX, s.originY, s.column, s.row, s.width, s.height},
-                    s.shadingPoint, TilePlain);
+    const TileFrame frame{s.originX, s.originY, s.column, s.row, s.width, s.height};
+    const Point3 p = s.shadingPoint;
+    if (tiled) {
+      // The shifted samples only record the bump's perturbation for the blend.
+      const Point3 n0 = s.normal;
+      for (int16_t pass : {TileShiftX, TileShiftY, TileShiftXY}) {
+        s.shadingPoint = setTilePass(context.tile, frame, p, pass);
+        s.normal = n0;
+        perturbNormal(texture, s, context);
+      }
+      s.shadingPoint = setTilePass(context.tile, frame, p, TileBlend);
+      s.normal = n0;
+    } else {
+      s.shadingPoint = setTilePass(context.tile, frame, p, TilePlain);
+    }
     s.layerColor = run.colour[i];
     if (picture) bumpFromPicture(state->bumpPicture, texture, s, state->stripTop);
     if (bump) {
-      const Point3 p = transformPoint(s.bumpMatrix, s.shadingPoint);
-      tx[i] = p.x, ty[i] = p.y, tz[i] = p.z;
+      const Point3 q = transformPoint(s.bumpMatrix, s.shadingPoint);
+      tx[i] = q.x, ty[i] = q.y, tz[i] = q.z;
     } else {
       perturbNormal(texture, s, context);
     }
-    lit.qx[i] = s.shadingPoint.x, lit.qy[i] = s.shadingPoint.y, lit.qz[i] = s.shadingPoint.z;
+    const Point3 q = tiled ? Point3{0.0, 0.0, 0.0} : s.shadingPoint;
+    lit.qx[i] = q.x, lit.qy[i] = q.y, lit.qz[i] = q.z;
     lit.nx[i] = s.normal.x, lit.ny[i] = s.normal.y, lit.nz[i] = s.normal.z;
     lit.r[i] = run.colour[i].r, lit.g[i] = run.colour[i].g, lit.b[i] = run.colour[i].b;
     for (int k = 0; k < 3; ++k) {
@@ -202,16 +220,9 @@ void evaluateRun(const Texture *texture, SampleState &s, ShadingContext &context
       evaluateLayer(texture, s, context, index, run.u[i], run.v, &run.colour[i]);
     }
   }
-  if (lightingRuns(texture) && lightsInRuns(texture)) {
+  if (lightingRuns(texture)) {
     asked = true;
     lightingInRun(texture, s, context, run, inside);
-  } else if (lightingRuns(texture)) {
-    asked = true;
-    for (int i = 0; i < run.n; ++i) {
-      startSample(s, run, i);
-      inside[i] = runGeometry(texture, s, kUnitNormal, run.z);
-      shadeSurface(texture, s, context, &run.colour[i]);
-    }
   }
   if (!asked)
     for (int i = 0; i < run.n; ++i) {

@@ -74,10 +74,6 @@ void diffuseAll(const Texture *texture, const LitRun &run, const Values &lx, con
 
 } // namespace
 
-bool lightsInRuns(const Texture *texture) {
-  return texture->bump.tiling != 1.0;
-}
-
 void lightRun(const Texture *texture, LitRun &run) {
   const int n = run.n;
   Sums sum;

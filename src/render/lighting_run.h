@@ -13,17 +13,13 @@ inline constexpr int kLitRun = kNoiseBatch;
 
 struct LitRun {
   int n = 0;
-  double qx[kLitRun], qy[kLitRun], qz[kLitRun]; // the lit points
+  double qx[kLitRun], qy[kLitRun], qz[kLitRun]; // the lit points (the origin for a tiled bump)
   double nx[kLitRun], ny[kLitRun], nz[kLitRun]; // unit normals after the bump
   double r[kLitRun], g[kLitRun], b[kLitRun];    // surface colour in, lit colour out
   // The draws of the lights with Randomness, (rand & 0x7FFF) / 32767, taken
   // by the caller sample by sample in light order.
   double draw[3][kLitRun];
 };
-
-// Whether lightRun lights the texture's samples: the bump layer does not tile
-// (a tiled surface is lit as one point).
-bool lightsInRuns(const Texture *texture);
 
 // Lights the run: r, g, b become the lit colours, clamped into 0..1 (a value
 // that is not a number becomes 0); the alpha of a lit sample is 0.

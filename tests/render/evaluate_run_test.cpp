@@ -67,6 +67,13 @@ void tiledBump(Texture *t) {
   oneBump<kBumpWrinkles>(t);
   t->bump.tiling = 1.0;
 }
+// A tiled bump lit as one point, under a light that draws.
+void tiledWavesRandomLight(Texture *t) {
+  oneBump<kBumpWaves>(t);
+  t->bump.tiling = 1.0;
+  t->lights[1].state = 1;
+  t->lights[1].randomness = 0.4;
+}
 // Three layers, cells among them, under three lights without Randomness,
 // metallic.
 void layeredLights(Texture *t) {
@@ -155,6 +162,7 @@ const RunCase kCases[] = {
     {"cell_relief", oneBump<kBumpCellular>, true},
     {"lobe_relief", oneBump<kBumpCosineLobes>, true},
     {"tiled_bump", tiledBump, true},
+    {"tiled_waves_random_light", tiledWavesRandomLight, true},
     {"layered_lights", layeredLights, true},
     {"two_random_lights", twoRandomLights, true},
     {"bevel", geometry<kGeometryBevel>, true},
