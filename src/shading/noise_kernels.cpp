@@ -53,45 +53,68 @@ HWY_INLINE bool splitAxis(VD v, AxisV &a) {
 }
 
 // The corners of each lane's cell, numbered as the one-point code numbers
-// them: corner k has cx = k >> 2, cy = (k >> 1) & 1, cz = k & 1.
+// them: corner k has cx = k >> 2, cy = (k >> 1) & 1, cz = k & 1. Points
+// handed over together mostly lie in one or two cells, so each distinct cell
+// among the lanes is hashed once, and its RTable entries are broadcast to
+// its lanes (cheaper than a gather per lane).
 struct CellV {
-  VL r[8]; // RTable index of the corner (its hash's low 8 bits)
-  VD w[8]; // corner weights
-  VD dx[2], dy[2], dz[2];
+  int count;                 // distinct cells among the lanes, 1..kLanes
+  int32_t h[kLanes][8];      // per distinct cell: RTable index of each corner
+  hn::Mask<D> lanes[kLanes]; // per distinct cell but the first: its lanes
+  VD w[8];                   // corner weights
+  VD dx[2], dy[2], dz[2];    // offsets of the points from the corners, per axis
 };
+
+// The hash of a corner is H[H[H[x] ^ y] ^ z], the inner lookups shared by
+// the corners that have them in common; r[k] its low 8 bits.
+HWY_INLINE void hashCell(const int32_t *hash, int32_t ix, int32_t iy, int32_t iz, int32_t r[8]) {
+  const int32_t x1 = (ix + 1) & 4095, y1 = (iy + 1) & 4095, z1 = (iz + 1) & 4095;
+  const int32_t h0 = hash[ix], h1 = hash[x1];
+  const int32_t h00 = hash[h0 ^ iy], h01 = hash[h0 ^ y1], h10 = hash[h1 ^ iy], h11 = hash[h1 ^ y1];
+  r[0] = hash[h00 ^ iz] & 255, r[1] = hash[h00 ^ z1] & 255;
+  r[2] = hash[h01 ^ iz] & 255, r[3] = hash[h01 ^ z1] & 255;
+  r[4] = hash[h10 ^ iz] & 255, r[5] = hash[h10 ^ z1] & 255;
+  r[6] = hash[h11 ^ iz] & 255, r[7] = hash[h11 ^ z1] & 255;
+}
 
 HWY_INLINE bool findCell(const LatticeTables &t, VD x, VD y, VD z, CellV &c) {
   const D d;
-  const DI di;
   const DL dl;
   AxisV ax, ay, az;
   const VD shift = hn::Set(d, kShift);
   if (!splitAxis(hn::Add(x, shift), ax) || !splitAxis(hn::Add(y, shift), ay) ||
       !splitAxis(hn::Add(z, shift), az))
     return false;
-  const VI one = hn::Set(di, 1), mask12 = hn::Set(di, 4095), mask8 = hn::Set(di, 255);
-  const VI x1 = hn::And(hn::Add(ax.i, one), mask12);
-  const VI y1 = hn::And(hn::Add(ay.i, one), mask12);
-  const VI z1 = hn::And(hn::Add(az.i, one), mask12);
-  const int32_t *hash = t.hash;
-  const VI h0 = hn::GatherIndex(di, hash, ax.i), h1 = hn::GatherIndex(di, hash, x1);
-  const VI h00 = hn::GatherIndex(di, hash, hn::Xor(h0, ay.i));
-  const VI h01 = hn::GatherIndex(di, hash, hn::Xor(h0, y1));
-  const VI h10 = hn::GatherIndex(di, hash, hn::Xor(h1, ay.i));
-  const VI h11 = hn::GatherIndex(di, hash, hn::Xor(h1, y1));
-  const VI hy[4] = {h00, h01, h10, h11};
-  for (int k = 0; k < 8; ++k) {
-    const VI h = hn::GatherIndex(di, hash, hn::Xor(hy[k >> 1], (k & 1) ? z1 : az.i));
-    c.r[k] = hn::PromoteTo(dl, hn::And(h, mask8));
+
+  // A lane's cell as one number: its three 12-bit indices side by side.
+  const VL key = hn::Or(hn::Or(hn::PromoteTo(dl, ax.i), hn::ShiftLeft<12>(hn::PromoteTo(dl, ay.i))),
+                        hn::ShiftLeft<24>(hn::PromoteTo(dl, az.i)));
+  alignas(64) int64_t keys[kLanes];
+  hn::Store(key, dl, keys);
+  int64_t cells[kLanes];
+  cells[0] = keys[0];
+  c.count = 1;
+  if (!hn::AllTrue(dl, hn::Eq(key, hn::Set(dl, keys[0]))))
+    for (size_t j = 1; j < kLanes; ++j) {
+      int found = 0;
+      while (found < c.count && cells[found] != keys[j]) ++found;
+      if (found == c.count) cells[c.count++] = keys[j];
+    }
+  for (int k = 0; k < c.count; ++k) {
+    const int64_t cell = cells[k];
+    hashCell(t.hash, static_cast<int32_t>(cell & 4095), static_cast<int32_t>((cell >> 12) & 4095),
+             static_cast<int32_t>(cell >> 24), c.h[k]);
+    if constexpr (kLanes > 1)
+      if (k > 0) c.lanes[k] = hn::RebindMask(d, hn::Eq(key, hn::Set(dl, cell)));
   }
 
   // s = f^2 (3 - 2f) toward the upper corner, 1 - s toward the lower; a
   // corner's weight is (wx * wy) * wz.
-  const VD one_d = hn::Set(d, 1.0), two = hn::Set(d, 2.0), three = hn::Set(d, 3.0);
+  const VD one = hn::Set(d, 1.0), two = hn::Set(d, 2.0), three = hn::Set(d, 3.0);
   const VD sx = hn::Mul(hn::Mul(ax.f, ax.f), hn::Sub(three, hn::Mul(two, ax.f)));
   const VD sy = hn::Mul(hn::Mul(ay.f, ay.f), hn::Sub(three, hn::Mul(two, ay.f)));
   const VD sz = hn::Mul(hn::Mul(az.f, az.f), hn::Sub(three, hn::Mul(two, az.f)));
-  const VD tx = hn::Sub(one_d, sx), ty = hn::Sub(one_d, sy), tz = hn::Sub(one_d, sz);
+  const VD tx = hn::Sub(one, sx), ty = hn::Sub(one, sy), tz = hn::Sub(one, sz);
   const VD w00 = hn::Mul(tx, ty), w01 = hn::Mul(tx, sy), w10 = hn::Mul(sx, ty),
            w11 = hn::Mul(sx, sy);
   c.w[0] = hn::Mul(w00, tz), c.w[1] = hn::Mul(w00, sz);
@@ -99,21 +122,31 @@ HWY_INLINE bool findCell(const LatticeTables &t, VD x, VD y, VD z, CellV &c) {
   c.w[4] = hn::Mul(w10, tz), c.w[5] = hn::Mul(w10, sz);
   c.w[6] = hn::Mul(w11, tz), c.w[7] = hn::Mul(w11, sz);
 
-  c.dx[0] = ax.f, c.dx[1] = hn::Sub(ax.f, one_d);
-  c.dy[0] = ay.f, c.dy[1] = hn::Sub(ay.f, one_d);
-  c.dz[0] = az.f, c.dz[1] = hn::Sub(az.f, one_d);
+  // X - (ix + 1) is exactly the fraction minus 1.
+  c.dx[0] = ax.f, c.dx[1] = hn::Sub(ax.f, one);
+  c.dy[0] = ay.f, c.dy[1] = hn::Sub(ay.f, one);
+  c.dz[0] = az.f, c.dz[1] = hn::Sub(az.f, one);
   return true;
+}
+
+// Each lane's RTable entry at its corner k's index + j.
+HWY_INLINE VD entry(const CellV &c, int k, const double *rtable, int j) {
+  const D d;
+  VD v = hn::Set(d, rtable[c.h[0][k] + j]);
+  if constexpr (kLanes > 1)
+    for (int cell = 1; cell < c.count; ++cell)
+      v = hn::IfThenElse(c.lanes[cell], hn::Set(d, rtable[c.h[cell][k] + j]), v);
+  return v;
 }
 
 // 0.5 r[0] + dx r[1] + dy r[2] + dz r[3] for corner k, the RTable entries
 // read from rtable + the corner's index.
 HWY_INLINE VD cornerValue(const CellV &c, int k, const double *rtable) {
   const D d;
-  const VL i = c.r[k];
-  VD v = hn::Mul(hn::Set(d, 0.5), hn::GatherIndex(d, rtable, i));
-  v = hn::Add(v, hn::Mul(c.dx[k >> 2], hn::GatherIndex(d, rtable + 1, i)));
-  v = hn::Add(v, hn::Mul(c.dy[(k >> 1) & 1], hn::GatherIndex(d, rtable + 2, i)));
-  v = hn::Add(v, hn::Mul(c.dz[k & 1], hn::GatherIndex(d, rtable + 3, i)));
+  VD v = hn::Mul(hn::Set(d, 0.5), entry(c, k, rtable, 0));
+  v = hn::Add(v, hn::Mul(c.dx[k >> 2], entry(c, k, rtable, 1)));
+  v = hn::Add(v, hn::Mul(c.dy[(k >> 1) & 1], entry(c, k, rtable, 2)));
+  v = hn::Add(v, hn::Mul(c.dz[k & 1], entry(c, k, rtable, 3)));
   return v;
 }
 
@@ -122,6 +155,7 @@ HWY_INLINE bool clampedNoise(const LatticeTables &t, VD x, VD y, VD z, VD &out) 
   CellV c;
   if (!findCell(t, x, y, z, c)) return false;
   VD sum = hn::Zero(d);
+  HWY_UNROLL(8)
   for (int k = 0; k < 8; ++k) sum = hn::Add(sum, hn::Mul(c.w[k], cornerValue(c, k, t.rtable)));
   const VD v = hn::Add(sum, hn::Set(d, 0.5));
   const VD zero = hn::Zero(d), one = hn::Set(d, 1.0);
@@ -134,6 +168,7 @@ HWY_INLINE bool vectorSum(const LatticeTables &t, VD x, VD y, VD z, VD s[3]) {
   CellV c;
   if (!findCell(t, x, y, z, c)) return false;
   s[0] = s[1] = s[2] = hn::Zero(d);
+  HWY_UNROLL(8)
   for (int k = 0; k < 8; ++k) {
     s[0] = hn::Add(s[0], hn::Mul(c.w[k], cornerValue(c, k, t.rtable)));
     s[1] = hn::Add(s[1], hn::Mul(c.w[k], cornerValue(c, k, t.rtable + 4)));
