@@ -80,21 +80,25 @@ void BM_VectorTurbulence(benchmark::State &state) {
 
 // The grid in batches: f(batch, outputs) fills outs[0..2] (those it uses);
 // the sum takes the first output, or all three for the vector primitives.
+// A row's x coordinates are the same in every row; y and z are constant
+// along one.
 template <int kOuts, typename F> double batchGrid(F f) {
   const double inv = 4.0 / kSide;
-  double x[qx::kNoiseBatch], y[qx::kNoiseBatch], z[qx::kNoiseBatch];
+  double x[kSide], y[qx::kNoiseBatch], z[qx::kNoiseBatch];
   double o[3][qx::kNoiseBatch];
   // Four partial sums, so that summing is no chain of dependent additions
   // as long as the batch itself.
   double sum[4] = {};
+  for (int i = 0; i < kSide; ++i) x[i] = i * inv;
   for (int k = 0; k < qx::kNoiseBatch; ++k) z[k] = 0.5;
-  for (int j = 0; j < kSide; ++j)
+  for (int j = 0; j < kSide; ++j) {
+    for (int k = 0; k < qx::kNoiseBatch; ++k) y[k] = j * inv;
     for (int i = 0; i < kSide; i += qx::kNoiseBatch) {
-      for (int k = 0; k < qx::kNoiseBatch; ++k) x[k] = (i + k) * inv, y[k] = j * inv;
-      f(qx::PointBatch{x, y, z, qx::kNoiseBatch}, o);
+      f(qx::PointBatch{x + i, y, z, qx::kNoiseBatch}, o);
       for (int a = 0; a < kOuts; ++a)
         for (int k = 0; k < qx::kNoiseBatch; ++k) sum[k & 3] += o[a][k];
     }
+  }
   return (sum[0] + sum[1]) + (sum[2] + sum[3]);
 }
 

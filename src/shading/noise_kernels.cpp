@@ -77,36 +77,50 @@ HWY_INLINE void hashCell(const int32_t *hash, int32_t ix, int32_t iy, int32_t iz
   r[6] = hash[h11 ^ iz] & 255, r[7] = hash[h11 ^ z1] & 255;
 }
 
-HWY_INLINE bool findCell(const LatticeTables &t, VD x, VD y, VD z, CellV &c) {
+// The cells of the lanes beyond lane 0's, each hashed once, with the lanes
+// that lie in it; a lane's cell as one number, its three 12-bit indices side
+// by side.
+HWY_NOINLINE void otherCells(const LatticeTables &t, VI ix, VI iy, VI iz, CellV &c) {
   const D d;
   const DL dl;
+  const VL key = hn::Or(hn::Or(hn::PromoteTo(dl, ix), hn::ShiftLeft<12>(hn::PromoteTo(dl, iy))),
+                        hn::ShiftLeft<24>(hn::PromoteTo(dl, iz)));
+  alignas(64) int64_t keys[kLanes];
+  hn::Store(key, dl, keys);
+  int64_t cells[kLanes];
+  cells[0] = keys[0];
+  for (size_t j = 1; j < kLanes; ++j) {
+    int found = 0;
+    while (found < c.count && cells[found] != keys[j]) ++found;
+    if (found < c.count) continue;
+    const int64_t cell = keys[j];
+    cells[c.count] = cell;
+    hashCell(t.hash, static_cast<int32_t>(cell & 4095), static_cast<int32_t>((cell >> 12) & 4095),
+             static_cast<int32_t>(cell >> 24), c.h[c.count]);
+    c.lanes[c.count] = hn::RebindMask(d, hn::Eq(key, hn::Set(dl, cell)));
+    ++c.count;
+  }
+}
+
+HWY_INLINE bool findCell(const LatticeTables &t, VD x, VD y, VD z, CellV &c) {
+  const D d;
   AxisV ax, ay, az;
   const VD shift = hn::Set(d, kShift);
   if (!splitAxis(hn::Add(x, shift), ax) || !splitAxis(hn::Add(y, shift), ay) ||
       !splitAxis(hn::Add(z, shift), az))
     return false;
 
-  // A lane's cell as one number: its three 12-bit indices side by side.
-  const VL key = hn::Or(hn::Or(hn::PromoteTo(dl, ax.i), hn::ShiftLeft<12>(hn::PromoteTo(dl, ay.i))),
-                        hn::ShiftLeft<24>(hn::PromoteTo(dl, az.i)));
-  alignas(64) int64_t keys[kLanes];
-  hn::Store(key, dl, keys);
-  int64_t cells[kLanes];
-  cells[0] = keys[0];
+  // Lane 0's cell is hashed at once, from the indices taken straight out of
+  // the vectors (this is the path every vector takes); the other cells, when
+  // the lanes span more than one, by their own keys.
+  const DI di;
+  const int32_t ix = hn::GetLane(ax.i), iy = hn::GetLane(ay.i), iz = hn::GetLane(az.i);
+  hashCell(t.hash, ix, iy, iz, c.h[0]);
   c.count = 1;
-  if (!hn::AllTrue(dl, hn::Eq(key, hn::Set(dl, keys[0]))))
-    for (size_t j = 1; j < kLanes; ++j) {
-      int found = 0;
-      while (found < c.count && cells[found] != keys[j]) ++found;
-      if (found == c.count) cells[c.count++] = keys[j];
-    }
-  for (int k = 0; k < c.count; ++k) {
-    const int64_t cell = cells[k];
-    hashCell(t.hash, static_cast<int32_t>(cell & 4095), static_cast<int32_t>((cell >> 12) & 4095),
-             static_cast<int32_t>(cell >> 24), c.h[k]);
-    if constexpr (kLanes > 1)
-      if (k > 0) c.lanes[k] = hn::RebindMask(d, hn::Eq(key, hn::Set(dl, cell)));
-  }
+  const auto same = hn::And(hn::And(hn::Eq(ax.i, hn::Set(di, ix)), hn::Eq(ay.i, hn::Set(di, iy))),
+                            hn::Eq(az.i, hn::Set(di, iz)));
+  if constexpr (kLanes > 1)
+    if (!hn::AllTrue(di, same)) otherCells(t, ax.i, ay.i, az.i, c);
 
   // s = f^2 (3 - 2f) toward the upper corner, 1 - s toward the lower; a
   // corner's weight is (wx * wy) * wz.

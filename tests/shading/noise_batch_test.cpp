@@ -5,6 +5,7 @@
 // noise space without tables. And the choice of the target itself.
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <bit>
 #include <cmath>
@@ -268,6 +269,23 @@ TEST_F(NoiseBatch, TheTargetIsChosenByItsExactName) {
   for (int i = static_cast<int>(qx::bestSimdTarget()) + 1; i < qx::kSimdTargetCount; ++i)
     EXPECT_FALSE(qx::simdTargetAvailable(static_cast<SimdTarget>(i)));
   EXPECT_STREQ(QXE_ResultName(QXE_ERR_NO_SIMD_TARGET), "QXE_ERR_NO_SIMD_TARGET");
+}
+
+// A CPU without AVX2 (Highway's detection told so): the paths above SSE4 are
+// refused and the choice stays; the detection put back, they are there.
+TEST_F(NoiseBatch, APathTheCpuLacksIsRefusedAndTheChoiceStays) {
+  if (!qx::simdTargetAvailable(SimdTarget::kAvx2)) GTEST_SKIP() << "this CPU has no AVX2";
+  ASSERT_EQ(QXE_SetSimdTarget("sse4"), QX_OK);
+  hwy::SetSupportedTargetsForTest(HWY_SSE4 | HWY_SSSE3 | HWY_EMU128);
+  const int16_t avx2 = QXE_SetSimdTarget("avx2"), avx512 = QXE_SetSimdTarget("avx512");
+  const std::string after = QXE_SimdTarget();
+  const int16_t scalar = QXE_SetSimdTarget("scalar");
+  hwy::SetSupportedTargetsForTest(0);
+  EXPECT_EQ(avx2, QXE_ERR_NO_SIMD_TARGET);
+  EXPECT_EQ(avx512, QXE_ERR_NO_SIMD_TARGET);
+  EXPECT_EQ(after, "sse4");
+  EXPECT_EQ(scalar, QX_OK);
+  EXPECT_EQ(QXE_SetSimdTarget("avx2"), QX_OK);
 }
 
 } // namespace
