@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_TIME ?= 60
 
-.PHONY: demo demo-host test sanitize tsan fuzz golden-O0 deps clean
+.PHONY: demo demo-host test sanitize tsan fuzz golden-O0 simd-targets deps clean
 
 deps:
 	@scripts/deps.sh
@@ -56,6 +56,11 @@ fuzz: | deps
 # are the same bytes at every optimisation level.
 golden-O0: | deps
 	scripts/golden_O0.sh
+
+# The golden-image tests and the allocation-failure table of the build that
+# `make test` made, once on each SIMD path this machine has (QX_SIMD).
+simd-targets:
+	scripts/simd_targets.sh $(BUILD)
 
 clean:
 	rm -rf build build-sanitize build-tsan build-release build-clang build-fuzz build-debug-gcc build-debug-clang

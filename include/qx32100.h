@@ -988,6 +988,25 @@ typedef struct QXE_AttrInfo {
    any thread. */
 QX_API int16_t QXE_GetAttrInfo(int16_t id, int16_t kind, int16_t scope, QXE_AttrInfo *info);
 
+/* The SIMD path of the noise kernels, one choice for the whole process:
+   "scalar" (the plain code, which every CPU runs), "sse4", "avx2" or
+   "avx512". Every path gives the same pictures, bit for bit; only the speed
+   differs. Until a host chooses, the best path that this CPU and this build
+   have is taken. The library reads no environment variable for it (qxtex,
+   the benchmarks and the tests read QX_SIMD and call this).
+   QXE_SetSimdTarget chooses a path by name (exactly as above), or the best
+   one for NULL, and answers 0; QX_ERR_BAD_RANGE for any other name and
+   QXE_ERR_NO_SIMD_TARGET for a path this CPU or this build lacks, with the
+   choice left as it was. Needs no QX_InitLibrary. Set it before drawing:
+   it may be called from any thread at any time without a data race, but a
+   drawing under way may then take either path for its remaining samples. */
+#define QXE_ERR_NO_SIMD_TARGET 32
+QX_API int16_t QXE_SetSimdTarget(const char *name);
+
+/* The name of the path in use, one of the four above; a constant string.
+   Safe from any thread. */
+QX_API const char *QXE_SimdTarget(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -35,6 +35,7 @@ QX_PIN_RESULT(QX_ERR_INCOMPLETE, kErrIncomplete);
 QX_PIN_RESULT(QX_LAYER_NONE, kLayerNone);
 QX_PIN_RESULT(QXE_ERR_NO_THREADS, kErrNoThreads);
 QX_PIN_RESULT(QXE_ERR_CANNOT_OPEN, kErrCannotOpen);
+QX_PIN_RESULT(QXE_ERR_NO_SIMD_TARGET, kErrNoSimdTarget);
 QX_PIN_RESULT(QXE_ERR_BAD_SEEK, kTiffBadSeek);
 QX_PIN_RESULT(QXE_ERR_NOT_TIFF, kTiffNotTiff);
 QX_PIN_RESULT(QXE_ERR_NO_TEXTURE_TAG, kTiffNoTexture);
@@ -48,7 +49,7 @@ QX_PIN_RESULT(QXE_ERR_NO_LINK, kNxoNoLink);
 #undef QX_PIN_RESULT
 
 // Each entry of the table has its macro above.
-static_assert(std::size(kResults) == 19, "a code was added: pin its macro above");
+static_assert(std::size(kResults) == 20, "a code was added: pin its macro above");
 
 } // namespace
 } // namespace qx

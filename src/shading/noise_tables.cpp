@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "shading/noise.h"
+#include "shading/noise_lanes.h"
 #include "shading/random_table.h"
 #include "support/diag.h"
 #include "support/memory.h"
@@ -102,6 +103,7 @@ void seedWaves() {
 
 int16_t initNoiseTables() {
   gNoiseTables.HashTable = buildHashTable();
+  widenHashTable(gNoiseTables.HashTable);
   gNoiseTables.RTable = buildRTable();
   auto *sine = static_cast<double *>(QX_ALLOC_PTR(kSineTableSize * sizeof(double)));
   gNoiseTables.SineTable = sine;

@@ -20,6 +20,7 @@ inline constexpr int16_t kErrScopeMismatch = 19; // element scopes differ
 inline constexpr int16_t kErrIncomplete = 21;    // a write was incomplete
 inline constexpr int16_t kErrNoThreads = 30;     // a worker thread could not be started
 inline constexpr int16_t kErrCannotOpen = 31;    // a file could not be opened for reading
+inline constexpr int16_t kErrNoSimdTarget = 32;  // a SIMD target this build or CPU lacks
 // The TIFF reader.
 inline constexpr int16_t kTiffBadSeek = 6;      // a seek did not reach a directory
 inline constexpr int16_t kTiffNotTiff = 2560;   // wrong byte-order mark or magic
@@ -52,6 +53,7 @@ inline constexpr ResultInfo kResults[] = {
     {kErrIncomplete,    "QX_ERR_INCOMPLETE",       "a write was incomplete"},
     {kErrNoThreads,     "QXE_ERR_NO_THREADS",      "a worker thread could not be started"},
     {kErrCannotOpen,    "QXE_ERR_CANNOT_OPEN",     "the file cannot be opened for reading"},
+    {kErrNoSimdTarget,  "QXE_ERR_NO_SIMD_TARGET",  "this build or this CPU lacks the SIMD target"},
     {kTiffNotTiff,      "QXE_ERR_NOT_TIFF",        "not a TIFF file: wrong byte-order mark or magic"},
     {kTiffNoTexture,    "QXE_ERR_NO_TEXTURE_TAG",  "the TIFF file has no usable texture tag"},
     {kNxoBadMagic,      "QXE_ERR_BAD_MAGIC",       "the object stream does not begin with its magic"},

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build tree into a scratch prefix (not the configured one), moves
 # the installed tree somewhere else, and builds a tiny C host against it there
-# twice: through the CMake package and through pkg-config. Both find the tree
-# from where it now lies.
+# through the CMake package and through pkg-config, each with the shared and
+# the static library. Both find the tree from where it now lies.
 # usage: check_install.sh BUILD_DIR HOST_SOURCE_DIR C_COMPILER
 set -euo pipefail
 build=$1 hostdir=$2 cc=$3
@@ -26,6 +26,7 @@ cmake -S "$hostdir" -B "$scratch/cmake-host" -DCMAKE_PREFIX_PATH="$prefix" \
       -DCMAKE_C_COMPILER="$cc" >/dev/null
 cmake --build "$scratch/cmake-host" >/dev/null
 LD_LIBRARY_PATH=$libdir "$scratch/cmake-host/installed_host"
+"$scratch/cmake-host/installed_host_static"
 
 # pkg-config, shared and static
 export PKG_CONFIG_PATH=$libdir/pkgconfig

@@ -2,7 +2,8 @@
 // failure is one line on standard error and a non-zero exit status: 1 when the
 // work failed (standard output that could not be written included), 2 when the
 // command line was wrong, 128 + the signal's number when a signal stopped it
-// (130 for Ctrl-C).
+// (130 for Ctrl-C). QX_SIMD in the environment chooses the library's SIMD
+// path (scalar, sse4, avx2, avx512); every path draws the same pictures.
 
 #include "commands.h"
 #include "errors.h"
@@ -15,6 +16,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,6 +38,23 @@ std::string commandName(CLI::App &app) {
   return "qxtex";
 }
 
+// QX_SIMD chooses the library's SIMD path (the best this CPU has without
+// it, or when it is empty): 0, or kUsage after saying what is wrong.
+int chooseSimdPath() {
+  const char *name = std::getenv("QX_SIMD");
+  if (!name || !*name) return 0;
+  const int16_t result = QXE_SetSimdTarget(name);
+  if (result == QX_OK) return 0;
+  const std::string quoted = qxtex::oneLine(name);
+  if (result == QXE_ERR_NO_SIMD_TARGET)
+    std::fprintf(stderr, "qxtex: QX_SIMD: this CPU or this build lacks the path '%s'\n",
+                 quoted.c_str());
+  else
+    std::fprintf(stderr, "qxtex: QX_SIMD: '%s' is not scalar, sse4, avx2 or avx512\n",
+                 quoted.c_str());
+  return kUsage;
+}
+
 } // namespace
 
 // What the tool printed must have arrived, also what it printed without a
@@ -48,6 +67,7 @@ int checkedOutput(int status) {
 }
 
 int run(int argc, char **argv) {
+  if (int status = chooseSimdPath()) return status;
   CLI::App app{"qxtex renders, makes, inspects, edits and converts procedural textures.\n"
                "Inputs are texture files (.nxo, .qxd data blocks, .tif), recipes (.json),\n"
                "built-in presets (preset:NAME) or - for standard input.",

@@ -44,3 +44,15 @@ The command line: version, usage errors (exit status 2) and help.
   Show every setting of a texture
   Usage: qxtex info [OPTIONS] INPUT
   
+
+QX_SIMD chooses the library's SIMD path; an unknown one is a usage error, and
+every path draws the same bytes.
+
+  $ QX_SIMD=mmx qxtex --version
+  ! qxtex: QX_SIMD: 'mmx' is not scalar, sse4, avx2 or avx512
+  [2]
+  $ QX_SIMD=AVX2 qxtex render preset:marble -o m.png
+  ! qxtex: QX_SIMD: 'AVX2' is not scalar, sse4, avx2 or avx512
+  [2]
+  $ for t in scalar sse4 avx2 avx512; do QX_SIMD=$t qxtex render preset:marble -o $t.png --size 48x32 2>/dev/null || rm -f $t.png; done; qxtex render preset:marble -o best.png --size 48x32
+  $ for t in scalar sse4 avx2 avx512; do [ ! -e $t.png ] || cmp $t.png best.png; done

@@ -1,0 +1,35 @@
+// The noise tables in the form the vector kernels read: the hash table
+// widened to 32-bit entries, so that one gather fetches a lane's entry. It is
+// built beside the noise tables, from the hash table it names, and only read
+// afterwards.
+#pragma once
+
+#include <cstdint>
+
+#include "shading/noise.h"
+
+namespace qx {
+
+struct NoiseLanes {
+  alignas(64) int32_t Hash[kHashTableSize]; // the hash table's entries
+  const int16_t *From;                      // the hash table they were copied from; null: none
+};
+
+// Written only by initNoiseTables (through widenHashTable).
+extern NoiseLanes gNoiseLanes;
+
+// Copies hash (kHashTableSize entries, or null) into gNoiseLanes.
+void widenHashTable(const int16_t *hash);
+
+// What the kernels read: the widened hash table and RTable.
+struct LatticeTables {
+  const int32_t *hash;
+  const double *rtable;
+};
+
+// The tables of the current noise space, or false when the kernels cannot
+// answer for it (no hash table or RTable, or a hash table that was not
+// widened): the one-point functions answer then.
+bool latticeTables(LatticeTables *tables);
+
+} // namespace qx
