@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The golden-image tests and the allocation-failure table of a built tree,
+# The golden-image tests, the allocation-failure table, the runs of samples
+# against samples alone and the drawings on many threads of a built tree,
 # once on each SIMD path (QX_SIMD=scalar, sse4, avx2, avx512): every path must
 # draw the very same bytes and fail as cleanly. A path this CPU lacks is
 # skipped with a line that says so (the test programs end with status 77).
@@ -26,6 +27,6 @@ for target in scalar sse4 avx2 avx512; do
     exit 1
   }
   echo "simd_targets: $target"
-  QX_SIMD=$target ctest --test-dir "$build" -R '(Golden|AllocationFailure)\.' --no-tests=error \
+  QX_SIMD=$target ctest --test-dir "$build" -R '(Golden|AllocationFailure|EvaluateRun|DrawEngine|Threads)\.' --no-tests=error \
     --output-on-failure -j 2
 done

@@ -3,7 +3,9 @@
 
 #include "render/lighting_run.h"
 
+#include "render/light_kernels.h"
 #include "render/lighting.h"
+#include "support/simd_target.h"
 
 #include <cmath>
 
@@ -74,8 +76,22 @@ void diffuseAll(const Texture *texture, const LitRun &run, const Values &lx, con
 
 } // namespace
 
+static_assert(kLitRun % kLitRunPad == 0, "a run pads into its arrays");
+
 void lightRun(const Texture *texture, LitRun &run) {
   const int n = run.n;
+  if (const LightKernel kernel = lightKernel(simdTarget())) {
+    // Whole vectors: the samples past n repeat the first.
+    for (int i = n; i < n + (kLitRunPad - n % kLitRunPad) % kLitRunPad; ++i) {
+      run.qx[i] = run.qx[0], run.qy[i] = run.qy[0], run.qz[i] = run.qz[0];
+      run.nx[i] = run.nx[0], run.ny[i] = run.ny[0], run.nz[i] = run.nz[0];
+      run.r[i] = run.r[0], run.g[i] = run.g[0], run.b[i] = run.b[0];
+      for (int k = 0; k < 3; ++k)
+        if (texture->lights[k].randomness > 0.0) run.draw[k][i] = run.draw[k][0];
+    }
+    kernel(texture, run);
+    return;
+  }
   Sums sum;
   const double ambient = texture->ambient;
   for (int i = 0; i < n; ++i) {
