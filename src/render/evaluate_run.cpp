@@ -45,10 +45,18 @@ bool lightingKeepsState(const Texture *texture) {
   return false;
 }
 
-void startSample(SampleState &s, const SampleRun &run, int i) {
+// Starts sample i of a stage: its pixel, its point and the geometry's answer
+// for it. A flat surface covers every pixel and leaves the upright normal and
+// the point as they are, so its question needs no asking.
+int16_t startSample(const Texture *texture, SampleState &s, const SampleRun &run, int i) {
   s.column = run.column[i];
   s.row = run.row;
   s.shadingPoint = Point3{run.x[i], run.y, run.z};
+  if (geometryIsFlat(texture->geometryType)) {
+    s.normal = kUnitNormal;
+    return 1;
+  }
+  return runGeometry(texture, s, kUnitNormal, run.z);
 }
 
 // The points of one tiling pass over the run, in the layer's space.
@@ -77,8 +85,7 @@ void layerInRun(const Texture *texture, SampleState &s, ShadingContext &context,
   s.currentLayer = const_cast<ColorLayer *>(layer); // the shaders only read it
   s.layerMatrix = matrix;
   for (int i = 0; i < run.n; ++i) {
-    startSample(s, run, i);
-    inside[i] = runGeometry(texture, s, kUnitNormal, run.z);
+    inside[i] = startSample(texture, s, run, i);
     const TileFrame frame{s.originX, s.originY, s.column, s.row, s.width, s.height};
     if (!tiled) {
       // The plain pass leaves the point as it is and the value unblended.
@@ -135,8 +142,7 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
   lit.n = run.n;
   double tx[kSampleRun], ty[kSampleRun], tz[kSampleRun];
   for (int i = 0; i < run.n; ++i) {
-    startSample(s, run, i);
-    inside[i] = runGeometry(texture, s, kUnitNormal, run.z);
+    inside[i] = startSample(texture, s, run, i);
     const TileFrame frame{s.originX, s.originY, s.column, s.row, s.width, s.height};
     const Point3 p = s.shadingPoint;
     if (tiled) {
@@ -215,8 +221,7 @@ void evaluateRun(const Texture *texture, SampleState &s, ShadingContext &context
       continue;
     }
     for (int i = 0; i < run.n; ++i) {
-      startSample(s, run, i);
-      inside[i] = runGeometry(texture, s, kUnitNormal, run.z);
+      inside[i] = startSample(texture, s, run, i);
       evaluateLayer(texture, s, context, index, run.u[i], run.v, &run.colour[i]);
     }
   }
@@ -226,8 +231,7 @@ void evaluateRun(const Texture *texture, SampleState &s, ShadingContext &context
   }
   if (!asked)
     for (int i = 0; i < run.n; ++i) {
-      startSample(s, run, i);
-      inside[i] = runGeometry(texture, s, kUnitNormal, run.z);
+      inside[i] = startSample(texture, s, run, i);
     }
   for (int i = 0; i < run.n; ++i)
     if (!inside[i]) run.colour[i] = ClearColor;

@@ -149,7 +149,7 @@ bool frame(SampleState &s, const Frame &f) {
 } // namespace
 
 int16_t surfaceGeometry(SampleState &s, int16_t type) {
-  if (type < kGeometryBevel || type > kGeometryFrame) { // flat: every pixel, normal as it is
+  if (geometryIsFlat(type)) { // every pixel, normal as it is
     normalize(&s.normal);
     return 1;
   }

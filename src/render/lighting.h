@@ -41,6 +41,11 @@ inline double clampUnit(double c) {
   return c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0;
 }
 
+// Whether a geometry type is the flat surface: every type but 1..4.
+inline bool geometryIsFlat(int16_t type) {
+  return type < kGeometryBevel || type > kGeometryFrame;
+}
+
 // 1 when the pixel (column, row) of the sample state lies inside the surface,
 // 0 outside. Tilts the sample's normal and lowers shadingPoint.z inside the
 // bevel; leaves the normal of unit length. Any type but 1..4 is flat.
