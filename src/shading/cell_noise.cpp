@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "shading/cell_kernels.h"
 #include "shading/noise.h"
 #include "support/rand.h"
 
@@ -114,6 +115,14 @@ CellDistances cellNoise(CellCaches &caches, RandomState &random, int slot, doubl
   const Point3 *p = cache.points;
   auto toward = [&](const Point3 &q) { return Point3{q.x - x, q.y - y, q.z - z}; };
   auto squared = [](const Point3 &v) { return v.x * v.x + v.y * v.y + v.z * v.z; };
+
+  int32_t a = 0, b = 0;
+  if (const NearestTwoFn nearestTwo = nearestTwoKernel(simdTarget()))
+    if (nearestTwo(p, cache.count, x, y, z, &a, &b)) {
+      out.nearest = toward(p[a]), out.second = toward(p[b]);
+      out.f1 = squared(out.nearest), out.f2 = squared(out.second);
+      return out;
+    }
 
   Point3 v0 = toward(p[0]), v1 = toward(p[1]);
   double d0 = squared(v0), d1 = squared(v1);
