@@ -191,6 +191,18 @@ TEST(PngWriter, BytesAreTheSameOnAnyNumberOfThreads) {
   }
 }
 
+TEST(PngWriter, EncodesOnThreadsUpToTheBands) {
+  FILE *out = std::fopen("/dev/null", "wb");
+  ASSERT_NE(out, nullptr);
+  const int fiveBands = heightOf(300, 8, 5, 0);
+  EXPECT_EQ(qxtex::PngWriter(out, 300, fiveBands, "p.png", 8, 8).threads(), 5);
+  EXPECT_EQ(qxtex::PngWriter(out, 300, fiveBands, "p.png", 8, 3).threads(), 3);
+  // One thread, or one band: the writer's own thread encodes.
+  EXPECT_EQ(qxtex::PngWriter(out, 300, fiveBands, "p.png", 8, 1).threads(), 0);
+  EXPECT_EQ(qxtex::PngWriter(out, 300, 2, "p.png", 8, 0).threads(), 0);
+  std::fclose(out);
+}
+
 // The chunks of a PNG: type and data, after checking every length and CRC.
 struct Chunk {
   std::string type;
