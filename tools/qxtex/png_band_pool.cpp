@@ -9,8 +9,10 @@ namespace qxtex {
 namespace {
 
 // More threads than this encode no faster: the writer's own thread, which
-// copies the rows in and writes the bands out, cannot keep them busy.
-constexpr int kMaxThreads = 64;
+// copies the rows in and writes the bands out, cannot keep them busy. Each
+// thread holds two bands in hand and one being filtered, with their deflated
+// data: about 1.7 MiB at the band size.
+constexpr int kMaxThreads = 32;
 
 // Bands in hand per encoding thread: one being encoded, one waiting.
 constexpr int kBandsPerThread = 2;
