@@ -38,7 +38,7 @@ fi
 if [ $only != peers ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQX_BUILD_TESTS=OFF -DQX_BUILD_EXAMPLES=OFF >/dev/null
-  cmake --build "$build" --target bench_noise_grid bench_scenes >/dev/null
+  cmake --build "$build" --target bench_noise_grid bench_scenes bench_qxtex_render >/dev/null
   # Repetitions in random order, so that a passing load falls on every case alike.
   common=(--benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true
     --benchmark_format=json)
@@ -50,6 +50,9 @@ if [ $only != peers ]; then
   echo "ours: marble at 4096 x 4096 on 1, 2, 4, 8 and all threads" >&2
   "$build/bench/bench_scenes" --benchmark_filter=BM_MarbleThreads --benchmark_format=json \
     >"$work/ours_threads.json"
+  echo "ours: qxtex render of marble at 4096 x 4096 to PNG and to BMP" >&2
+  "$build/bench/bench_qxtex_render" --benchmark_filter=BM_RenderPngShare --benchmark_format=json \
+    >"$work/ours_qxtex.json"
 fi
 
 # ---- the peers, from a writable copy ----------------------------------------
@@ -212,6 +215,17 @@ for k in ('1', '2', '4', '8', '0'):
     goal = ' (goal >= 12 on 15 cores)' if k == '0' else ''
     ok = 'no: ' + threads[key + ':error'] if key + ':error' in threads else 'yes'
     print(f'| {label} | {fmt(ms)} | {fmt(threads.get(key, NAN))} | {ratio(one, ms)}{goal} | {ok} |')
+qx = {}
+path = os.path.join(work, 'ours_qxtex.json')
+if os.path.exists(path):
+    for b in json.load(open(path))['benchmarks']:
+        if b['name'].startswith('BM_RenderPngShare'):
+            qx = b
+print('\n## qxtex render preset:marble --size 4096x4096 on every core\n')
+print('| to PNG | to BMP | (PNG - BMP) / PNG | goal |')
+print('|---|---|---|---|')
+print(f"| {fmt(qx.get('png_s', NAN) * 1000) if qx else '-'} ms | {fmt(qx.get('bmp_s', NAN) * 1000) if qx else '-'} ms "
+      f"| {ratio(qx.get('png_share', NAN), 1.0)} | <= 0.15 |")
 sp = pov.get('marble:speedup', NAN)
 print(f'\nPOV-Ray marble trace-time speed-up 1 -> {os.cpu_count()} threads: {ratio(sp, 1.0)}')
 for name in ('povray.txt', 'gegl.txt', 'libnoise.txt'):

@@ -2,8 +2,12 @@
 // library alone, then through the tool's path (the progress callback feeding
 // the bar, the rows written as PNG straight from the DIB block), the PNG
 // writing alone, and one progress callback. The tool's share of the time is
-// reported as the counter tool_share (writing / whole render).
+// reported as the counter tool_share (writing / whole render). Last, the
+// whole of `qxtex render preset:marble --size 4096x4096` on every core, once
+// to a PNG and once to a BMP: the counter png_share is (time to PNG - time to
+// BMP) / time to PNG, what the PNG encoding adds over writing the raw pixels.
 
+#include "commands.h"
 #include "png_writer.h"
 #include "progress.h"
 #include "recipe.h"
@@ -15,6 +19,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -106,6 +114,46 @@ void BM_ProgressUpdate(benchmark::State &state) {
   for (auto _ : state) bar.update(++row % kSide, kSide);
 }
 BENCHMARK(BM_ProgressUpdate);
+
+// One run of the tool's render command, as the command line gives it.
+void qxtexRender(const std::string &output) {
+  CLI::App app;
+  qxtex::addRenderCommand(app);
+  std::vector<std::string> args = {output,          "-o",    "-q", "4096x4096", "--size",
+                                   "preset:marble", "render"}; // CLI11 takes them last first
+  app.parse(args);
+}
+
+double secondsOf(const std::string &output) {
+  auto start = std::chrono::steady_clock::now();
+  qxtexRender(output);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_RenderPngShare(benchmark::State &state) {
+  static const int16_t ready = QX_InitLibrary();
+  (void)ready;
+  char dir[] = "/tmp/qx-bench-render.XXXXXX";
+  if (!mkdtemp(dir)) {
+    state.SkipWithError("cannot make a scratch folder");
+    return;
+  }
+  const std::string png = std::string(dir) + "/m.png", bmp = std::string(dir) + "/m.bmp";
+  double pngSeconds = 0, bmpSeconds = 0;
+  for (auto _ : state) {
+    // In turn, so that a passing load falls on both alike.
+    pngSeconds += secondsOf(png);
+    bmpSeconds += secondsOf(bmp);
+  }
+  std::remove(png.c_str());
+  std::remove(bmp.c_str());
+  rmdir(dir);
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["png_s"] = pngSeconds / runs;
+  state.counters["bmp_s"] = bmpSeconds / runs;
+  state.counters["png_share"] = (pngSeconds - bmpSeconds) / pngSeconds;
+}
+BENCHMARK(BM_RenderPngShare)->Iterations(3)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -58,7 +58,9 @@ void runRender(const RenderOptions &o) {
   refuseOutputOverInput(o.input, o.output);
   TexturePtr texture = loadInput(o.input, o.shared);
   installInterruptHandler();
-  PictureFile picture(o.output, format, request.width, request.height, request.depth);
+  // The PNG is encoded on as many threads as draw (strips: one per core).
+  PictureFile picture(o.output, format, request.width, request.height, request.depth,
+                      request.threads);
   ProgressBar bar(baseName(o.output), ProgressBar::wanted(o.quiet));
 
   using Clock = std::chrono::steady_clock;

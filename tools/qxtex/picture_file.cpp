@@ -22,7 +22,7 @@ PictureFormat pictureFormat(const std::string &path, const std::string &forced) 
 }
 
 PictureFile::PictureFile(const std::string &path, PictureFormat format, int width, int height,
-                         int depth)
+                         int depth, int threads)
     : path_(path) {
   FILE *out = stdout;
   std::string origin = path == "-" ? "standard output" : path;
@@ -38,7 +38,7 @@ PictureFile::PictureFile(const std::string &path, PictureFormat format, int widt
     out = file_->stream();
   }
   if (format == PictureFormat::Png)
-    png_.emplace(out, width, height, origin, depth);
+    png_.emplace(out, width, height, origin, depth, threads);
   else
     bmp_.emplace(out, width, height, origin);
 }

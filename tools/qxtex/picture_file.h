@@ -21,8 +21,10 @@ PictureFormat pictureFormat(const std::string &path, const std::string &forced);
 
 class PictureFile {
 public:
-  // depth 16 (PNG only) takes its rows through writeRow16.
-  PictureFile(const std::string &path, PictureFormat format, int width, int height, int depth = 8);
+  // depth 16 (PNG only) takes its rows through writeRow16; a PNG is encoded
+  // on `threads` threads (0: one per core).
+  PictureFile(const std::string &path, PictureFormat format, int width, int height, int depth = 8,
+              int threads = 0);
   void writeRow(const unsigned char *bgr);
   void writeRow16(const uint16_t *rgb);
   // Completes the picture and puts the file in place.

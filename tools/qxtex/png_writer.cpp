@@ -1,96 +1,137 @@
 #include "png_writer.h"
 
 #include "errors.h"
-
-#include <png.h>
+#include "png_band_pool.h"
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+
+#include <zlib.h>
 
 namespace qxtex {
 namespace {
 
-// libpng reports errors by longjmp; the calls below keep no objects with
-// destructors in the frames that setjmp guards.
-void onError(png_structp png, png_const_charp message) {
-  auto *error = static_cast<std::string *>(png_get_error_ptr(png));
-  if (error && error->empty()) *error = message;
-  png_longjmp(png, 1);
-}
+constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr int kColorTypeRgb = 2;
 
-void onWarning(png_structp, png_const_charp) {}
-
-// libpng's own writer says only "Write Error": this one says why.
-void writeData(png_structp png, png_bytep data, size_t n) {
-  auto *out = static_cast<FILE *>(png_get_io_ptr(png));
-  if (std::fwrite(data, 1, n, out) != n) png_error(png, std::strerror(errno));
-}
-
-void flushData(png_structp png) {
-  if (std::fflush(static_cast<FILE *>(png_get_io_ptr(png))) != 0)
-    png_error(png, std::strerror(errno));
-}
-
-bool startRaw(png_structp png, png_infop info, FILE *out, int width, int height, int depth) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, out, writeData, flushData);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  // Fast settings: with the Up filter and level 3 a 2048 x 2048 texture
-  // takes about a quarter of the time of libpng's default (all filters, level
-  // 6) and comes out some 7 % larger.
-  png_set_filter(png, 0, PNG_FILTER_UP);
-  png_set_compression_level(png, 3);
-  png_write_info(png, info);
-  if (depth == 16) {
-    // PNG keeps 16-bit values most significant byte first.
-    const uint16_t probe = 1;
-    if (*reinterpret_cast<const unsigned char *>(&probe) == 1) png_set_swap(png);
-  } else {
-    png_set_bgr(png);
-  }
-  return true;
-}
-
-bool rowRaw(png_structp png, const unsigned char *row) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_write_row(png, row);
-  return true;
-}
-
-bool endRaw(png_structp png, png_infop info) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_write_end(png, info);
-  return true;
+void put32(unsigned char *at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
 }
 
 } // namespace
 
-PngWriter::PngWriter(FILE *out, int width, int height, std::string origin, int depth)
-    : origin_(std::move(origin)) {
-  png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error_, onError, onWarning);
-  if (png_) info_ = png_create_info_struct(png_);
-  if (!png_ || !info_) fail(origin_, "out of memory for the PNG writer");
-  if (!startRaw(png_, info_, out, width, height, depth))
-    fail(origin_, "cannot write PNG: " + error_);
+PngWriter::PngWriter(FILE *out, int width, int height, std::string origin, int depth, int threads)
+    : out_(out), width_(width), height_(height), depth_(depth),
+      bandRows_(pngBandRows(width, depth)), rowBytes_(pngSourceRowBytes(width, depth)),
+      origin_(std::move(origin)) {
+  const int bands = (height + bandRows_ - 1) / bandRows_;
+  try {
+    pool_ = std::make_unique<PngBandPool>(width, depth, threads, bands);
+  } catch (const std::bad_alloc &) {
+    fail(origin_, "out of memory for the PNG writer");
+  }
+  put(kSignature, sizeof kSignature);
+  unsigned char header[13] = {};
+  put32(header, static_cast<uint32_t>(width));
+  put32(header + 4, static_cast<uint32_t>(height));
+  header[8] = static_cast<unsigned char>(depth);
+  header[9] = kColorTypeRgb;
+  // Compression, filter method and interlace 0: deflate, the five filters,
+  // rows in order.
+  putChunk("IHDR", header, sizeof header);
 }
 
-PngWriter::~PngWriter() {
-  png_destroy_write_struct(&png_, &info_);
+PngWriter::~PngWriter() = default;
+
+int PngWriter::threads() const {
+  return pool_->threads();
 }
 
 void PngWriter::writeRow(const unsigned char *bgr) {
-  if (!rowRaw(png_, bgr)) fail(origin_, "cannot write PNG: " + error_);
+  addRow(bgr);
 }
 
 void PngWriter::writeRow16(const uint16_t *rgb) {
-  if (!rowRaw(png_, reinterpret_cast<const unsigned char *>(rgb)))
-    fail(origin_, "cannot write PNG: " + error_);
+  addRow(rgb);
+}
+
+void PngWriter::addRow(const void *row) {
+  if (rowsIn_ == height_) fail(origin_, "internal error: more rows than the picture has");
+  if (rowsInBand_ == 0 && pool_->full()) writeOldest();
+  PngBand &band = pool_->filling();
+  std::memcpy(band.rows.data() + rowBytes_ * (1 + static_cast<size_t>(rowsInBand_)), row,
+              rowBytes_);
+  ++rowsIn_;
+  if (++rowsInBand_ == bandRows_ || rowsIn_ == height_) handOver();
+}
+
+void PngWriter::handOver() {
+  PngBand &band = pool_->filling();
+  band.count = rowsInBand_;
+  band.first = rowsIn_ == rowsInBand_;
+  band.last = rowsIn_ == height_;
+  // The band's last row is the row above the next band, which filters
+  // against it.
+  const unsigned char *lastRow = band.rows.data() + rowBytes_ * static_cast<size_t>(rowsInBand_);
+  pool_->submit();
+  rowsInBand_ = 0;
+  if (band.last) return;
+  if (pool_->full()) writeOldest();
+  std::memcpy(pool_->filling().rows.data(), lastRow, rowBytes_);
+}
+
+void PngWriter::writeOldest() {
+  const PngBand &band = pool_->oldest();
+  if (band.error) fail(origin_, std::string("cannot write PNG: ") + band.error);
+  adler_ = static_cast<uint32_t>(
+      adler32_combine(adler_, band.adler, static_cast<z_off_t>(band.filteredBytes)));
+  unsigned char header[2], trailer[4];
+  pngZlibHeader(header);
+  put32(trailer, adler_);
+  const size_t length =
+      (band.first ? sizeof header : 0) + band.deflatedBytes + (band.last ? sizeof trailer : 0);
+  unsigned char start[8];
+  put32(start, static_cast<uint32_t>(length));
+  std::memcpy(start + 4, "IDAT", 4);
+  put(start, sizeof start);
+  if (band.first) put(header, sizeof header);
+  put(band.deflated.data(), band.deflatedBytes);
+  uint32_t crc = band.crc;
+  if (band.last) {
+    put(trailer, sizeof trailer);
+    crc = static_cast<uint32_t>(crc32(crc, trailer, sizeof trailer));
+  }
+  unsigned char end[4];
+  put32(end, crc);
+  put(end, sizeof end);
+  pool_->release();
 }
 
 void PngWriter::finish() {
-  if (!endRaw(png_, info_)) fail(origin_, "cannot write PNG: " + error_);
+  if (rowsIn_ != height_) fail(origin_, "internal error: the picture is incomplete");
+  while (!pool_->empty()) writeOldest();
+  putChunk("IEND", nullptr, 0);
+}
+
+void PngWriter::put(const void *data, size_t n) {
+  if (n && std::fwrite(data, 1, n, out_) != n) writeFailed();
+}
+
+void PngWriter::putChunk(const char type[4], const unsigned char *data, size_t n) {
+  unsigned char start[8], end[4];
+  put32(start, static_cast<uint32_t>(n));
+  std::memcpy(start + 4, type, 4);
+  uLong crc = crc32(crc32(0, Z_NULL, 0), start + 4, 4);
+  if (n) crc = crc32(crc, data, static_cast<uInt>(n));
+  put32(end, static_cast<uint32_t>(crc));
+  put(start, sizeof start);
+  put(data, n);
+  put(end, sizeof end);
+}
+
+void PngWriter::writeFailed() {
+  fail(origin_, std::string("cannot write PNG: ") + std::strerror(errno));
 }
 
 } // namespace qxtex

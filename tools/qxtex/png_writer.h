@@ -1,22 +1,27 @@
 // Writes a picture as PNG row by row: 8-bit RGB from rows in the layout of
 // the library's DIB block (3 bytes per pixel, blue, green, red), or 16-bit
-// RGB from rows of 16-bit red, green, blue values.
+// RGB from rows of 16-bit red, green, blue values. The file holds IHDR, the
+// image data in IDAT chunks, one a band of rows (png_bands.h) encoded on many
+// threads while the rows arrive, and IEND. Its bytes depend on the pixels
+// alone, never on the threads.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
-struct png_struct_def;
-struct png_info_def;
-
 namespace qxtex {
+
+class PngBandPool;
 
 class PngWriter {
 public:
   // Starts a PNG of width x height pixels of `depth` bits per channel (8 or
-  // 16) on out; origin names the file in errors.
-  PngWriter(FILE *out, int width, int height, std::string origin, int depth = 8);
+  // 16) on out, encoded on `threads` threads (0: one per core); origin names
+  // the file in errors. Throws a ToolError.
+  PngWriter(FILE *out, int width, int height, std::string origin, int depth = 8, int threads = 0);
+  // A writer not finished stops its threads and leaves the file incomplete.
   ~PngWriter();
   PngWriter(const PngWriter &) = delete;
   PngWriter &operator=(const PngWriter &) = delete;
@@ -25,14 +30,28 @@ public:
   void writeRow(const unsigned char *bgr);
   // The next row of a 16-bit PNG: width pixels of red, green, blue.
   void writeRow16(const uint16_t *rgb);
-  // Ends the PNG after the last row.
+  // Ends the PNG after the last row; the bytes still buffered in out are the
+  // caller's to flush.
   void finish();
 
+  // The threads that encode (0: the thread that writes the rows).
+  int threads() const;
+
 private:
-  png_struct_def *png_ = nullptr;
-  png_info_def *info_ = nullptr;
+  void addRow(const void *row);
+  void handOver();
+  void writeOldest();
+  void put(const void *data, size_t n);
+  void putChunk(const char type[4], const unsigned char *data, size_t n);
+  [[noreturn]] void writeFailed();
+
+  FILE *out_;
+  int width_, height_, depth_;
+  int bandRows_, rowsIn_ = 0, rowsInBand_ = 0;
+  size_t rowBytes_;
   std::string origin_;
-  std::string error_;
+  std::unique_ptr<PngBandPool> pool_;
+  uint32_t adler_ = 1; // of the image data written so far
 };
 
 } // namespace qxtex

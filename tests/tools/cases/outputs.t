@@ -32,12 +32,18 @@ system's.
   $ qxtex render preset:wood -o full --format bmp --size 16 -q
   ! qxtex: full: cannot write: No space left on device
   [1]
+  $ qxtex render preset:marble -o full --format png --size 600 -q
+  ! qxtex: full: cannot write PNG: No space left on device
+  [1]
 
 A failed save leaves the old file and no temporary behind (a write beyond
 the file-size limit fails like one to a full disk).
 
   $ qxtex render preset:marble -o big.png --size 8 -q && cp big.png old.png
   $ (ulimit -f 1; qxtex render preset:marble -o big.png --size 256 -q)
+  ! qxtex: big.png: cannot write PNG: File too large
+  [1]
+  $ (ulimit -f 64; qxtex render preset:marble -o big.png --size 1024 -q)
   ! qxtex: big.png: cannot write PNG: File too large
   [1]
   $ cmp big.png old.png && rm old.png

@@ -22,6 +22,8 @@ threads; --depth 16 writes a 16-bit PNG from the floating-point drawing.
 
   $ qxtex render preset:marble -o t1.png --size 40x30 --threads 1 && qxtex render preset:marble -o t0.png --size 40x30 && qxtex render preset:marble -o t3.png --size 40x30 --threads 3 && cmp t1.png t0.png && cmp t1.png t3.png && echo every thread count draws the same picture
   every thread count draws the same picture
+  $ qxtex render preset:marble -o u1.png --size 300x900 --threads 1 && qxtex render preset:marble -o u0.png --size 300x900 && qxtex render preset:marble -o u3.png --size 300x900 --threads 3 && cmp u1.png u0.png && cmp u1.png u3.png && echo a PNG of many bands is the same bytes on any number of threads
+  a PNG of many bands is the same bytes on any number of threads
   $ qxtex render preset:gradient -o d.png --size 16x8 --depth 16 && od -A n -t u1 -j 16 -N 10 d.png
      0   0   0  16   0   0   0   8  16   2
 
@@ -81,4 +83,7 @@ Failures leave no picture behind; an interrupted drawing stops at once.
   t0.png
   t1.png
   t3.png
+  u0.png
+  u1.png
+  u3.png
   w.bmp
