@@ -219,8 +219,8 @@ TEST_P(EvaluateRun, EachSampleIsTheSampleEvaluatedAlone) {
         alone[i] = run.colour[i];
         aloneState.column = run.column[i];
         aloneState.row = row;
-        evaluateSample(texture, aloneState, aloneContext, Point3{xs[i], y, kSampleZ},
-                       kSampleNormal, run.u[i], run.v, &alone[i]);
+        evaluateSample(texture, aloneState, aloneContext, Point3{xs[i], y, kSampleZ}, kSampleNormal,
+                       run.u[i], run.v, &alone[i]);
       }
       if (!GetParam().inRuns) continue;
       evaluateRun(texture, runState, runContext, run);
