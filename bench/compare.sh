@@ -127,6 +127,11 @@ def ours(name):
     return out
 
 noise, scenes, threads = ours('ours_noise.json'), ours('ours_scenes.json'), ours('ours_threads.json')
+SIMD = os.environ.get('QX_SIMD') or 'best'
+try:
+    SIMD = json.load(open(os.path.join(work, 'ours_noise.json')))['context'].get('simd', SIMD)
+except Exception:
+    pass
 
 pov = {}
 try:
@@ -173,8 +178,9 @@ def fmt(v):
 def ratio(a, b):
     return '-' if a != a or b != b or b == 0 else f'{a / b:.2f}'
 
-print('\n## Noise, 1024 x 1024 grid (ns per call)\n')
-print('Medians of the repetitions; minimum in brackets.\n')
+print('\n## Noise, 1024 x 1024 grid (ns per call or per sample)\n')
+print('Medians of the repetitions; minimum in brackets. The batch figures hand the grid over in')
+print(f"rows of 64 points, on the SIMD path `{SIMD}`.\n")
 print('| work | ours | scalar C reference | ours / reference (goal) | libnoise | POV-Ray net px | GEGL px |')
 print('|---|---|---|---|---|---|---|')
 pp = pov.get('plain', NAN)
@@ -182,27 +188,34 @@ def mn(k):
     return f" [{MINS[k]:.1f}]" if k in MINS else ''
 for label, ok, rk, goal, ln, pn, gn in (
         ('noise', 'BM_Noise', 'BM_ReferenceNoise', '1.20', 'Perlin_1oct_STD', 'bozo', 'simplex'),
+        ('noise in a batch', 'BM_NoiseBatch', 'BM_ReferenceNoise', '0.33', '', '', ''),
         ('turbulence', 'BM_Turbulence', 'BM_ReferenceTurbulence', '1.15', 'Perlin_5oct_STD',
-         'marble_o5', 'perlin_n5')):
+         'marble_o5', 'perlin_n5'),
+        ('turbulence in a batch', 'BM_TurbulenceBatch', 'BM_ReferenceTurbulence', '0.35', '', '', '')):
     o, r = noise.get(ok, NAN), noise.get(rk, NAN)
     print(f"| {label} | {fmt(o)}{mn(ok)} | {fmt(r)}{mn(rk)} | {ratio(o, r)} [{ratio(MINS.get(ok, NAN), MINS.get(rk, NAN))}] "
           f"(<= {goal}) | {fmt(lib.get(ln, NAN))} | {fmt(pov.get(pn, NAN) - pp)} | {fmt(gegl.get(gn, NAN))} |")
-print(f"| vectorTurbulence | {fmt(noise.get('BM_VectorTurbulence', NAN))} | | | | | |")
+for name in ('BM_VectorNoise', 'BM_VectorNoiseBatch', 'BM_VectorTurbulence', 'BM_VectorTurbulenceBatch'):
+    print(f"| {name[3:]} | {fmt(noise.get(name, NAN))}{mn(name)} | | | | | |")
 
 print('\n## Scenes, 1024 x 1024, one thread (ns per pixel; POV-Ray trace time per pixel)\n')
-print('| scene | ours | POV-Ray | POV-Ray / ours | goal |')
+print('Goal: POV-Ray / ours >= 2.5 on every row with a POV-Ray scene; Marble and the four layers')
+print('with a bump and two lights also against the scalar reference turbulence per call.\n')
+print('| scene | ours | POV-Ray | POV-Ray / ours (goal >= 2.5) | ours / reference turbulence (goal) |')
 print('|---|---|---|---|---|')
-rows = [('Plain', 'plain', ''), ('Spots', 'bozo', ''), ('Marble', 'marble', '<= 200'),
+rt = noise.get('BM_ReferenceTurbulence', NAN)
+rows = [('Plain', 'plain', ''), ('Spots', 'bozo', ''), ('Marble', 'marble', '1.3'),
         ('Granite', 'granite', ''), ('Agate', 'agate', ''), ('Wood', 'wood', ''),
         ('Checkers', 'checker', ''), ('Clouds', 'bozo', ''), ('Cellular', 'crackle', ''),
         ('Bump/kind:1', 'waves', ''), ('Bump/kind:2', 'ripples', ''), ('Bump/kind:3', 'wrinkles', ''),
         ('Bump/kind:4', 'bumps', ''), ('Bump/kind:5', 'dents', ''), ('Bump/kind:8', 'crackle', ''),
         ('Bump/kind:9', '', ''), ('MarbleThreeLights', 'marble_3lights', ''),
-        ('FourLayers', 'layered4', ''), ('FourLayersBumpTwoLights', 'layered4', '<= 634')]
+        ('FourLayers', 'layered4', ''), ('FourLayersBumpTwoLights', 'layered4', '4.5')]
 for name, peer, goal in rows:
     o = scenes.get('BM_' + name, NAN)
     q = pov.get(peer, NAN) if peer else NAN
-    print(f'| {name} | {fmt(o)}{mn("BM_" + name)} | {fmt(q)}{" (" + peer + ")" if peer else ""} | {ratio(q, o)} | {goal} |')
+    vs = f'{ratio(o, rt)} (<= {goal})' if goal else ''
+    print(f'| {name} | {fmt(o)}{mn("BM_" + name)} | {fmt(q)}{" (" + peer + ")" if peer else ""} | {ratio(q, o)} | {vs} |')
 
 print('\n## Marble at 4096 x 4096 on many threads\n')
 print('| threads | ms | ns per pixel | speed-up over 1 | bit-identical |')
