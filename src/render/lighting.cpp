@@ -52,7 +52,8 @@ void perturbNormal(const Texture *texture, SampleState &s, ShadingContext &conte
   shadeBump(texture, s, context);
 }
 
-void shadeSurface(const Texture *texture, SampleState &s, ShadingContext &context, Rgba *colour) {
+void bumpSurface(const Texture *texture, SampleState &s, ShadingContext &context,
+                 const Rgba &colour) {
   const Point3 p = s.shadingPoint;
   const TileFrame frame = tileFrame(s);
   if (tiled(texture)) {
@@ -69,11 +70,16 @@ void shadeSurface(const Texture *texture, SampleState &s, ShadingContext &contex
   } else {
     s.shadingPoint = setTilePass(context.tile, frame, p, TilePlain);
   }
-  s.layerColor = *colour;
+  s.layerColor = colour;
   const RenderState *state = s.renderState;
   if (state && state->bumpPicture && texture->bump.kind == kBumpMap)
     bumpFromPicture(state->bumpPicture, texture, s, state->stripTop);
-  bumpAndLight(texture, s, context);
+  perturbNormal(texture, s, context);
+}
+
+void shadeSurface(const Texture *texture, SampleState &s, ShadingContext &context, Rgba *colour) {
+  bumpSurface(texture, s, context, *colour);
+  lightSurface(texture, s, context);
   s.layerColor.r = clampUnit(s.layerColor.r);
   s.layerColor.g = clampUnit(s.layerColor.g);
   s.layerColor.b = clampUnit(s.layerColor.b);
@@ -81,8 +87,12 @@ void shadeSurface(const Texture *texture, SampleState &s, ShadingContext &contex
 }
 
 void bumpAndLight(const Texture *texture, SampleState &s, ShadingContext &context) {
-  Rgba sum{0.0, 0.0, 0.0, 0.0};
   perturbNormal(texture, s, context);
+  lightSurface(texture, s, context);
+}
+
+void lightSurface(const Texture *texture, SampleState &s, ShadingContext &context) {
+  Rgba sum{0.0, 0.0, 0.0, 0.0};
   const double ambient = texture->ambient;
   if (ambient != 0.0) {
     sum.r += s.layerColor.r * ambient;

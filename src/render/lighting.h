@@ -64,6 +64,16 @@ void shadeSurface(const Texture *texture, SampleState &s, ShadingContext &contex
 // point taken into the bump layer's space. Kinds 0 and 6 have none.
 void perturbNormal(const Texture *texture, SampleState &s, ShadingContext &context);
 
+// The normal of the bump and lighting step: the bump's tiling passes, the
+// Bump Map picture and the bump shader perturb the sample's normal; the
+// sample's layerColor becomes `colour`, the surface colour to light.
+void bumpSurface(const Texture *texture, SampleState &s, ShadingContext &context,
+                 const Rgba &colour);
+
+// Replaces the sample's layerColor by its lit colour (ambient and lights;
+// a = 0), not clamped, at the sample's normal.
+void lightSurface(const Texture *texture, SampleState &s, ShadingContext &context);
+
 // Perturbs the normal by the bump shader and replaces the sample's
 // layerColor by its lit colour (ambient and lights; a = 0), not clamped.
 void bumpAndLight(const Texture *texture, SampleState &s, ShadingContext &context);
