@@ -80,9 +80,12 @@ double drawSingly(const Texture *texture, SampleState &s, ShadingContext &contex
     Rgba c = target.workingFromMap ? pixelColour(target.map, column, mapRow) : ClearColor;
     s.column = static_cast<int16_t>(column);
     s.row = static_cast<int16_t>(row.row);
+    SampleMaps maps;
     evaluateSample(texture, s, context, Point3{x, row.y, kSampleZ}, kSampleNormal,
-                   static_cast<double>(column) / target.width, v, &c);
+                   static_cast<double>(column) / target.width, v, &c, target.maps ? &maps : nullptr,
+                   target.mapsContext);
     putSample(target.map, step, column, mapRow, c);
+    if (target.maps) writeMaps(*target.maps, step, column, row.row, target.height, c, maps);
     if (target.values.pixels) putValues(target.values, step, column, row.row, c);
     if (preview)
       lightPreviewSample(target.preview.lighting, *target.preview.sample, context,
@@ -99,6 +102,8 @@ double drawInRuns(const Texture *texture, SampleState &s, ShadingContext &contex
   const int32_t step = row.step, mapRow = row.row - target.top;
   const bool preview = step == 1 && target.preview.slot;
   SampleRun run;
+  SampleMaps maps[kSampleRun];
+  if (target.maps) run.maps = maps, run.mapsContext = target.mapsContext;
   run.row = static_cast<int16_t>(row.row);
   run.y = row.y;
   run.z = kSampleZ;
@@ -118,6 +123,8 @@ double drawInRuns(const Texture *texture, SampleState &s, ShadingContext &contex
       const Rgba &c = run.colour[i];
       putSample(target.map, step, run.column[i], mapRow, c);
       if (target.values.pixels) putValues(target.values, step, run.column[i], row.row, c);
+      if (target.maps)
+        writeMaps(*target.maps, step, run.column[i], row.row, target.height, c, maps[i]);
       if (preview)
         lightPreviewSample(target.preview.lighting, *target.preview.sample, context,
                            target.preview.slot, run.column[i], static_cast<int16_t>(row.row),

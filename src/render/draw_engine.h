@@ -7,6 +7,7 @@
 #pragma once
 
 #include "render/evaluate.h"
+#include "render/maps.h"
 #include "render/pixmap.h"
 #include "render/prepare.h"
 #include "shading/shading_context.h"
@@ -89,6 +90,8 @@ struct RowTarget {
   bool workingFromMap = true;    // a sample starts from the map's pixel, else from opaque black
   FloatPicture values{};
   LightPreview preview{};
+  const MapTarget *maps = nullptr;       // the material maps; null: none
+  ShadingContext *mapsContext = nullptr; // where the maps' bump of an unlit surface is worked out
 };
 
 // One row of samples: picture row `row` at world y, columns first, first +

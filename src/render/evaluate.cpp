@@ -7,6 +7,7 @@
 #include "render/caches.h"
 #include "render/composite.h"
 #include "render/lighting.h"
+#include "render/maps.h"
 #include "render/pixmap.h"
 #include "render/prepare.h"
 #include "shading/shaders.h"
@@ -51,7 +52,8 @@ bool layerInView(const Texture *texture, int16_t index) {
 }
 
 void evaluateSample(const Texture *texture, SampleState &s, ShadingContext &context,
-                    const Point3 &point, const Point3 &normal, double u, double v, Rgba *colour) {
+                    const Point3 &point, const Point3 &normal, double u, double v, Rgba *colour,
+                    SampleMaps *maps, ShadingContext *mapsContext) {
   s.normal = normal;
   Point3 unit = normal;
   // A normal of (0, 0, 1), the drawings' own, is its own unit normal.
@@ -71,13 +73,24 @@ void evaluateSample(const Texture *texture, SampleState &s, ShadingContext &cont
     asked = true;
     evaluateLayer(texture, s, context, i, u, v, &d);
   }
+  if (maps) maps->albedo = d;
   if (lightingRuns(texture)) {
     inside = runGeometry(texture, s, unit, point.z);
     asked = true;
+    if (maps) maps->height = surfaceHeight(texture, s, point.z);
     shadeSurface(texture, s, context, &d);
+    if (maps) maps->normal = s.normal;
+  } else if (maps && mapsContext) {
+    // The maps' normal of a surface that is not lit, in a context of its own.
+    inside = runGeometry(texture, s, unit, point.z);
+    asked = true;
+    maps->height = surfaceHeight(texture, s, point.z);
+    bumpSurface(texture, s, *mapsContext, d);
+    maps->normal = s.normal;
   }
   // The geometry's answer depends only on the pixel, so one question serves.
   if (!asked) inside = runGeometry(texture, s, unit, point.z);
+  if (maps) maps->inside = inside;
   *colour = inside ? d : ClearColor;
 }
 

@@ -20,6 +20,8 @@
 
 namespace qx {
 
+struct SampleMaps;
+
 // Number of colour layers an evaluation runs: the layers of the preparation,
 // never more than the work area's tables hold. 0 for an unprepared texture.
 int16_t evaluatedLayers(const Texture *texture);
@@ -43,9 +45,12 @@ bool lightingRuns(const Texture *texture);
 // shading context: `colour` supplies the working colour and receives the
 // result. The texture must be prepared and its Solid Color layers converted
 // (convertSolidLayers); a layer still of kind 1 paints opaque black, as the
-// kinds without a shader do.
+// kinds without a shader do. When `maps` is given it receives what the
+// material maps read of the sample; the bump of a surface that is not lit is
+// then worked out in mapsContext, leaving the colour and its draws alone.
 void evaluateSample(const Texture *texture, SampleState &s, ShadingContext &context,
-                    const Point3 &point, const Point3 &normal, double u, double v, Rgba *colour);
+                    const Point3 &point, const Point3 &normal, double u, double v, Rgba *colour,
+                    SampleMaps *maps = nullptr, ShadingContext *mapsContext = nullptr);
 
 // Composites the colour of layer `index` into the working colour d.
 void evaluateLayer(const Texture *texture, SampleState &s, ShadingContext &context, int16_t index,

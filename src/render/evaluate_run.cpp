@@ -130,9 +130,9 @@ constexpr double kRandScale = 3.051850947599719e-05;
 // sample's geometry, tiling passes of the bump, Bump Map picture and random
 // draws in turn (with its bump when the bump kind has no batch form or the
 // bump tiles), then the bump perturbations of the batch form and the lighting
-// of the run.
+// of the run. Without `light` only the normals are worked out, for the maps.
 void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &context, SampleRun &run,
-                   int16_t *inside) {
+                   int16_t *inside, bool light) {
   const RenderState *state = s.renderState;
   const bool picture = state && state->bumpPicture && texture->bump.kind == kBumpMap;
   // A tile is lit as one point, so that its opposite edges match.
@@ -143,6 +143,7 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
   double tx[kSampleRun], ty[kSampleRun], tz[kSampleRun];
   for (int i = 0; i < run.n; ++i) {
     inside[i] = startSample(texture, s, run, i);
+    if (run.maps) run.maps[i].height = surfaceHeight(texture, s, run.z);
     const TileFrame frame{s.originX, s.originY, s.column, s.row, s.width, s.height};
     const Point3 p = s.shadingPoint;
     if (tiled) {
@@ -170,9 +171,9 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
     lit.qx[i] = q.x, lit.qy[i] = q.y, lit.qz[i] = q.z;
     lit.nx[i] = s.normal.x, lit.ny[i] = s.normal.y, lit.nz[i] = s.normal.z;
     lit.r[i] = run.colour[i].r, lit.g[i] = run.colour[i].g, lit.b[i] = run.colour[i].b;
-    for (int k = 0; k < 3; ++k) {
-      const Light &light = texture->lights[k];
-      if (light.state && light.diffuse > 0.0 && light.randomness > 0.0)
+    for (int k = 0; light && k < 3; ++k) {
+      const Light &l = texture->lights[k];
+      if (l.state && l.diffuse > 0.0 && l.randomness > 0.0)
         lit.draw[k][i] = (qx::rand(context.random) & 0x7FFF) * kRandScale;
     }
   }
@@ -187,6 +188,9 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
     }
     s.texturePoint = Point3{tx[run.n - 1], ty[run.n - 1], tz[run.n - 1]};
   }
+  if (run.maps)
+    for (int i = 0; i < run.n; ++i) run.maps[i].normal = Point3{lit.nx[i], lit.ny[i], lit.nz[i]};
+  if (!light) return;
   lightRun(texture, lit);
   for (int i = 0; i < run.n; ++i) run.colour[i] = Rgba{lit.r[i], lit.g[i], lit.b[i], 0.0};
   s.layerColor = run.colour[run.n - 1];
@@ -225,16 +229,24 @@ void evaluateRun(const Texture *texture, SampleState &s, ShadingContext &context
       evaluateLayer(texture, s, context, index, run.u[i], run.v, &run.colour[i]);
     }
   }
+  if (run.maps)
+    for (int i = 0; i < run.n; ++i) run.maps[i].albedo = run.colour[i];
   if (lightingRuns(texture)) {
     asked = true;
-    lightingInRun(texture, s, context, run, inside);
+    lightingInRun(texture, s, context, run, inside, true);
+  } else if (run.maps) {
+    // The maps' normal of a surface that is not lit, in a context of its own.
+    lightingInRun(texture, s, *run.mapsContext, run, inside, false);
+    asked = true;
   }
   if (!asked)
     for (int i = 0; i < run.n; ++i) {
       inside[i] = startSample(texture, s, run, i);
     }
-  for (int i = 0; i < run.n; ++i)
+  for (int i = 0; i < run.n; ++i) {
+    if (run.maps) run.maps[i].inside = inside[i];
     if (!inside[i]) run.colour[i] = ClearColor;
+  }
 }
 
 } // namespace qx

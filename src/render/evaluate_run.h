@@ -14,6 +14,7 @@
 #pragma once
 
 #include "frame/texture.h"
+#include "render/maps.h"
 #include "shading/noise_batch.h"
 #include "shading/shading_context.h"
 #include "support/types.h"
@@ -33,6 +34,11 @@ struct SampleRun {
   int16_t column[kSampleRun];
   double x[kSampleRun], u[kSampleRun];
   Rgba colour[kSampleRun]; // the working colour in, the sample's colour out
+  // When not null, receives what the material maps read of each sample; the
+  // bump of a surface that is not lit is then worked out in mapsContext, so
+  // that the lit colours and the draws they make stay as they are.
+  SampleMaps *maps = nullptr;
+  ShadingContext *mapsContext = nullptr;
 };
 
 // Whether the texture's samples may be evaluated in runs: at most one stage of

@@ -1,0 +1,105 @@
+// Writing the material maps of a sample.
+
+#include "render/maps.h"
+
+#include "frame/kinds.h"
+#include "render/prepare.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qx {
+namespace {
+
+// 0..1, a value that is not a number 0.
+inline double unit(double v) {
+  return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
+}
+
+// The values of one pixel of each map, before the sample type.
+struct PixelValues {
+  double v[kMapCount][4];
+};
+
+PixelValues valuesOf(const Rgba &lit, const SampleMaps &m) {
+  const double alpha = m.inside ? m.albedo.a : 0.0;
+  // World y grows down the picture; the tangent space's y points up it.
+  return {{{lit.r, lit.g, lit.b, alpha},
+           {m.albedo.r, m.albedo.g, m.albedo.b, m.albedo.a},
+           {alpha, 0.0, 0.0, 0.0},
+           {m.normal.x, -m.normal.y, m.normal.z, 0.0},
+           {m.height, 0.0, 0.0, 0.0}}};
+}
+
+// The integer sample of a value: colour values of the lit map as the pixel
+// map cuts them, all else rounded; normals from -1..1.
+template <typename T, int kMax> T integerSample(int map, int channel, double v) {
+  if (map == kMapNormal) v = (v + 1.0) * 0.5;
+  if (map == kMapLit && channel < 3 && kMax == 255) return static_cast<T>(channelToByte(v));
+  return static_cast<T>(std::floor(unit(v) * kMax + 0.5));
+}
+
+template <typename T>
+void putPixel(const MapPlane &plane, int map, int64_t offset, const double *v) {
+  T *p = reinterpret_cast<T *>(static_cast<unsigned char *>(plane.pixels) + offset);
+  for (int c = 0; c < kMapChannels[map]; ++c) {
+    if constexpr (sizeof(T) == 1)
+      p[c] = integerSample<T, 255>(map, c, v[c]);
+    else if constexpr (sizeof(T) == 2)
+      p[c] = integerSample<T, 65535>(map, c, v[c]);
+    else
+      p[c] = static_cast<T>(v[c]);
+  }
+}
+
+} // namespace
+
+int sampleBytes(int16_t samples) {
+  switch (samples) {
+  case kSamplesUint8:
+    return 1;
+  case kSamplesUint16:
+    return 2;
+  case kSamplesFloat:
+    return 4;
+  default:
+    return 0;
+  }
+}
+
+double surfaceHeight(const Texture *texture, const SampleState &s, double z0) {
+  double h = 1.0;
+  if (s.bevelSize > 0) h = unit(1.0 - (z0 - s.shadingPoint.z) / (s.bevelSize * s.stepX));
+  const RenderState *state = s.renderState;
+  if (state && state->bumpPicture && texture->bump.kind == kBumpMap) {
+    // The picture has one extra pixel on every side of the drawing.
+    double r, g, b;
+    getPixel(state->bumpPicture, s.column + 1, s.row - state->stripTop + 1, &r, &g, &b);
+    h = h * ((r + g + b) * 0.3333333333333333);
+  }
+  return h;
+}
+
+void writeMaps(const MapTarget &target, int32_t step, int32_t column, int32_t row, int32_t height,
+               const Rgba &lit, const SampleMaps &maps) {
+  const PixelValues values = valuesOf(lit, maps);
+  const int32_t right = std::min(column + step, target.width);
+  const int32_t bottom = std::min({row + step, height, target.top + target.rows});
+  for (int m = 0; m < kMapCount; ++m) {
+    const MapPlane &plane = target.planes[m];
+    if (!plane.pixels) continue;
+    const int64_t pixelBytes = int64_t{kMapChannels[m]} * sampleBytes(plane.samples);
+    for (int32_t j = std::max(row, target.top); j < bottom; ++j)
+      for (int32_t i = column; i < right; ++i) {
+        const int64_t offset = (j - target.top) * plane.rowBytes + i * pixelBytes;
+        if (plane.samples == kSamplesUint8)
+          putPixel<uint8_t>(plane, m, offset, values.v[m]);
+        else if (plane.samples == kSamplesUint16)
+          putPixel<uint16_t>(plane, m, offset, values.v[m]);
+        else
+          putPixel<float>(plane, m, offset, values.v[m]);
+      }
+  }
+}
+
+} // namespace qx
