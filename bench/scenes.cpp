@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,20 @@ const std::vector<unsigned char> &singleThreadBytes() {
   return single;
 }
 
+// CPU time of every thread of the process so far, in seconds.
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The CPU time per pixel beside the time per pixel: time that a drawing's
+// threads or processes lose to one another shows in both, a passing load on
+// the machine mostly in the time alone.
+void cpuPerPixel(benchmark::State &state, double cpuSeconds, double pixels) {
+  state.counters["cpu_per_pixel"] = cpuSeconds / (static_cast<double>(state.iterations()) * pixels);
+}
+
 // The count that 0 stands for in the arguments below.
 int32_t countOrCores(int64_t n) {
   return n > 0 ? static_cast<int32_t>(n) : qx::availableCores();
@@ -206,13 +221,17 @@ void BM_MarbleThreads(benchmark::State &state) {
   const std::vector<unsigned char> &single = singleThreadBytes();
   LargeMarble m;
   const auto threads = static_cast<int32_t>(state.range(0));
+  double cpu = 0.0;
   for (auto _ : state) {
+    const double before = processCpuSeconds();
     m.draw(threads);
+    cpu += processCpuSeconds() - before;
     benchmark::ClobberMemory();
   }
   if (std::memcmp(m.bytes(), single.data(), kLargeBytes) != 0)
     state.SkipWithError("differs from the one-thread drawing");
   perPixel(state, double{kLargeSide} * kLargeSide);
+  cpuPerPixel(state, cpu, double{kLargeSide} * kLargeSide);
 }
 
 // The reference for the threaded drawing: range(0) processes (0: one per
@@ -223,7 +242,7 @@ void BM_MarbleThreads(benchmark::State &state) {
 // of its figure at 1 and at N is what N processes gain over one, as the ratio
 // of BM_MarbleThreads' figures is what N threads gain.
 struct Children {
-  int ready[2] = {-1, -1};   // children -> parent: one byte once set up, one per drawing
+  int ready[2] = {-1, -1};   // children -> parent: a byte once set up, a drawing's CPU seconds
   int go[2] = {-1, -1};      // parent -> children: one byte per drawing; end of file: stop
   int verdict[2] = {-1, -1}; // children -> parent: 'y' or 'n', the last picture checked
   std::vector<pid_t> pids;
@@ -268,8 +287,12 @@ bool writeBytes(int fd, const char *from, size_t n) {
     char byte = 'r';
     writeBytes(c.ready[1], &byte, 1);
     while (readBytes(c.go[0], &byte, 1)) {
+      const double before = processCpuSeconds();
       m.draw(1);
-      writeBytes(c.ready[1], &byte, 1);
+      // One write of less than a pipe's atomic size: the children's figures
+      // never interleave.
+      const double cpu = processCpuSeconds() - before;
+      writeBytes(c.ready[1], reinterpret_cast<const char *>(&cpu), sizeof cpu);
     }
     if (std::memcmp(m.bytes(), single.data(), kLargeBytes) == 0) verdict = 'y';
   }
@@ -304,15 +327,18 @@ void BM_MarbleProcesses(benchmark::State &state) {
     state.SkipWithError("a child did not start");
     return;
   }
+  std::vector<double> cpus(static_cast<size_t>(processes));
+  double cpu = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (!writeBytes(c.go[1], go.data(), go.size()) ||
-        !readBytes(c.ready[0], back.data(), back.size())) {
+        !readBytes(c.ready[0], reinterpret_cast<char *>(cpus.data()), cpus.size() * sizeof cpu)) {
       state.SkipWithError("a child stopped");
       return;
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(took.count());
+    for (double each : cpus) cpu += each;
   }
   close(c.go[1]);
   c.go[1] = -1;
@@ -321,6 +347,7 @@ void BM_MarbleProcesses(benchmark::State &state) {
       verdicts.find_first_not_of('y') != std::string::npos)
     state.SkipWithError("a child's picture differs from the one-thread drawing");
   perPixel(state, double{kLargeSide} * kLargeSide * processes);
+  cpuPerPixel(state, cpu, double{kLargeSide} * kLargeSide * processes);
 }
 
 #define QX_MARBLE_COUNTS(b) b->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Iterations(2)
