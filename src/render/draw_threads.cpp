@@ -128,9 +128,9 @@ bool isFinished(Drawing &d, int32_t k) {
 }
 
 // Takes pieces of the written blocks and gives them their memory until none
-// is left.
+// is left or the drawing stops.
 void prefaultPieces(Drawing &d) {
-  for (;;) {
+  while (!d.stop.load(std::memory_order_relaxed)) {
     const int32_t i = d.nextPiece.fetch_add(1, std::memory_order_relaxed);
     if (i >= d.written.pieces) return;
     d.written.prefault(i);
@@ -266,12 +266,18 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
   d.rows = rows;
   d.rowY = res.rowY;
   d.finished = res.finished;
+  // One thread faults its pages in without contention. The map's every
+  // pixel is written at any step; the preview and the slots being filled
+  // only at step 1, where every pixel is a sample.
   if (threads > 1) {
     d.written.addMap(map, false);
-    d.written.addMap(preview, false);
-    if (holder && holder->useCaches)
-      for (int32_t i = 0; i < holder->cacheCount; ++i)
-        if (holder->dirty[i]) d.written.addMap(holder->caches[i], true);
+    if (step == 1) {
+      d.written.addMap(preview, false);
+      if (holder && holder->useCaches)
+        for (int16_t i = 0; i < evaluatedLayers(texture) && i < holder->cacheCount; ++i)
+          if (holder->dirty[i] && layerInView(texture, i))
+            d.written.addMap(holder->caches[i], true);
+    }
   }
   for (int32_t i = 0; i < threads; ++i) {
     Worker &w = res.workers[i];
