@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,8 +256,14 @@ struct Children {
   }
 };
 
-bool readBytes(int fd, char *to, size_t n) {
+// Reads n bytes; false at the end of the pipe or when none come for
+// `timeoutMs` (-1: no limit), so that a child that died cannot hang its parent.
+bool readBytes(int fd, char *to, size_t n, int timeoutMs = -1) {
   while (n > 0) {
+    pollfd wait{fd, POLLIN, 0};
+    const int ready = poll(&wait, 1, timeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
     const ssize_t got = read(fd, to, n);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
@@ -300,6 +307,9 @@ bool writeBytes(int fd, const char *from, size_t n) {
   _exit(0);
 }
 
+// Far longer than a drawing takes on a loaded machine.
+constexpr int kChildTimeoutMs = 600 * 1000;
+
 void BM_MarbleProcesses(benchmark::State &state) {
   const std::vector<unsigned char> &single = singleThreadBytes();
   const int32_t processes = countOrCores(state.range(0));
@@ -323,7 +333,7 @@ void BM_MarbleProcesses(benchmark::State &state) {
   c.ready[1] = c.go[0] = c.verdict[1] = -1;
   const std::string go(static_cast<size_t>(processes), 'g');
   std::string back(static_cast<size_t>(processes), ' ');
-  if (!readBytes(c.ready[0], back.data(), back.size())) {
+  if (!readBytes(c.ready[0], back.data(), back.size(), kChildTimeoutMs)) {
     state.SkipWithError("a child did not start");
     return;
   }
@@ -332,7 +342,8 @@ void BM_MarbleProcesses(benchmark::State &state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (!writeBytes(c.go[1], go.data(), go.size()) ||
-        !readBytes(c.ready[0], reinterpret_cast<char *>(cpus.data()), cpus.size() * sizeof cpu)) {
+        !readBytes(c.ready[0], reinterpret_cast<char *>(cpus.data()), cpus.size() * sizeof cpu,
+                   kChildTimeoutMs)) {
       state.SkipWithError("a child stopped");
       return;
     }
@@ -343,7 +354,7 @@ void BM_MarbleProcesses(benchmark::State &state) {
   close(c.go[1]);
   c.go[1] = -1;
   std::string verdicts(static_cast<size_t>(processes), ' ');
-  if (!readBytes(c.verdict[0], verdicts.data(), verdicts.size()) ||
+  if (!readBytes(c.verdict[0], verdicts.data(), verdicts.size(), kChildTimeoutMs) ||
       verdicts.find_first_not_of('y') != std::string::npos)
     state.SkipWithError("a child's picture differs from the one-thread drawing");
   perPixel(state, double{kLargeSide} * kLargeSide * processes);
