@@ -49,7 +49,8 @@ std::atomic<int32_t> threadFailCountdown{0};
 // lie apart, so the threads that take them do not contend.
 struct WrittenBlocks {
   static constexpr uintptr_t kPiece = uintptr_t{1} << 21;
-  static constexpr int kMost = 2 * kCacheSlots + 2; // the map, the preview, slots and their alpha
+  // The map, the values, the preview, the slots and their alpha planes.
+  static constexpr int kMost = 2 * kCacheSlots + 3;
 
   struct Block {
     uintptr_t begin, end;
@@ -266,11 +267,13 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
   d.rows = rows;
   d.rowY = res.rowY;
   d.finished = res.finished;
-  // One thread faults its pages in without contention. The map's every
-  // pixel is written at any step; the preview and the slots being filled
-  // only at step 1, where every pixel is a sample.
+  // One thread faults its pages in without contention. The map's and the
+  // values' every pixel is written at any step; the preview and the slots
+  // being filled only at step 1, where every pixel is a sample.
   if (threads > 1) {
     d.written.addMap(map, false);
+    const int64_t valueBytes = out.format == QXE_PIXELS_FLOAT ? sizeof(float) : sizeof(double);
+    if (out.pixels) d.written.add(out.pixels, int64_t{out.width} * out.height * 4 * valueBytes);
     if (step == 1) {
       d.written.addMap(preview, false);
       if (holder && holder->useCaches)
