@@ -4,10 +4,11 @@
 # (bench_noise_grid, bench_scenes) and the peer scripts for POV-Ray, GEGL and
 # libnoise, which are run from a writable copy in a scratch directory.
 #
-# usage: bench/compare.sh [--install] [--runs N] [--only ours|peers|all]
+# usage: bench/compare.sh [--install] [--runs N] [--only ours|peers|threads|all]
 #   --install   install the peers from Debian first (povray gegl libnoise-dev)
 #   --runs N    repetitions of every timing (default 3)
-#   --only      measure only our side or only the peers (default all)
+#   --only      measure only our side, only the peers, or only our drawing on
+#               many threads beside as many processes (default all)
 # Environment: BUILD (our build directory, default build-compare), PEERS (the
 # peer scripts, default ../shared/peers beside the repository), WORK (scratch
 # directory, default /tmp/qx-compare). Not part of CI.
@@ -42,13 +43,17 @@ if [ $only != peers ]; then
   # Repetitions in random order, so that a passing load falls on every case alike.
   common=(--benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true
     --benchmark_format=json)
-  echo "ours: noise grid" >&2
-  "$build/bench/bench_noise_grid" "${common[@]}" >"$work/ours_noise.json"
-  echo "ours: scenes at 1024 x 1024, one thread" >&2
-  "$build/bench/bench_scenes" "${common[@]}" --benchmark_filter='^BM_[A-Za-z]+(/kind:[0-9]+)?$' \
-    >"$work/ours_scenes.json"
-  echo "ours: marble at 4096 x 4096 on 1, 2, 4, 8 and all threads" >&2
-  "$build/bench/bench_scenes" --benchmark_filter=BM_MarbleThreads --benchmark_format=json \
+  if [ $only != threads ]; then
+    echo "ours: noise grid" >&2
+    "$build/bench/bench_noise_grid" "${common[@]}" >"$work/ours_noise.json"
+    echo "ours: scenes at 1024 x 1024, one thread" >&2
+    "$build/bench/bench_scenes" "${common[@]}" --benchmark_filter='^BM_[A-Za-z]+(/kind:[0-9]+)?$' \
+      >"$work/ours_scenes.json"
+  fi
+  # Threads and processes in one run, interleaved, so that a passing load
+  # weighs on both alike.
+  echo "ours: marble at 4096 x 4096 on 1, 2, 4, 8 and all threads, and as many processes" >&2
+  "$build/bench/bench_scenes" "${common[@]}" --benchmark_filter='BM_Marble(Threads|Processes)/' \
     >"$work/ours_threads.json"
   echo "ours: qxtex render of marble at 4096 x 4096 to PNG and to BMP" >&2
   "$build/bench/bench_qxtex_render" --benchmark_filter=BM_RenderPngShare --benchmark_format=json \
@@ -56,7 +61,7 @@ if [ $only != peers ]; then
 fi
 
 # ---- the peers, from a writable copy ----------------------------------------
-if [ $only != ours ]; then
+if [ $only != ours ] && [ $only != threads ]; then
   rm -rf "$work/peers"
   cp -r "$peers" "$work/peers"
   chmod -R u+w "$work/peers"
@@ -117,8 +122,10 @@ def ours(name):
         for counter in ('per_call', 'per_pixel'):
             if counter in b:
                 runs.setdefault(key, []).append(b[counter] * 1e9)
-        if 'real_time' in b and key.startswith('BM_MarbleThreads'):
-            out[key + ':ms'] = b['real_time']
+        if 'cpu_per_pixel' in b:
+            runs.setdefault(key + ':cpu', []).append(b['cpu_per_pixel'] * 1e9)
+        if key.startswith(('BM_MarbleThreads', 'BM_MarbleProcesses')):
+            runs.setdefault(key + ':ms', []).append(b['real_time'])
         if b.get('error_occurred'):
             out[key + ':error'] = b.get('error_message', 'error')
     for key, xs in runs.items():
@@ -220,14 +227,44 @@ for name, peer, goal in rows:
 print('\n## Marble at 4096 x 4096 on many threads\n')
 print('| threads | ms | ns per pixel | speed-up over 1 | bit-identical |')
 print('|---|---|---|---|---|')
-one = threads.get('BM_MarbleThreads/threads:1/iterations:2/real_time:ms', NAN)
+def tkey(k):
+    return f'BM_MarbleThreads/threads:{k}/iterations:2/real_time'
+def pkey(k):
+    return f'BM_MarbleProcesses/processes:{k}/iterations:2/manual_time'
+one = threads.get(tkey(1) + ':ms', NAN)
 for k in ('1', '2', '4', '8', '0'):
-    key = f'BM_MarbleThreads/threads:{k}/iterations:2/real_time'
+    key = tkey(k)
     ms = threads.get(key + ':ms', NAN)
     label = k if k != '0' else f'0 (all {os.cpu_count()})'
     goal = ' (goal >= 12 on 15 cores)' if k == '0' else ''
     ok = 'no: ' + threads[key + ':error'] if key + ':error' in threads else 'yes'
     print(f'| {label} | {fmt(ms)} | {fmt(threads.get(key, NAN))} | {ratio(one, ms)}{goal} | {ok} |')
+
+# Speed-ups from the time per pixel, which counts every process's pixels:
+# what N threads gain over one beside what N processes drawing at once gain.
+# The CPU time per pixel counts every thread's or process's time: what they
+# lose to one another raises it, a load beside them mostly the time alone.
+print('\n## Marble at 4096 x 4096: threads beside separate processes\n')
+print('Medians of the repetitions; from the minima in brackets. The speed-up of N processes is '
+      'their total throughput over one\'s.\n')
+print('| N | threads ns per pixel | processes ns per pixel | threads speed-up | processes speed-up '
+      '| threads / processes (goal) | CPU ns per pixel: threads | processes | bit-identical |')
+print('|---|---|---|---|---|---|---|---|---|')
+def speedups(table, k):
+    t1, p1 = table.get(tkey(1), NAN), table.get(pkey(1), NAN)
+    t, p = table.get(tkey(k), NAN), table.get(pkey(k), NAN)
+    return (t1 / t if t == t and t > 0 else NAN, p1 / p if p == p and p > 0 else NAN)
+for k in ('1', '2', '4', '8', '0'):
+    ts, ps = speedups(threads, k)
+    tm, pm = speedups(MINS, k)
+    label = k if k != '0' else f'0 (all {os.cpu_count()})'
+    errors = [threads[x + ':error'] for x in (tkey(k), pkey(k)) if x + ':error' in threads]
+    ok = 'no: ' + '; '.join(errors) if errors else 'yes'
+    print(f'| {label} | {fmt(threads.get(tkey(k), NAN))}{mn(tkey(k))} '
+          f'| {fmt(threads.get(pkey(k), NAN))}{mn(pkey(k))} '
+          f'| {ratio(ts, 1.0)} [{ratio(tm, 1.0)}] | {ratio(ps, 1.0)} [{ratio(pm, 1.0)}] '
+          f'| {ratio(ts, ps)} [{ratio(tm, pm)}] (>= 0.95) '
+          f'| {fmt(threads.get(tkey(k) + ":cpu", NAN))} | {fmt(threads.get(pkey(k) + ":cpu", NAN))} | {ok} |')
 qx = {}
 path = os.path.join(work, 'ours_qxtex.json')
 if os.path.exists(path):

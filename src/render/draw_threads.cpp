@@ -12,6 +12,7 @@
 
 #include "render/draw_threads.h"
 
+#include "render/caches.h"
 #include "render/draw_engine.h"
 #include "render/prepare.h"
 #include "support/memory.h"
@@ -39,6 +40,53 @@ constexpr int32_t kMaxThreads = 1024;
 // one that fails; 0 when off.
 std::atomic<int32_t> threadFailCountdown{0};
 
+// The blocks that a drawing writes, cut into pieces of the 2 MiB that one
+// page-table page maps, for the threads to give their memory before drawing
+// (PlatformPrefault): the first drawing into a new map would otherwise fault
+// every page in on many threads at once, side by side in the same 2 MiB,
+// contending for its lock, each page twice (a pixel is read before it is
+// written) with a flush of every thread's TLB at the second fault. Pieces
+// lie apart, so the threads that take them do not contend.
+struct WrittenBlocks {
+  static constexpr uintptr_t kPiece = uintptr_t{1} << 21;
+  // The map, the values, the preview, the slots and their alpha planes.
+  static constexpr int kMost = 2 * kCacheSlots + 3;
+
+  struct Block {
+    uintptr_t begin, end;
+    int32_t firstPiece; // pieces of the blocks before
+  };
+  Block blocks[kMost];
+  int32_t count = 0;
+  int32_t pieces = 0;
+
+  void add(void *begin, int64_t bytes) {
+    if (!begin || bytes <= 0 || count == kMost) return;
+    const auto from = reinterpret_cast<uintptr_t>(begin);
+    const uintptr_t to = from + static_cast<uintptr_t>(bytes);
+    blocks[count++] = {from, to, pieces};
+    pieces += static_cast<int32_t>((to - 1) / kPiece - from / kPiece + 1);
+  }
+
+  // The pixel rows of a map, and with `alpha` its alpha plane.
+  void addMap(const PixMap *map, bool alpha) {
+    if (!map) return;
+    add(map->bits, int64_t{map->rowBytes} * map->height);
+    if (alpha) add(map->alphaPlane, int64_t{map->width} * map->height);
+  }
+
+  // Gives piece i its memory.
+  void prefault(int32_t i) const {
+    int32_t b = count - 1;
+    while (blocks[b].firstPiece > i) --b;
+    const Block &block = blocks[b];
+    const uintptr_t start =
+        (block.begin / kPiece + static_cast<uintptr_t>(i - block.firstPiece)) * kPiece;
+    const uintptr_t from = std::max(start, block.begin), to = std::min(start + kPiece, block.end);
+    PlatformPrefault(reinterpret_cast<void *>(from), to - from);
+  }
+};
+
 // What the threads of one drawing share. Only the atomics and the fields
 // under `mutex` change once the threads run.
 struct Drawing {
@@ -49,7 +97,9 @@ struct Drawing {
   double *rowY;      // world y of each sample row, summed as the serial drawing sums it
   uint8_t *finished; // 1 once the sample row is drawn (read and written atomically)
   bool signal;       // workers wake the caller after each row (it reports progress)
+  WrittenBlocks written;
 
+  std::atomic<int32_t> nextPiece{0}; // of `written`
   std::atomic<int32_t> next{0};
   std::atomic<bool> stop{false};
   std::mutex mutex;
@@ -78,8 +128,19 @@ bool isFinished(Drawing &d, int32_t k) {
   return std::atomic_ref<uint8_t>(d.finished[k]).load(std::memory_order_acquire) != 0;
 }
 
+// Takes pieces of the written blocks and gives them their memory until none
+// is left or the drawing stops.
+void prefaultPieces(Drawing &d) {
+  while (!d.stop.load(std::memory_order_relaxed)) {
+    const int32_t i = d.nextPiece.fetch_add(1, std::memory_order_relaxed);
+    if (i >= d.written.pieces) return;
+    d.written.prefault(i);
+  }
+}
+
 // Takes and draws rows until none is left or the drawing stops.
 void drawRows(Drawing &d, Worker &w) noexcept {
+  prefaultPieces(d);
   for (;;) {
     if (d.stop.load(std::memory_order_relaxed)) return;
     const int32_t k = d.next.fetch_add(1, std::memory_order_relaxed);
@@ -206,6 +267,21 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
   d.rows = rows;
   d.rowY = res.rowY;
   d.finished = res.finished;
+  // One thread faults its pages in without contention. The map's and the
+  // values' every pixel is written at any step; the preview and the slots
+  // being filled only at step 1, where every pixel is a sample.
+  if (threads > 1) {
+    d.written.addMap(map, false);
+    const int64_t valueBytes = out.format == QXE_PIXELS_FLOAT ? sizeof(float) : sizeof(double);
+    if (out.pixels) d.written.add(out.pixels, int64_t{out.width} * out.height * 4 * valueBytes);
+    if (step == 1) {
+      d.written.addMap(preview, false);
+      if (holder && holder->useCaches)
+        for (int16_t i = 0; i < evaluatedLayers(texture) && i < holder->cacheCount; ++i)
+          if (holder->dirty[i] && layerInView(texture, i))
+            d.written.addMap(holder->caches[i], true);
+    }
+  }
   for (int32_t i = 0; i < threads; ++i) {
     Worker &w = res.workers[i];
     w.sample = texture->sample;
@@ -225,6 +301,7 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
   d.wake.notify_all();
 
   Worker &own = res.workers[0];
+  prefaultPieces(d);
   bool stopped = false;
   for (;;) {
     if (stopped) break;

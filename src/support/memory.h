@@ -68,6 +68,14 @@ void *PlatformAlloc(size_t size, bool clear);
 void PlatformFree(void *block);
 // Platform blocks allocated minus released, for leak checks.
 int32_t platformBlockCount();
+// Gives the pages wholly inside [begin, begin + size) memory of their own now,
+// as if each had been written, leaving every byte as it is. Memory that many
+// threads are about to write for the first time is faulted in page by page
+// otherwise, each fault contending for the page-table lock of its 2 MiB and a
+// read before the first write costing a second fault and a flush of every
+// thread's TLB. Answers false where the platform cannot (the pages then
+// fault in as before).
+bool PlatformPrefault(void *begin, size_t size);
 
 // ---- failure hook (tests) -----------------------------------------------
 

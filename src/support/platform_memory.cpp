@@ -3,7 +3,11 @@
 
 #include "support/memory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 namespace qx {
@@ -57,6 +61,24 @@ void PlatformFree(void *block) {
 
 int32_t platformBlockCount() {
   return gPlatformBlocks.load(std::memory_order_relaxed);
+}
+
+bool PlatformPrefault(void *begin, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  static const uintptr_t page = [] {
+    const long bytes = sysconf(_SC_PAGESIZE);
+    return static_cast<uintptr_t>(bytes > 0 ? bytes : 4096);
+  }();
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page;
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + size) / page * page;
+  if (from >= to) return true;
+  // Kernels before 5.14 refuse the advice (EINVAL); nothing has changed then.
+  return madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE) == 0;
+#else
+  (void)begin;
+  (void)size;
+  return false;
+#endif
 }
 
 } // namespace qx

@@ -1,8 +1,12 @@
-// Pointer blocks, handle blocks and the allocation-failure hook.
+// Pointer blocks, handle blocks, the allocation-failure hook and giving
+// pages their memory ahead of the writes.
 
 #include "support/memory.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
@@ -361,6 +365,53 @@ TEST(AllocationFailure, PoolGrowthFailureAnswersNull) {
     EXPECT_EQ(memoryStats().poolTotal, 65536);
     FreePtr(p);
   });
+}
+
+// Memory of its own, not yet touched: pages come to it only as they are
+// used, and mincore tells which have.
+struct FreshPages {
+  size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  size_t size = 4 * 1024 * 1024;
+  unsigned char *base = static_cast<unsigned char *>(
+      mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ~FreshPages() {
+    if (base != MAP_FAILED) munmap(base, size);
+  }
+  std::vector<bool> resident() const {
+    std::vector<unsigned char> flags(size / page);
+    EXPECT_EQ(mincore(base, size, flags.data()), 0);
+    std::vector<bool> out;
+    for (unsigned char f : flags) out.push_back((f & 1) != 0);
+    return out;
+  }
+};
+
+TEST(PlatformPrefault, KeepsEveryByteAndGivesOnlyTheWholePagesInside) {
+  FreshPages m;
+  ASSERT_NE(m.base, MAP_FAILED);
+  const size_t page = m.page, pages = m.size / page;
+  // Written pages at the start and in the middle; the rest untouched (and
+  // unread: a read would map them too).
+  std::vector<unsigned char> expected(m.size, 0);
+  for (size_t i = 0; i < 3 * page; ++i) expected[i] = static_cast<unsigned char>(i * 7 + 1);
+  for (size_t i = 0; i < page; ++i) expected[m.size / 2 + i] = static_cast<unsigned char>(i ^ 0x5A);
+  std::memcpy(m.base, expected.data(), 3 * page);
+  std::memcpy(m.base + m.size / 2, expected.data() + m.size / 2, page);
+
+  // Neither an empty range nor one within a single page holds a whole page.
+  EXPECT_TRUE(PlatformPrefault(m.base + pages / 4 * page, 0));
+  EXPECT_TRUE(PlatformPrefault(m.base + (pages - 1) * page + 1, page - 2));
+  // From inside page 2 to inside the page before the last: pages 3 up to the
+  // one before that, across the written middle.
+  const bool done = PlatformPrefault(m.base + 2 * page + 100, m.size - 3 * page - 200);
+  if (done) {
+    const std::vector<bool> r = m.resident();
+    for (size_t i = 3; i + 2 < pages; ++i) ASSERT_TRUE(r[i]) << "page " << i;
+    EXPECT_FALSE(r[pages - 2]) << "the page the range ends inside";
+    EXPECT_FALSE(r[pages - 1]) << "a page past the range";
+  }
+  EXPECT_EQ(std::memcmp(m.base, expected.data(), m.size), 0) << "a byte changed";
+  if (!done) GTEST_SKIP() << "the platform cannot prefault";
 }
 
 } // namespace
