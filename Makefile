@@ -40,7 +40,7 @@ sanitize:
 # ThreadSanitizer: only their programs are built. They run without address
 # randomisation, which some kernels set wider than the sanitizer's memory
 # layout allows.
-TSAN_TESTS = ^(ManyHosts|PreserveSlot|FailureHook|Threads|PixelThreads)\.
+TSAN_TESTS = ^(ManyHosts|PreserveSlot|FailureHook|Threads|PixelThreads|Maps)\.
 tsan: | deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TSAN=ON -DQX_WERROR=ON \
 	  -DQX_BUILD_BENCH=OFF -DQX_BUILD_TOOLS=OFF -DQX_BUILD_EXAMPLES=OFF $(CMAKE_FLAGS)

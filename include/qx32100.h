@@ -772,6 +772,85 @@ QX_API int16_t QXE_DrawTextureFloat(QX_Texture *texture, QX_PixMap *map, int16_t
                                     int16_t interval, int32_t threads, void *pixels, int16_t format,
                                     QXE_ProgressProcEx progress, void *context);
 
+/* ---- Material maps ---- */
+
+/* Beside the lit picture, a drawing can write maps of the surface for other
+   programs (game engines, renderers, image editors):
+   QXE_MAP_LIT     4 values: r, g, b as the pixel map receives them, a the
+                   alpha map's value (the pixel map's own alpha plane stays
+                   as it is);
+   QXE_MAP_ALBEDO  4 values: the composited colour of the layers before
+                   lighting and geometry, with its opacity;
+   QXE_MAP_ALPHA   1 value: the surface's coverage (1 on the surface, 0
+                   where the geometry leaves none, such as inside the Frame)
+                   times the composited opacity;
+   QXE_MAP_NORMAL  3 values: the unit shading normal after geometry and bump
+                   in the picture's tangent space: +x to the right, +y up the
+                   picture, +z out of it (the convention engines call OpenGL
+                   style; for the other, negate y). A flat surface without a
+                   bump gives (0, 0, 1). The bump is worked out for this map
+                   even when no light is on, in a state of its own, so the lit
+                   picture and its random draws do not change;
+   QXE_MAP_HEIGHT  1 value: the surface's height, 1 on its top face, lowered
+                   as the geometry lowers the surface in units of the bevel's
+                   width down to 0, times the Bump Map picture's brightness
+                   when the bump layer reads one.
+   Samples are QXE_SAMPLES_UINT8, QXE_SAMPLES_UINT16 or QXE_SAMPLES_FLOAT. In
+   integer samples the lit map's r, g, b are cut as the pixel map cuts them
+   (the integer part of value x 255); every other value is clamped to 0..1
+   and rounded to the nearest step, a normal's components from -1..1 taken
+   as (v + 1) / 2. Float samples hold the values as they are. Maps are data:
+   no colour transform is applied to any of them. */
+#define QXE_MAP_LIT 0
+#define QXE_MAP_ALBEDO 1
+#define QXE_MAP_ALPHA 2
+#define QXE_MAP_NORMAL 3
+#define QXE_MAP_HEIGHT 4
+#define QXE_MAP_COUNT 5
+
+#define QXE_SAMPLES_UINT8 1
+#define QXE_SAMPLES_UINT16 2
+#define QXE_SAMPLES_FLOAT 3
+
+/* One map's buffer, owned by the host: rows of the picture's width, each
+   pixel the map's values in the sample type, rows rowBytes apart (0: packed
+   one after the other). NULL pixels: the map is not drawn. */
+typedef struct QXE_MapBuffer {
+  void *pixels;
+  int32_t samples;
+  int32_t reserved; /* 0 */
+  int64_t rowBytes;
+} QXE_MapBuffer;
+
+/* Called on the drawing's calling thread once rows firstRow .. firstRow +
+   rows - 1 are drawn, with them in the buffers' first rows; the buffers are
+   the host's to read until the call returns. A non-zero answer stops the
+   drawing as the progress callback's does. */
+typedef int16_t (*QXE_BandProc)(void *context, int32_t firstRow, int32_t rows);
+
+/* The maps a drawing writes. bandRows 0 (or the picture's height or more):
+   the buffers hold the whole picture. Otherwise each holds bandRows rows
+   (rounded up to a multiple of the step) and receives one band at a time,
+   top first, each handed over through `band` before the buffers are
+   reused: a host writes a picture of any size without a full-size copy of
+   it. Either way the values are exactly those of the whole drawing. */
+typedef struct QXE_Maps {
+  QXE_MapBuffer buffers[QXE_MAP_COUNT]; /* indexed by QXE_MAP_* */
+  int32_t bandRows;
+  QXE_BandProc band; /* may be NULL */
+  void *bandContext;
+} QXE_Maps;
+
+/* QXE_DrawTextureThreads that also writes the maps asked for: the pixel map
+   receives the very bytes QXE_DrawTextureThreads gives it, at every thread
+   count. Answers as QXE_DrawTextureThreads; 10 also for NULL maps, a
+   negative bandRows, an unknown sample type or a rowBytes below a packed
+   row's; 8 when the band buffers the library keeps beside the host's (two
+   bands of each map) cannot be allocated. */
+QX_API int16_t QXE_DrawTextureMaps(QX_Texture *texture, QX_PixMap *map, int16_t step,
+                                   int16_t interval, int32_t threads, const QXE_Maps *maps,
+                                   QXE_ProgressProcEx progress, void *context);
+
 /* The parameter description of string id 28937..29135 as zero-terminated UTF-8
    text: for each lighting and shader parameter a title (id n), a help text
    (n + 1) and a menu "label:value;..." (n + 2) up to 29095, then group, month

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <sched.h>
@@ -99,6 +100,15 @@ struct Drawing {
   bool signal;       // workers wake the caller after each row (it reports progress)
   WrittenBlocks written;
 
+  // The maps: the host's request, the bands of sample rows and the two sets
+  // of band buffers that rows are drawn into while the band before is handed
+  // over (the host's own buffers when the picture is one band).
+  const MapRequest *maps = nullptr;
+  int32_t bandRows = 0; // picture rows of a band, a multiple of step
+  int32_t bands = 0;
+  MapTarget sets[2];
+  std::atomic<int32_t> delivered{0}; // bands handed over
+
   std::atomic<int32_t> nextPiece{0}; // of `written`
   std::atomic<int32_t> next{0};
   std::atomic<bool> stop{false};
@@ -114,13 +124,26 @@ struct Worker {
   SampleState sample;
   SampleState light;
   ShadingContext context;
+  ShadingContext mapsContext; // the maps' bump of a surface that is not lit
+  MapTarget maps;             // the buffers of the band being drawn
   RowTarget target;
   std::thread thread;
 };
 
+// The band of sample row k.
+int32_t bandOf(const Drawing &d, int32_t k) {
+  return d.maps ? k * d.step / d.bandRows : 0;
+}
+
 void drawRow(Drawing &d, Worker &w, int32_t k) {
   const int32_t row = k * d.step;
   restartContext(w.context, rowSeed(row));
+  if (d.maps) {
+    const int32_t band = bandOf(d, k);
+    w.maps = d.sets[band % 2];
+    w.maps.top = band * d.bandRows;
+    w.target.maps = &w.maps;
+  }
   drawSampleRow(d.texture, w.sample, w.context, {row, d.rowY[k], 0, d.width, d.step}, w.target);
 }
 
@@ -138,6 +161,12 @@ void prefaultPieces(Drawing &d) {
   }
 }
 
+// Whether sample row k may be drawn: its band's buffers are free once the
+// band two before it has been handed over.
+bool bandFree(const Drawing &d, int32_t k) {
+  return bandOf(d, k) < d.delivered.load(std::memory_order_acquire) + 2;
+}
+
 // Takes and draws rows until none is left or the drawing stops.
 void drawRows(Drawing &d, Worker &w) noexcept {
   prefaultPieces(d);
@@ -145,11 +174,17 @@ void drawRows(Drawing &d, Worker &w) noexcept {
     if (d.stop.load(std::memory_order_relaxed)) return;
     const int32_t k = d.next.fetch_add(1, std::memory_order_relaxed);
     if (k >= d.rows) return;
+    if (!bandFree(d, k)) {
+      std::unique_lock<std::mutex> hold(d.mutex);
+      d.wake.wait(hold, [&] { return bandFree(d, k) || d.stop.load(); });
+      if (d.stop.load()) return;
+    }
     drawRow(d, w, k);
     std::atomic_ref<uint8_t>(d.finished[k]).store(1, std::memory_order_release);
     if (d.signal) {
       { std::lock_guard<std::mutex> hold(d.mutex); }
-      d.wake.notify_one();
+      // Workers waiting for a band's buffers share the condition.
+      d.wake.notify_all();
     }
   }
 }
@@ -189,6 +224,50 @@ struct Reporter {
   }
 };
 
+// Whether every sample row of band b is drawn.
+bool bandComplete(Drawing &d, int32_t b) {
+  const int32_t first = b * d.bandRows, end = std::min(first + d.bandRows, d.height);
+  for (int32_t k = first / d.step; k * d.step < end; ++k)
+    if (!isFinished(d, k)) return false;
+  return true;
+}
+
+// The hand-over of the maps' bands on the calling thread, top band first.
+struct BandCourier {
+  // Hands over every band now complete; false once the host asks to stop.
+  bool advance(Drawing &d) {
+    if (!d.maps) return true;
+    for (;;) {
+      const int32_t b = d.delivered.load(std::memory_order_relaxed);
+      if (b >= d.bands) return true;
+      if (!bandComplete(d, b)) return true;
+      const int32_t first = b * d.bandRows, end = std::min(first + d.bandRows, d.height);
+      if (!handOver(d, b, first, end - first)) return false;
+      {
+        std::lock_guard<std::mutex> hold(d.mutex);
+        d.delivered.store(b + 1, std::memory_order_release);
+      }
+      d.wake.notify_all();
+    }
+  }
+
+  // Copies band b's rows into the host's buffers (unless they were drawn
+  // there) and calls the host.
+  static bool handOver(Drawing &d, int32_t b, int32_t first, int32_t rows) {
+    const MapTarget &set = d.sets[b % 2];
+    for (int m = 0; m < kMapCount; ++m) {
+      const MapPlane &to = d.maps->planes[m], &from = set.planes[m];
+      if (!to.pixels || from.pixels == to.pixels) continue;
+      const int64_t bytes = int64_t{d.width} * kMapChannels[m] * sampleBytes(to.samples);
+      for (int32_t j = 0; j < rows; ++j)
+        std::memcpy(static_cast<unsigned char *>(to.pixels) + j * to.rowBytes,
+                    static_cast<const unsigned char *>(from.pixels) + j * from.rowBytes,
+                    static_cast<size_t>(bytes));
+    }
+    return !d.maps->band || d.maps->band(d.maps->bandContext, first, rows) == 0;
+  }
+};
+
 void spawn(Worker &w, Drawing &d) {
   int32_t left = threadFailCountdown.load();
   while (left > 0 && !threadFailCountdown.compare_exchange_weak(left, left - 1)) {
@@ -206,6 +285,7 @@ struct Resources {
   int32_t made = 0; // workers constructed
   double *rowY = nullptr;
   uint8_t *finished = nullptr;
+  void *bands[2][kMapCount] = {}; // the maps' band buffers
 
   ~Resources() {
     if (drawing) {
@@ -225,11 +305,47 @@ struct Resources {
     if (drawing) FreePtr(drawing);
     if (rowY) FreePtr(rowY);
     if (finished) FreePtr(finished);
+    for (auto &set : bands)
+      for (void *block : set)
+        if (block) FreePtr(block);
   }
 };
 
+// Sets the maps of the drawing up: one band, drawn straight into the host's
+// buffers, or two sets of band buffers of the library's. False when out of
+// memory.
+bool setUpMaps(Drawing &d, Resources &res, const MapRequest &request) {
+  d.maps = &request;
+  const int32_t step = d.step;
+  int32_t band = request.bandRows > 0 && request.bandRows < d.height ? request.bandRows : d.height;
+  band = (band + step - 1) / step * step;
+  d.bandRows = band;
+  d.bands = (d.height + band - 1) / band;
+  for (int i = 0; i < 2; ++i) {
+    MapTarget &set = d.sets[i];
+    set.width = d.width;
+    set.rows = band;
+    for (int m = 0; m < kMapCount; ++m) {
+      const MapPlane &host = request.planes[m];
+      if (!host.pixels) continue;
+      if (d.bands == 1) {
+        set.planes[m] = host;
+        continue;
+      }
+      const int64_t rowBytes = int64_t{d.width} * kMapChannels[m] * sampleBytes(host.samples);
+      const int64_t bytes = rowBytes * band;
+      if (bytes > INT32_MAX) return false;
+      res.bands[i][m] = QX_ALLOC_PTR(static_cast<int32_t>(bytes));
+      if (!res.bands[i][m]) return false;
+      set.planes[m] = {res.bands[i][m], host.samples, rowBytes};
+    }
+  }
+  return true;
+}
+
 int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interval, int32_t threads,
-                     const FloatPicture &out, QXE_ProgressProcEx progress, void *context) {
+                     const FloatPicture &out, QXE_ProgressProcEx progress, void *context,
+                     const MapRequest *maps) {
   if (!texture || !map || !texture->sample.renderState) return QX_ERR_NO_TEXTURE;
   if (step < 1 || threads < 0) return QX_ERR_BAD_RANGE;
   RenderState *state = texture->sample.renderState;
@@ -248,8 +364,13 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
   for (; res.made < threads; ++res.made) new (&res.workers[res.made]) Worker;
 
   Drawing &d = *res.drawing;
+  d.step = step;
+  d.width = width;
+  d.height = height;
+  if (maps && !setUpMaps(d, res, *maps)) return QX_ERR_NO_MEMORY;
   Reporter reporter{progress, context, interval, state};
-  d.signal = reporter.active() && threads > 1;
+  BandCourier courier;
+  d.signal = (reporter.active() || d.maps) && threads > 1;
   // Worker 0 is the calling thread; the others wait for the set-up.
   for (int32_t i = 1; i < threads; ++i) spawn(res.workers[i], d);
 
@@ -261,9 +382,6 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
   for (int32_t k = 0; k < rows; ++k, y = y + s.stepY) res.rowY[k] = y;
   d.texture = texture;
   d.map = map;
-  d.step = step;
-  d.width = width;
-  d.height = height;
   d.rows = rows;
   d.rowY = res.rowY;
   d.finished = res.finished;
@@ -290,7 +408,8 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
                 .width = width,
                 .height = height,
                 .values = out,
-                .preview = {state->lightTexture, &w.light, preview}};
+                .preview = {state->lightTexture, &w.light, preview},
+                .mapsContext = &w.mapsContext};
   }
   const int16_t drawingBefore = state->drawing;
   state->drawing = kDrawingThreads;
@@ -303,25 +422,50 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
   Worker &own = res.workers[0];
   prefaultPieces(d);
   bool stopped = false;
+  const auto halt = [&] {
+    stopped = true;
+    {
+      std::lock_guard<std::mutex> hold(d.mutex);
+      d.stop.store(true);
+    }
+    d.wake.notify_all();
+  };
+  // What the calling thread waits for once it has no row to draw: the next
+  // row to report, or the next band to hand over.
+  const auto pending = [&] {
+    return (reporter.active() && reporter.reported < rows) || d.delivered.load() < d.bands;
+  };
+  const auto ready = [&] {
+    return (reporter.active() && reporter.reported < rows && isFinished(d, reporter.reported)) ||
+           (d.delivered.load() < d.bands && bandComplete(d, d.delivered.load()));
+  };
   for (;;) {
     if (stopped) break;
     const int32_t k = d.next.fetch_add(1, std::memory_order_relaxed);
     if (k >= rows) break;
+    // A row whose band buffers are still being handed over waits for the
+    // bands before it, which only this thread hands over.
+    while (!stopped && !bandFree(d, k)) {
+      {
+        std::unique_lock<std::mutex> hold(d.mutex);
+        d.wake.wait(hold, [&] { return bandComplete(d, d.delivered.load()); });
+      }
+      if (!courier.advance(d)) halt();
+    }
+    if (stopped) break;
     drawRow(d, own, k);
     std::atomic_ref<uint8_t>(d.finished[k]).store(1, std::memory_order_release);
-    if (reporter.active() && !reporter.advance(d)) stopped = true;
+    if (reporter.active() && !reporter.advance(d)) halt();
+    if (!stopped && !courier.advance(d)) halt();
   }
-  if (stopped) d.stop.store(true);
-  // The other threads finish their rows; the reports follow them.
-  while (reporter.active() && !stopped && reporter.reported < rows) {
+  // The other threads finish their rows; the reports and bands follow them.
+  while (!stopped && pending()) {
     {
       std::unique_lock<std::mutex> hold(d.mutex);
-      d.wake.wait(hold, [&] { return isFinished(d, reporter.reported); });
+      d.wake.wait(hold, ready);
     }
-    if (!reporter.advance(d)) {
-      stopped = true;
-      d.stop.store(true);
-    }
+    if (reporter.active() && !reporter.advance(d)) halt();
+    if (!stopped && !courier.advance(d)) halt();
   }
   for (int32_t i = 1; i < threads; ++i) res.workers[i].thread.join();
 
@@ -361,9 +505,10 @@ void threadFailAfter(int32_t n) {
 }
 
 int16_t drawThreads(Texture *texture, PixMap *map, int16_t step, int16_t interval, int32_t threads,
-                    const FloatPicture &out, QXE_ProgressProcEx progress, void *context) {
+                    const FloatPicture &out, QXE_ProgressProcEx progress, void *context,
+                    const MapRequest *maps) {
   try {
-    return drawThreaded(texture, map, step, interval, threads, out, progress, context);
+    return drawThreaded(texture, map, step, interval, threads, out, progress, context, maps);
   } catch (const std::bad_alloc &) {
     return QX_ERR_NO_MEMORY;
   } catch (...) {

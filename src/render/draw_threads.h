@@ -3,6 +3,7 @@
 
 #include "frame/texture.h"
 #include "render/draw_engine.h"
+#include "render/maps.h"
 #include "render/pixmap.h"
 
 #include "qx32100.h"
@@ -15,8 +16,11 @@ namespace qx {
 // `threads` threads (0: one per core), the calling thread among them, also
 // into the values picture when it has pixels. The calling thread reports
 // progress as QXE_DrawTextureEx does. Answers a result code.
+// With `maps`, the material maps go to the host's buffers band by band (the
+// request is checked by the caller).
 int16_t drawThreads(Texture *texture, PixMap *map, int16_t step, int16_t interval, int32_t threads,
-                    const FloatPicture &out, QXE_ProgressProcEx progress, void *context);
+                    const FloatPicture &out, QXE_ProgressProcEx progress, void *context,
+                    const MapRequest *maps = nullptr);
 
 // Cores the process may run on (at least 1): the thread count that 0 asks for.
 int32_t availableCores();

@@ -46,6 +46,17 @@ struct MapTarget {
   int32_t top = 0, rows = 0;
 };
 
+// What a host asks of a drawing of maps: its buffers hold bandRows rows (the
+// whole picture when 0), each band handed over to `band` on the calling
+// thread once it is drawn, top band first; a non-zero answer stops the
+// drawing.
+struct MapRequest {
+  MapPlane planes[kMapCount];
+  int32_t bandRows = 0;
+  int16_t (*band)(void *context, int32_t firstRow, int32_t rows) = nullptr;
+  void *bandContext = nullptr;
+};
+
 // Bytes of one value of the sample type; 0 for none.
 int sampleBytes(int16_t samples);
 
