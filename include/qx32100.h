@@ -891,12 +891,15 @@ QX_API const char *QXE_GetPictureFolder(QX_Texture *texture);
 #define QXE_PICTURE_NOT_FOUND 2   /* no file of that name */
 #define QXE_PICTURE_NOT_A_FILE 3  /* a directory, a device or a pipe */
 #define QXE_PICTURE_UNREADABLE 4  /* cannot be opened or read (permission, I/O, name length) */
-#define QXE_PICTURE_NOT_BMP 5     /* not a BMP picture */
-#define QXE_PICTURE_UNSUPPORTED 6 /* a BMP form or size not read (JPEG, PNG, OS/2 Huffman ...) */
+#define QXE_PICTURE_NOT_BMP 5     /* not a BMP picture, and no picture reader is set */
+#define QXE_PICTURE_UNSUPPORTED 6 /* a form or size not read (BMP: JPEG, PNG, OS/2 Huffman ...) */
 #define QXE_PICTURE_DAMAGED 7     /* headers, masks or table that contradict or are cut short */
 #define QXE_PICTURE_TRUNCATED 8   /* the file ends before its pixels do */
 #define QXE_PICTURE_BLACK 9       /* a bit count whose pixels are not decoded (2, 64, ...) */
 #define QXE_PICTURE_NO_MEMORY 10  /* out of memory while reading or laying it out */
+#define QXE_PICTURE_UNKNOWN_FORMAT 11 /* neither a BMP nor a format the picture reader knows */
+#define QXE_PICTURE_TOO_LARGE 12      /* the picture reader's picture exceeds the bound */
+#define QXE_PICTURE_BAD_READER 13     /* the picture reader broke its contract (see below) */
 
 /* A constant English text for a reason, owned by the library; "unknown
    reason" for any other number. */
@@ -916,6 +919,85 @@ typedef void (*QXE_PictureReportProc)(int16_t layer, const char *file, int16_t r
 /* Sets the texture's picture report; NULL for none (the default). Answers
    0; 7 for a NULL texture; 8 when out of memory (the setting as it was). */
 QX_API int16_t QXE_SetPictureReport(QX_Texture *texture, QXE_PictureReportProc report,
+                                    void *context);
+
+/* A picture reader: how a host lets Image Map layers and Bump Maps read
+   formats other than BMP (PNG, JPEG, ...) without the library depending on
+   their decoders. The library reads every picture file itself first; only a
+   file that it finds is no BMP (QXE_PICTURE_NOT_BMP) goes to the reader, so
+   BMP files always draw as the library reads them. Without a reader such a
+   file is reported QXE_PICTURE_NOT_BMP, as before.
+
+   The reader is one for the whole process, not one per texture like the
+   folder and the report above: those two say where one host's document
+   keeps its files and whom to tell, while the reader says which formats the
+   program can decode, which is the same for every texture and must not be
+   lost by a texture that is loaded, made from a cookie or takes another's
+   place. Set it at start-up, before any drawing; QXE_SetPictureReader may
+   be called from any thread without a data race (each picture takes the
+   reader set when it is read), and it needs no QX_InitLibrary.
+
+   The reader is called on the thread that reads the pictures (see
+   QXE_PictureReportProc), possibly from several threads at once when
+   several textures are drawn at once. It gets the path the file was opened
+   by and the bound of what the library accepts, and answers:
+     0                        the picture, in *pixels;
+     QXE_PICTURE_TRUNCATED    the picture, in *pixels, of which the rows that
+                              the file lacks are black (reported, and drawn);
+     QXE_PICTURE_UNKNOWN_FORMAT  not a format it reads;
+     QXE_PICTURE_TOO_LARGE    wider, higher or more bytes than the bound;
+     QXE_PICTURE_UNSUPPORTED  a form of its format that it does not read;
+     QXE_PICTURE_DAMAGED, QXE_PICTURE_NO_MEMORY, QXE_PICTURE_NOT_FOUND,
+     QXE_PICTURE_NOT_A_FILE, QXE_PICTURE_UNREADABLE  as their names say.
+   Any other answer is reported as QXE_PICTURE_BAD_READER.
+
+   Ownership: *pixels is zeroed before the call. With 0 or
+   QXE_PICTURE_TRUNCATED the reader hands the pixels over, and the library
+   calls `release` exactly once with the same record (and the reader's
+   context) when it is done with them, on every path, also when it refuses
+   them or runs out of memory; release may be NULL when the pixels need no
+   release. With every other answer the reader hands over nothing, keeps
+   nothing, and release is not called.
+
+   The pixels: rows top row first, `stride` bytes apart (at least one row's
+   samples), `channels` samples a pixel (1 grey, 2 grey and alpha, 3 red,
+   green, blue, 4 red, green, blue, alpha), each of `depth` bits (8, or 16
+   in the host's byte order, no alignment required). A palette picture is
+   answered as RGB or RGBA. Pixels that break these rules, or a width,
+   height or byte count ((height - 1) x stride + a row's samples) beyond the
+   bound, are refused as QXE_PICTURE_BAD_READER.
+
+   How the library takes them: 16-bit samples become 8 bits as
+   (v x 255 + 32767) / 65535, the nearest 8-bit value; grey gives red = green
+   = blue; alpha is composited over black (c x a / max, rounded to the
+   nearest), so transparent parts draw black as parts without pixels do.
+   The picture is then laid onto the picture map exactly as a 24-bit BMP of
+   the same pixels: a PNG and its BMP draw the same. */
+typedef struct QXE_PictureBound {
+  int32_t maxWidth;  /* 32767: the largest side of a picture */
+  int32_t maxHeight; /* 32767 */
+  uint64_t maxBytes; /* the largest pixel block: 4 x 32767 x 32767 bytes */
+} QXE_PictureBound;
+
+typedef struct QXE_PicturePixels {
+  int32_t width;       /* 1..bound maxWidth */
+  int32_t height;      /* 1..bound maxHeight */
+  int32_t channels;    /* 1, 2, 3 or 4 */
+  int32_t depth;       /* 8 or 16 */
+  int64_t stride;      /* bytes from one row to the next */
+  const void *samples; /* the top row's first sample */
+  void *owner;         /* the reader's own, for release; the library leaves it alone */
+} QXE_PicturePixels;
+
+typedef int16_t (*QXE_PictureReaderProc)(const char *path, const QXE_PictureBound *bound,
+                                         QXE_PicturePixels *pixels, void *context);
+typedef void (*QXE_PictureReleaseProc)(QXE_PicturePixels *pixels, void *context);
+
+/* Sets the process's picture reader, its release and the context both are
+   given; NULL `read` for none (the default; release and context are then
+   ignored). Answers 0. The context must stay valid while the reader is set
+   and a drawing may call it. */
+QX_API int16_t QXE_SetPictureReader(QXE_PictureReaderProc read, QXE_PictureReleaseProc release,
                                     void *context);
 
 /* ====================================================================== */

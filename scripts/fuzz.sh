@@ -4,8 +4,9 @@
 # kept crashers (ctest), then runs every target for the given number of
 # seconds (default 60), all at once. New inputs go to build-fuzz/fuzz/work/<t>,
 # faulty ones to build-fuzz/fuzz/artifacts/. Fails when a target fails. The
-# seeds are build-fuzz/fuzz/corpus/<t>, and for the recipe target the tool's
-# presets and fuzz/seeds/recipe/.
+# seeds are build-fuzz/fuzz/corpus/<t>, for the recipe target the tool's
+# presets and fuzz/seeds/recipe/, for the png and jpeg targets
+# fuzz/seeds/png/ and fuzz/seeds/jpeg/.
 #
 # usage: scripts/fuzz.sh [seconds] [target...]
 set -euo pipefail
@@ -13,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(stream load tiff bmp roundtrip recipe)
+[ ${#targets[@]} -gt 0 ] || targets=(stream load tiff bmp roundtrip recipe png jpeg)
 build=${FUZZ_BUILD:-build-fuzz}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -29,6 +30,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$dir/work/$t"
   seeds=("$dir/corpus/$t")
   [ "$t" = recipe ] && seeds=(tools/qxtex/presets fuzz/seeds/recipe)
+  case $t in png | jpeg) seeds=("fuzz/seeds/$t") ;; esac
   # A crash, a leak, a hang (10 s), more than 512 MB in one allocation or
   # 2 GB in all ends the run with the input written to artifacts/.
   "$dir/qx_fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -1,8 +1,9 @@
-// The exports of a texture's picture settings and of the picture reports'
-// reason texts.
+// The exports of a texture's picture settings, of the process's picture
+// reader and of the picture reports' reason texts.
 
 #include "render/pictures.h"
 #include "frame/host_settings.h"
+#include "render/picture_reader.h"
 
 #include "qx32100.h"
 
@@ -24,6 +25,12 @@ int16_t QXE_SetPictureReport(QX_Texture *texture, QXE_PictureReportProc report, 
 
 const char *QXE_PictureReasonText(int16_t reason) {
   return qx::pictureReasonText(reason);
+}
+
+int16_t QXE_SetPictureReader(QXE_PictureReaderProc read, QXE_PictureReleaseProc release,
+                             void *context) {
+  qx::setPictureReader(read, release, context);
+  return QX_OK;
 }
 
 } // extern "C"

@@ -615,6 +615,25 @@ unsigned char *readDib(const char *name, BmpStatus *status) {
   return block;
 }
 
+unsigned char *newTopDownDib24(int32_t width, int32_t height, unsigned char **rows,
+                               int64_t *rowBytes) {
+  if (width < 1 || height < 1 || width > kPictureSideMax || height > kPictureSideMax)
+    return nullptr;
+  const int64_t line = paddedRowBytes(24, width);
+  const size_t bytes = kInfoHeaderBytes + static_cast<size_t>(line * height);
+  auto *block = static_cast<unsigned char *>(PlatformAlloc(bytes, true));
+  if (!block) return nullptr;
+  put32(block, kInfoHeaderBytes);
+  put32(block + kWidthAt, static_cast<uint32_t>(width));
+  put32(block + kHeightAt, static_cast<uint32_t>(-height));
+  put16(block + kPlanesAt, 1);
+  put16(block + kBitCountAt, 24);
+  put32(block + kImageSizeAt, static_cast<uint32_t>(line * height));
+  *rows = block + kInfoHeaderBytes;
+  *rowBytes = line;
+  return block;
+}
+
 void freeDib(unsigned char *picture) {
   PlatformFree(picture);
 }

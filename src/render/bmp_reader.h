@@ -50,6 +50,13 @@ unsigned char *decodeBmp(const uint8_t *data, size_t size, BmpStatus *status = n
 // opened or read as a picture, or memory runs out.
 unsigned char *readDib(const char *name, BmpStatus *status = nullptr);
 
+// A zeroed 24-bit picture block of width x height pixels (both 1 to
+// kPictureSideMax), its rows top row first, for pixels that come from
+// elsewhere; *rows and *rowBytes say where its rows lie. Null when memory
+// runs out or a side is out of range.
+unsigned char *newTopDownDib24(int32_t width, int32_t height, unsigned char **rows,
+                               int64_t *rowBytes);
+
 // Releases a picture block; null is left alone.
 void freeDib(unsigned char *picture);
 

@@ -5,6 +5,7 @@
 #include "render/pictures.h"
 
 #include "render/bmp_reader.h"
+#include "render/picture_reader.h"
 #include "render/prepare.h"
 
 #include <algorithm>
@@ -246,6 +247,9 @@ int16_t loadPicture(PixMap *picture, char *file, size_t fileBytes, int16_t mappi
   BmpStatus status;
   unsigned char *dib = readDib(load->path, &status);
   load->reason = reasonOf(status);
+  // A file that is no BMP goes to the host's picture reader, if there is one.
+  if (!dib && status == BmpStatus::NotBmp)
+    dib = readThroughPictureReader(load->path, &load->reason);
   if (!dib) return QX_ERR_SHORT_READ;
   const int16_t mapped = load->framed ? mapPicture(picture, dib, mapping, load->frame)
                                       : mapPicture(picture, dib, mapping);
@@ -277,15 +281,21 @@ const char *pictureReasonText(int16_t reason) {
   case QXE_PICTURE_NOT_BMP:
     return "not a BMP picture";
   case QXE_PICTURE_UNSUPPORTED:
-    return "a BMP form or size that is not supported";
+    return "a picture form or size that is not supported";
   case QXE_PICTURE_DAMAGED:
-    return "a damaged BMP picture";
+    return "a damaged picture";
   case QXE_PICTURE_TRUNCATED:
     return "the file ends before its pixels do; the rest is black";
   case QXE_PICTURE_BLACK:
     return "a bit count whose pixels are not decoded; drawn black";
   case QXE_PICTURE_NO_MEMORY:
     return "out of memory";
+  case QXE_PICTURE_UNKNOWN_FORMAT:
+    return "not a picture format that can be read";
+  case QXE_PICTURE_TOO_LARGE:
+    return "a picture larger than can be read";
+  case QXE_PICTURE_BAD_READER:
+    return "the picture reader gave an answer that cannot be used";
   default:
     return "unknown reason";
   }

@@ -58,8 +58,9 @@ int16_t loadPictures(Texture *texture);
 int16_t loadStripPictures(Texture *texture, int32_t width, int32_t height, int32_t top,
                           int32_t rows);
 
-// Reads the BMP file named in the field `file` of `fileBytes` bytes and lays it
-// onto the picture map by the mapping mode. A name without any dot gets
+// Reads the picture file named in the field `file` of `fileBytes` bytes (a
+// BMP, or what the host's picture reader reads of a file that is no BMP) and
+// lays it onto the picture map by the mapping mode. A name without any dot gets
 // ".BMP" appended in the field when the field has room for it; the name is
 // at most fileBytes - 1 characters (and at most kPictureFileBytes - 1), even
 // without a terminator. Answers 0; 7 for a missing map or a missing or empty

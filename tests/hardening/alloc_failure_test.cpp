@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -246,6 +247,45 @@ void prepared(World &w) {
   QX_RenderPrepare(w.texture, w.map);
 }
 
+// A host picture reader answering a 3 x 2 RGB picture from memory, counting
+// its calls and releases: every picture it hands over must come back.
+struct HostReader {
+  uint8_t samples[18] = {90, 80, 70, 60, 50, 40, 30, 20, 10, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+  int calls = 0, releases = 0;
+} gHostReader;
+
+int16_t hostRead(const char *, const QXE_PictureBound *, QXE_PicturePixels *pixels, void *) {
+  ++gHostReader.calls;
+  *pixels = {3, 2, 3, 8, 9, gHostReader.samples, nullptr};
+  return 0;
+}
+
+void hostRelease(QXE_PicturePixels *, void *) {
+  ++gHostReader.releases;
+}
+
+// The rich texture drawn, its Image Map layer naming a picture that is no BMP.
+void preparedWithReader(World &w) {
+  rich(w);
+  const std::string picture = w.directory + "/picture.png";
+  std::FILE *f = std::fopen(picture.c_str(), "wb");
+  std::fputs("not a BMP", f);
+  std::fclose(f);
+  std::strncpy(GetLayer(w.texture, 1)->pictureFile, picture.c_str(),
+               sizeof GetLayer(w.texture, 1)->pictureFile - 1);
+  w.map = QX_AllocPixMap(6, 4);
+  QX_AllocCaches(w.map, 3);
+  QX_RenderPrepare(w.texture, w.map);
+  gHostReader.calls = gHostReader.releases = 0;
+}
+
+int64_t drawWithReader(World &w) {
+  QXE_SetPictureReader(hostRead, hostRelease, nullptr);
+  const int16_t r = QX_DrawTexture(w.texture, w.map, 1, 1, nullptr);
+  QXE_SetPictureReader(nullptr, nullptr, nullptr);
+  return r;
+}
+
 constexpr int16_t kTransferIds[] = {0, 1, 2, 30, 32, 36, 40};
 
 template <int16_t kind> int64_t applyElements(World &w) {
@@ -400,6 +440,16 @@ const Operation kOperations[] = {
        double red, green, blue;
        QX_GetPixel(w.texture->sample.renderState->pictures[1], 0, 0, &red, &green, &blue);
        return r == 0 && red > 0.0;
+     }},
+    {"QX_DrawTexture with a picture from the host's reader", preparedWithReader, drawWithReader,
+     [](const World &, int64_t r) {
+       return r == 0 && gHostReader.releases == gHostReader.calls;
+     },
+     [](const World &w, int64_t r) {
+       double red, green, blue;
+       QX_GetPixel(w.texture->sample.renderState->pictures[1], 0, 0, &red, &green, &blue);
+       return r == 0 && gHostReader.calls == 1 && gHostReader.releases == 1 &&
+              std::lround(255 * red) == 90 && std::lround(255 * blue) == 70;
      }},
     {"QXE_DrawTextureThreads, three threads", prepared,
      [](World &w) -> int64_t {

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "errors.h"
 #include "output_file.h"
+#include "picture_readers.h"
 #include "signals.h"
 #include "text.h"
 
@@ -68,6 +69,8 @@ int checkedOutput(int status) {
 
 int run(int argc, char **argv) {
   if (int status = chooseSimdPath()) return status;
+  // Image Map and Bump Map pictures in PNG and JPEG as well as BMP.
+  qxtex::installPictureReaders();
   CLI::App app{"qxtex renders, makes, inspects, edits and converts procedural textures.\n"
                "Inputs are texture files (.nxo, .qxd data blocks, .tif), recipes (.json),\n"
                "built-in presets (preset:NAME) or - for standard input.",

@@ -33,7 +33,7 @@ read it; --strict makes it an error, and no picture is written.
   $ test -e strict.png || echo no picture was written
   no picture was written
   $ printf 'not a picture at all' > recipes/relief.bmp && qxtex render recipes/broken.json -o b.png --size 8 2>&1 | grep relief
-  qxtex: warning: picture recipes/relief.bmp: not a BMP picture
+  qxtex: warning: picture recipes/relief.bmp: not a picture format that can be read
   $ head -c 70 recipes/stone.bmp > recipes/relief.bmp && qxtex render recipes/broken.json -o b.png --size 8 2>&1 | grep relief
   qxtex: warning: picture recipes/relief.bmp: the file ends before its pixels do; the rest is black
   $ mkdir recipes/folder.bmp && sed 's/relief/folder/' recipes/broken.json > recipes/folder.json && qxtex render recipes/folder.json -o b.png --size 8 2>&1 | grep folder
