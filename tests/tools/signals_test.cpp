@@ -53,15 +53,40 @@ std::vector<std::string> namesIn(const std::string &dir) {
   return names;
 }
 
-bool hasTemporary(const std::string &dir) {
+bool hasTemporary(const std::string &dir, const std::string &of = "big.png") {
   for (const std::string &name : namesIn(dir))
-    if (name.rfind(".big.png.", 0) == 0) return true;
+    if (name.rfind("." + of + ".", 0) == 0) return true;
   return false;
 }
 
 std::string contents(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Starts qxtex with args, every signal at its default (a shell may have
+// started the tests with some ignored) and standard error to a file.
+pid_t startQxtex(std::vector<std::string> args, const std::string &errors) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  args.insert(args.begin(), QXTEX_PROGRAM);
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, QXTEX_PROGRAM, &actions, &attr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  return pid;
 }
 
 class Signals : public ::testing::TestWithParam<SignalCase> {
@@ -75,33 +100,11 @@ protected:
   }
   void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
 
-  // Starts a render of a picture large enough to take a while, with every
-  // signal at its default (a shell may have started the tests with some
-  // ignored) and standard error to a file.
+  // Starts a render of a picture large enough to take a while.
   pid_t startRender() {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, (root_ + "/stderr").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    std::string output = out_ + "/big.png";
-    std::vector<std::string> args = {QXTEX_PROGRAM, "render", "preset:marble", "-o", output,
-                                     "--size",      "4096",   "--threads",     "1",  "-q"};
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, QXTEX_PROGRAM, &actions, &attr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return pid;
+    return startQxtex({"render", "preset:marble", "-o", out_ + "/big.png", "--size", "4096",
+                       "--threads", "1", "-q"},
+                      root_ + "/stderr");
   }
 
   std::string root_, out_;
@@ -142,5 +145,32 @@ INSTANTIATE_TEST_SUITE_P(Render, Signals, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SignalCase> &info) {
                            return std::string(info.param.name);
                          });
+
+// Ctrl-C while vary draws its first picture: the texture file written before
+// it stays, the picture's temporary goes, and no manifest says the run was
+// complete.
+TEST(VarySignals, InterruptLeavesNoManifest) {
+  char pattern[] = "/tmp/qxtex_vary_signals_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = pattern, out = root + "/out";
+  pid_t pid = startQxtex({"vary", "preset:marble", "--count", "3", "-o", out, "--size", "4096",
+                          "--threads", "1", "-q"},
+                         root + "/stderr");
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!hasTemporary(out, "variation-0001.png")) {
+    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "qxtex ended before its temporary appeared";
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no temporary appeared";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(contents(root + "/stderr"), "qxtex: interrupted\n");
+  EXPECT_EQ(namesIn(out), std::vector<std::string>{"variation-0001.nxo"});
+  std::system(("rm -rf '" + root + "'").c_str());
+}
 
 } // namespace

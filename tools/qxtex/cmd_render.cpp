@@ -2,6 +2,7 @@
 // writes the picture as PNG or BMP.
 
 #include "commands.h"
+#include "draw_picture.h"
 #include "errors.h"
 #include "output_file.h"
 #include "picture_file.h"
@@ -10,7 +11,6 @@
 #include "texture_io.h"
 #include "warnings.h"
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -22,6 +22,7 @@ struct RenderOptions {
   std::string input, output, size = "512x512", format;
   int step = 1, threads = 0, depth = 8;
   std::optional<int> strips; // rows of each strip, when drawn in strips
+  std::optional<std::string> seed;
   bool threadsGiven = false;
   bool quiet = false, timing = false;
   SharedOptions shared;
@@ -56,39 +57,18 @@ void runRender(const RenderOptions &o) {
     throw UsageError("--depth 16: only PNG pictures have 16 bits per channel");
 
   refuseOutputOverInput(o.input, o.output);
-  TexturePtr texture = loadInput(o.input, o.shared);
+  std::optional<uint64_t> seed;
+  if (o.seed) seed = parseSeed(*o.seed, "--seed");
+  TexturePtr texture = loadInput(o.input, o.shared, seed);
   installInterruptHandler();
-  // The PNG is encoded on as many threads as draw (strips: one per core).
-  PictureFile picture(o.output, format, request.width, request.height, request.depth,
-                      request.threads);
   ProgressBar bar(baseName(o.output), ProgressBar::wanted(o.quiet));
-
-  using Clock = std::chrono::steady_clock;
-  Clock::duration writing{};
-  auto start = Clock::now();
-  renderTexture(
-      texture.get(), request, bar,
-      [&](const unsigned char *row) {
-        auto before = Clock::now();
-        picture.writeRow(row);
-        writing += Clock::now() - before;
-      },
-      o.input,
-      [&](const uint16_t *row) {
-        auto before = Clock::now();
-        picture.writeRow16(row);
-        writing += Clock::now() - before;
-      });
-  auto before = Clock::now();
-  picture.commit();
-  writing += Clock::now() - before;
+  PictureTimes times = drawPicture(texture.get(), request, o.output, format, bar, o.input);
   bar.complete();
-  double total = std::chrono::duration<double>(Clock::now() - start).count();
   if (o.timing) {
-    double write = std::chrono::duration<double>(writing).count();
+    double draw = times.total - times.writing;
     std::fprintf(stderr, "qxtex: %dx%d drawn in %.3f s, picture written in %.3f s (%.1f%%)\n",
-                 request.width, request.height, total - write, write,
-                 total > 0 ? 100.0 * write / total : 0.0);
+                 request.width, request.height, draw, times.writing,
+                 times.total > 0 ? 100.0 * times.writing / times.total : 0.0);
   }
 }
 
@@ -115,6 +95,8 @@ void addRenderCommand(CLI::App &app) {
                   "bits per channel: 8, or 16 for a 16-bit PNG from the floating-point drawing")
       ->capture_default_str();
   cmd->add_option("--format", o->format, "png or bmp (default: from the output's extension)");
+  cmd->add_option("--seed", o->seed,
+                  "draw the texture moved by seed N (0: as it is; replaces a recipe's \"seed\")");
   cmd->add_flag("-q,--quiet", o->quiet, "no progress bar");
   cmd->add_flag("--timing", o->timing, "report drawing and writing times on standard error");
   addSharedOptions(cmd, o->shared);
@@ -134,6 +116,22 @@ void parseSize(const std::string &text, int16_t *width, int16_t *height) {
     throw UsageError("--size: each side must be from 1 to 32767 pixels");
   *width = static_cast<int16_t>(wide);
   *height = static_cast<int16_t>(high);
+}
+
+uint64_t parseSeed(const std::string &text, const std::string &option) {
+  uint64_t value = 0;
+  bool digits = !text.empty() && text.size() <= 20;
+  for (char c : text) {
+    if (c < '0' || c > '9') digits = false;
+    if (!digits) break;
+    uint64_t d = static_cast<uint64_t>(c - '0');
+    if (value > (UINT64_MAX - d) / 10) digits = false;
+    value = value * 10 + d;
+  }
+  if (!digits)
+    throw UsageError(option + ": '" + text +
+                     "' is not a seed; seeds are whole numbers from 0 to 18446744073709551615");
+  return value;
 }
 
 } // namespace qxtex

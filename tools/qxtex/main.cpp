@@ -86,6 +86,7 @@ int run(int argc, char **argv) {
   qxtex::addParamsCommand(app);
   qxtex::addGalleryCommand(app);
   qxtex::addPresetsCommand(app);
+  qxtex::addVaryCommand(app);
 
   if (argc < 2) {
     std::fputs(app.help().c_str(), stderr);

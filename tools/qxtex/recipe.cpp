@@ -2,6 +2,7 @@
 
 #include "attr_catalog.h"
 #include "errors.h"
+#include "seeds.h"
 #include "text.h"
 #include "value_names.h"
 #include "values.h"
@@ -241,6 +242,7 @@ struct Applier {
   // name, ...) is refused as a key given twice is.
   std::map<std::tuple<Where, int16_t, int16_t>, std::string> setBy = {};
   std::vector<Doubt> doubts = {};
+  uint64_t seed = 0; // the recipe's "seed", applied once every setting is made
 
   // Writes an attribute that the recipe names by key, at keyPath.
   void assign(const Place &place, const Attr &attr, const Json &value, const std::string &key,
@@ -434,10 +436,16 @@ struct Applier {
 
   void apply(const Json &recipe) {
     needObject(recipe, "");
-    static const std::vector<std::string> topKeys = {"description", "name", "geometry", "view",
-                                                     "layers",      "bump", "lighting", "lights"};
+    static const std::vector<std::string> topKeys = {
+        "description", "name", "geometry", "view", "layers", "bump", "lighting", "lights", "seed"};
     for (const auto &[key, value] : recipe.items()) {
-      if (key == "description") {
+      if (key == "seed") {
+        if (!value.is_number_unsigned() &&
+            !(value.is_number_integer() && value.get<int64_t>() >= 0))
+          fail(context(key),
+               "expects a whole number from 0 to 18446744073709551615, not " + jsonShown(value));
+        seed = value.get<uint64_t>();
+      } else if (key == "description") {
         if (!value.is_string()) fail(context(key), "expects a text, not " + jsonShown(value));
       } else if (key == "layers") {
         if (!value.is_array()) fail(context(key), "expects a list of layers");
@@ -524,10 +532,12 @@ Json textureToRecipe(QX_Texture *texture, bool full) {
 }
 
 TexturePtr recipeToTexture(const Json &recipe, const std::string &origin,
-                           std::vector<Doubt> *doubts) {
+                           std::vector<Doubt> *doubts, std::optional<uint64_t> seed) {
   TexturePtr texture = newTexture();
   Applier applier{texture.get(), origin};
   applier.apply(recipe);
+  if (applySeed(texture.get(), seed.value_or(applier.seed)) != QX_OK)
+    fail(origin, "the seed cannot be applied to the texture");
   if (doubts) doubts->insert(doubts->end(), applier.doubts.begin(), applier.doubts.end());
   return texture;
 }

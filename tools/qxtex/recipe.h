@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qxtex {
@@ -21,9 +23,11 @@ Json textureToRecipe(QX_Texture *texture, bool full = false);
 // A new texture made from a recipe; errors name origin and the place in the
 // recipe. What the recipe asks for that a texture made through the library
 // cannot be given (an empty list of layers) is done as far as it can be and
-// added to doubts, when given.
+// added to doubts, when given. The recipe's "seed" (seeds.h) is applied once
+// every setting is made; a seed given here is applied in its place.
 TexturePtr recipeToTexture(const Json &recipe, const std::string &origin,
-                           std::vector<Doubt> *doubts = nullptr);
+                           std::vector<Doubt> *doubts = nullptr,
+                           std::optional<uint64_t> seed = std::nullopt);
 
 // The JSON of a recipe text; a syntax error names origin, the line and the column.
 Json parseRecipe(const std::string &text, const std::string &origin);

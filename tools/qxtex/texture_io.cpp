@@ -4,6 +4,7 @@
 #include "output_file.h"
 #include "presets.h"
 #include "recipe.h"
+#include "seeds.h"
 #include "signals.h"
 #include "text.h"
 
@@ -85,13 +86,14 @@ bool isTiff(const std::string &bytes) {
   return bytes.size() >= 3 && (startsWithText(bytes, "II", 2) || startsWithText(bytes, "MM", 2));
 }
 
-TexturePtr fromPreset(const std::string &name, std::vector<Doubt> &doubts) {
+TexturePtr fromPreset(const std::string &name, std::vector<Doubt> &doubts,
+                      std::optional<uint64_t> seed) {
   const PresetFile *preset = findPreset(name);
   if (!preset)
     fail("preset:" + name,
          "no such preset" + didYouMean(name, presetNames()) + "; 'qxtex presets' lists them");
   std::string origin = std::string("preset:") + preset->name;
-  return recipeToTexture(parseRecipe(preset->text, origin), origin, &doubts);
+  return recipeToTexture(parseRecipe(preset->text, origin), origin, &doubts, seed);
 }
 
 // Where reading a texture file failed, as the library's load report tells
@@ -174,11 +176,8 @@ TexturePtr withPictureFolder(TexturePtr texture, const std::string &input) {
   return texture;
 }
 
-TexturePtr readTexture(const std::string &input, std::vector<Doubt> &doubts) {
-  if (input.starts_with("preset:")) return fromPreset(input.substr(7), doubts);
-  std::string origin = inputName(input);
-  std::string bytes = readInput(input);
-  if (looksLikeRecipe(bytes)) return recipeToTexture(parseRecipe(bytes, origin), origin, &doubts);
+TexturePtr readStoredTexture(const std::string &input, const std::string &origin,
+                             const std::string &bytes) {
   bool stream = startsWithText(bytes, kMagic, kMagicCompared);
   if (!bytes.empty() && bytes.size() < kMagicCompared &&
       startsWithText(kMagic, bytes.data(), bytes.size()))
@@ -200,15 +199,32 @@ TexturePtr readTexture(const std::string &input, std::vector<Doubt> &doubts) {
   return fromTextureFile(temp.name(), bytes, origin);
 }
 
-} // namespace
-
-TexturePtr loadInput(const std::string &input, std::vector<Doubt> &doubts) {
-  return withPictureFolder(readTexture(input, doubts), input);
+// A recipe takes the seed in place of its own; a stored texture is seeded
+// as it is read.
+TexturePtr readTexture(const std::string &input, std::vector<Doubt> &doubts,
+                       std::optional<uint64_t> seed) {
+  if (input.starts_with("preset:")) return fromPreset(input.substr(7), doubts, seed);
+  std::string origin = inputName(input);
+  std::string bytes = readInput(input);
+  if (looksLikeRecipe(bytes))
+    return recipeToTexture(parseRecipe(bytes, origin), origin, &doubts, seed);
+  TexturePtr texture = readStoredTexture(input, origin, bytes);
+  if (seed && applySeed(texture.get(), *seed) != QX_OK)
+    fail(origin, "the seed cannot be applied to the texture");
+  return texture;
 }
 
-TexturePtr loadInput(const std::string &input, const SharedOptions &options) {
+} // namespace
+
+TexturePtr loadInput(const std::string &input, std::vector<Doubt> &doubts,
+                     std::optional<uint64_t> seed) {
+  return withPictureFolder(readTexture(input, doubts, seed), input);
+}
+
+TexturePtr loadInput(const std::string &input, const SharedOptions &options,
+                     std::optional<uint64_t> seed) {
   std::vector<Doubt> doubts;
-  TexturePtr texture = loadInput(input, doubts);
+  TexturePtr texture = loadInput(input, doubts, seed);
   for (Doubt &doubt : doubtfulValues(texture.get())) doubts.push_back(std::move(doubt));
   warnDoubts(doubts, input.starts_with("preset:") ? input : inputName(input), options);
   return texture;

@@ -8,6 +8,8 @@
 #include "value_checks.h"
 #include "warnings.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,14 @@ namespace qxtex {
 // The texture of an input; it takes relative picture names from the input
 // file's folder (from the current directory for a preset or standard input).
 // Doubtful values (see value_checks.h) are warned
-// about, or with --strict refused.
-TexturePtr loadInput(const std::string &input, const SharedOptions &options);
+// about, or with --strict refused. A seed (seeds.h), when given, replaces the
+// "seed" of a recipe and is applied to a stored texture.
+TexturePtr loadInput(const std::string &input, const SharedOptions &options,
+                     std::optional<uint64_t> seed = std::nullopt);
 // The texture of an input, unchecked; what reading it found doubtful (a
 // recipe asking for what a texture cannot be given) is added to doubts.
-TexturePtr loadInput(const std::string &input, std::vector<Doubt> &doubts);
+TexturePtr loadInput(const std::string &input, std::vector<Doubt> &doubts,
+                     std::optional<uint64_t> seed = std::nullopt);
 // How messages name an input: "standard input" for "-", else as given.
 std::string inputName(const std::string &input);
 
