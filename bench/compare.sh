@@ -119,7 +119,7 @@ def ours(name):
         key = b.get('run_name', b['name'])
         if b.get('run_type', 'iteration') != 'iteration':
             continue
-        for counter in ('per_call', 'per_pixel'):
+        for counter in ('per_call', 'per_pixel', 'per_sample'):
             if counter in b:
                 runs.setdefault(key, []).append(b[counter] * 1e9)
         if 'cpu_per_pixel' in b:
