@@ -9,8 +9,10 @@
 #include <ImfOutputFile.h>
 #include <ImfStandardAttributes.h>
 #include <ImfThreading.h>
+#include <IlmThreadPool.h>
 #include <Imath/half.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -53,6 +55,54 @@ private:
   FILE *out_;
   int error_ = 0;
 };
+
+// The samples of a few rows of a band: R, G, B decoded from sRGB for a
+// colour picture, A clamped to 0..1. The rows of a band are converted on the
+// library's threads (the decoding's pow is the costly part), each row on its
+// own: the bytes do not depend on the threads.
+struct BandRows {
+  const float *rgba;
+  int64_t rowFloats;
+  unsigned char *out;
+  size_t outRow;
+  int width, depth;
+  bool colour;
+};
+
+void convertRows(const BandRows &b, int first, int end) {
+  const size_t sample = b.depth == 16 ? sizeof(Imath::half) : sizeof(float);
+  for (int y = first; y < end; ++y) {
+    const float *in = b.rgba + y * b.rowFloats;
+    unsigned char *to = b.out + b.outRow * static_cast<size_t>(y);
+    for (int x = 0; x < b.width; ++x) {
+      float v[4];
+      for (int c = 0; c < 3; ++c) v[c] = b.colour ? srgbToLinear(in[4 * x + c]) : in[4 * x + c];
+      const float a = in[4 * x + 3];
+      v[3] = a > 0.0f ? (a < 1.0f ? a : 1.0f) : 0.0f;
+      for (int c = 0; c < 4; ++c, to += sample) {
+        if (b.depth == 16) {
+          const Imath::half h(v[c]); // rounded to the nearest half
+          std::memcpy(to, &h, sizeof h);
+        } else {
+          std::memcpy(to, &v[c], sizeof v[c]);
+        }
+      }
+    }
+  }
+}
+
+class ConvertTask : public IlmThread::Task {
+public:
+  ConvertTask(IlmThread::TaskGroup *group, const BandRows &band, int first, int end)
+      : Task(group), band_(band), first_(first), end_(end) {}
+  void execute() override { convertRows(band_, first_, end_); }
+
+private:
+  BandRows band_;
+  int first_, end_;
+};
+
+constexpr int kRowsATask = 4;
 
 } // namespace
 
@@ -105,25 +155,13 @@ void ExrWriter::writeBand(const float *rgba, int64_t rowFloats, int rows) {
   try {
     std::vector<unsigned char> &band = state_->band;
     if (band.size() < row * static_cast<size_t>(rows)) band.resize(row * static_cast<size_t>(rows));
-    for (int y = 0; y < rows; ++y) {
-      const float *in = rgba + y * rowFloats;
-      unsigned char *to = band.data() + row * static_cast<size_t>(y);
-      for (int x = 0; x < width_; ++x) {
-        float v[4];
-        for (int c = 0; c < 3; ++c)
-          v[c] = colour_ ? srgbToLinear(in[4 * x + c]) : in[4 * x + c];
-        const float a = in[4 * x + 3];
-        v[3] = a > 0.0f ? (a < 1.0f ? a : 1.0f) : 0.0f;
-        for (int c = 0; c < 4; ++c) {
-          unsigned char *at = to + pixel * static_cast<size_t>(x) + sample * c;
-          if (depth_ == 16) {
-            const Imath::half h(v[c]); // rounded to the nearest half
-            std::memcpy(at, &h, sizeof h);
-          } else {
-            std::memcpy(at, &v[c], sizeof v[c]);
-          }
-        }
-      }
+    const BandRows rowsOf{rgba, rowFloats, band.data(), row, width_, depth_, colour_};
+    {
+      // Waits for its tasks as it goes.
+      IlmThread::TaskGroup group;
+      for (int y = 0; y < rows; y += kRowsATask)
+        IlmThread::ThreadPool::addGlobalTask(
+            new ConvertTask(&group, rowsOf, y, std::min(y + kRowsATask, rows)));
     }
     // The frame buffer is addressed by picture row: its origin lies rowsIn_
     // rows above the band's first, and only the band's rows are read.
