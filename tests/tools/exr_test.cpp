@@ -76,8 +76,8 @@ Exr readExr(const std::string &file) {
   const char *names[4] = {"R", "G", "B", "A"};
   const size_t pixel = 4 * sizeof(float), row = pixel * exr.width;
   for (int c = 0; c < 4; ++c)
-    frame.insert(names[c], Imf::Slice(Imf::FLOAT, reinterpret_cast<char *>(exr.rgba.data() + c),
-                                      pixel, row));
+    frame.insert(names[c],
+                 Imf::Slice(Imf::FLOAT, reinterpret_cast<char *>(exr.rgba.data() + c), pixel, row));
   in.setFrameBuffer(frame);
   in.readPixels(window.min.y, window.max.y);
   return exr;
@@ -115,12 +115,12 @@ struct Drawn {
   std::vector<float> lit, alpha;
 };
 
-Drawn drawMaps(const std::string &dir, const std::string &preset, int width, int height,
-               int step) {
+Drawn drawMaps(const std::string &dir, const std::string &preset, int width, int height, int step) {
   Drawn drawn;
   const std::string nxo = dir + "/" + preset + ".nxo";
-  if (std::system((std::string(QXTEX_PROGRAM) + " new preset:" + preset + " -o '" + nxo + "'")
-                      .c_str()) != 0)
+  if (std::system(
+          (std::string(QXTEX_PROGRAM) + " new preset:" + preset + " -o '" + nxo + "'").c_str()) !=
+      0)
     return drawn;
   QX_Texture *texture = QX_LoadTexture(nxo.c_str(), 0, nullptr);
   if (!texture) return drawn;
@@ -131,9 +131,9 @@ Drawn drawMaps(const std::string &dir, const std::string &preset, int width, int
   maps.buffers[QXE_MAP_LIT] = {drawn.lit.data(), QXE_SAMPLES_FLOAT, 0, 0};
   maps.buffers[QXE_MAP_ALPHA] = {drawn.alpha.data(), QXE_SAMPLES_FLOAT, 0, 0};
   QX_RenderPrepare(texture, map);
-  EXPECT_EQ(QXE_DrawTextureMaps(texture, map, static_cast<int16_t>(step), 1, 1, &maps, nullptr,
-                                nullptr),
-            0);
+  EXPECT_EQ(
+      QXE_DrawTextureMaps(texture, map, static_cast<int16_t>(step), 1, 1, &maps, nullptr, nullptr),
+      0);
   QX_RenderCleanup(texture);
   QX_FreePixMap(map);
   QX_FreeTexture(texture);
@@ -169,8 +169,8 @@ TEST_F(ToolPictures, ExrHoldsTheLinearLightOfTheDrawingAndItsAlphaMap) {
                         << exr.rgba[4 * p + k] << ", want " << want;
       }
       if (exr.rgba[4 * p + 3] != std::fmin(std::fmax(drawn.alpha[p], 0.0f), 1.0f) && ++wrong <= 5)
-        ADD_FAILURE() << c.preset << " pixel " << p << " alpha " << exr.rgba[4 * p + 3]
-                      << ", want " << drawn.alpha[p];
+        ADD_FAILURE() << c.preset << " pixel " << p << " alpha " << exr.rgba[4 * p + 3] << ", want "
+                      << drawn.alpha[p];
     }
     EXPECT_EQ(wrong, 0) << c.preset;
   }

@@ -2,6 +2,8 @@
 
 #include "errors.h"
 
+#include <IlmThreadPool.h>
+#include <Imath/half.h>
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
@@ -9,8 +11,6 @@
 #include <ImfOutputFile.h>
 #include <ImfStandardAttributes.h>
 #include <ImfThreading.h>
-#include <IlmThreadPool.h>
-#include <Imath/half.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,8 +32,7 @@ public:
   FileStream(FILE *out, const std::string &name) : Imf::OStream(name.c_str()), out_(out) {}
 
   void write(const char c[], int n) override {
-    if (n > 0 && std::fwrite(c, 1, static_cast<size_t>(n), out_) != static_cast<size_t>(n))
-      broke();
+    if (n > 0 && std::fwrite(c, 1, static_cast<size_t>(n), out_) != static_cast<size_t>(n)) broke();
   }
   uint64_t tellp() override {
     off_t at = ftello(out_);
@@ -121,14 +120,15 @@ struct ExrWriter::State {
 ExrWriter::ExrWriter(FILE *out, int width, int height, std::string origin, int depth, int threads,
                      bool colour)
     : width_(width), height_(height), depth_(depth), colour_(colour), origin_(std::move(origin)) {
-  if (depth != 16 && depth != 32) fail(origin_, "internal error: an EXR of " +
-                                                    std::to_string(depth) + " bits a channel");
+  if (depth != 16 && depth != 32)
+    fail(origin_, "internal error: an EXR of " + std::to_string(depth) + " bits a channel");
   try {
     state_ = std::make_unique<State>(out, origin_);
     const Imf::PixelType type = depth == 16 ? Imf::HALF : Imf::FLOAT;
     Imf::Header header(width, height);
     header.compression() = Imf::ZIP_COMPRESSION;
-    for (const char *name : {"R", "G", "B", "A"}) header.channels().insert(name, Imf::Channel(type));
+    for (const char *name : {"R", "G", "B", "A"})
+      header.channels().insert(name, Imf::Channel(type));
     // The sRGB primaries and white point, which are also the format's
     // defaults: said rather than left to be assumed.
     if (colour) Imf::addChromaticities(header, Imf::Chromaticities());
@@ -171,8 +171,8 @@ void ExrWriter::writeBand(const float *rgba, int64_t rowFloats, int rows) {
     Imf::FrameBuffer frame;
     const char *names[4] = {"R", "G", "B", "A"};
     for (int c = 0; c < 4; ++c)
-      frame.insert(names[c], Imf::Slice(type, reinterpret_cast<char *>(origin + sample * c), pixel,
-                                        row));
+      frame.insert(names[c],
+                   Imf::Slice(type, reinterpret_cast<char *>(origin + sample * c), pixel, row));
     state_->file->setFrameBuffer(frame);
     state_->file->writePixels(rows);
   } catch (const std::bad_alloc &) {

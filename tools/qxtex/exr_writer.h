@@ -27,8 +27,8 @@ public:
   // line offsets is written last, at its start), compressed on `threads`
   // threads (0: one per core); origin names the file in errors. Throws a
   // ToolError.
-  ExrWriter(FILE *out, int width, int height, std::string origin, int depth = 16,
-            int threads = 0, bool colour = true);
+  ExrWriter(FILE *out, int width, int height, std::string origin, int depth = 16, int threads = 0,
+            bool colour = true);
   // A writer not finished leaves the file incomplete.
   ~ExrWriter();
   ExrWriter(const ExrWriter &) = delete;

@@ -171,8 +171,8 @@ void drawMaps(QX_Texture *texture, QX_PixMap *map, const RenderRequest &request,
     drawing.band.pixels[m] = buffers[m].data();
     drawing.band.rowBytes[m] = rowBytes;
   }
-  const int16_t result = QXE_DrawTextureMaps(texture, map, request.step, 1, request.threads,
-                                             &maps, onProgress, &watch);
+  const int16_t result = QXE_DrawTextureMaps(texture, map, request.step, 1, request.threads, &maps,
+                                             onProgress, &watch);
   checkDrawn(result, origin);
   checkInterrupt();
   if (drawing.failure) std::rethrow_exception(drawing.failure);
