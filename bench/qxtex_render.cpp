@@ -6,6 +6,10 @@
 // whole of `qxtex render preset:marble --size 4096x4096` on every core, once
 // to a PNG and once to a BMP: the counter png_share is (time to PNG - time to
 // BMP) / time to PNG, what the PNG encoding adds over writing the raw pixels.
+// And the peak memory of that render in a child process at 8 and 16 bits and
+// as a half EXR: the counters rss16_ratio and exr_ratio are the 16-bit PNG's
+// and the EXR's peak over the 8-bit PNG's (the goal for 16 bits: at most
+// 1.2, as both hold only the pixel map and bands of rows).
 
 #include "commands.h"
 #include "png_writer.h"
@@ -21,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -116,13 +122,61 @@ void BM_ProgressUpdate(benchmark::State &state) {
 BENCHMARK(BM_ProgressUpdate);
 
 // One run of the tool's render command, as the command line gives it.
-void qxtexRender(const std::string &output) {
+void qxtexRender(const std::string &output, const std::string &depth = "") {
   CLI::App app;
   qxtex::addRenderCommand(app);
   std::vector<std::string> args = {output,          "-o",    "-q", "4096x4096", "--size",
                                    "preset:marble", "render"}; // CLI11 takes them last first
+  if (!depth.empty()) args.insert(args.begin(), {depth, "--depth"});
   app.parse(args);
 }
+
+// The peak resident memory in KiB of one render in a child process; 0 when
+// it failed.
+long peakKiB(const std::string &output, const std::string &depth) {
+  pid_t child = fork();
+  if (child == 0) {
+    try {
+      qxtexRender(output, depth);
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || status != 0) return 0;
+  return usage.ru_maxrss;
+}
+
+void BM_RenderDepthMemory(benchmark::State &state) {
+  static const int16_t ready = QX_InitLibrary();
+  (void)ready;
+  char dir[] = "/tmp/qx-bench-memory.XXXXXX";
+  if (!mkdtemp(dir)) {
+    state.SkipWithError("cannot make a scratch folder");
+    return;
+  }
+  const std::string png = std::string(dir) + "/m.png", exr = std::string(dir) + "/m.exr";
+  long rss8 = 0, rss16 = 0, rssExr = 0;
+  for (auto _ : state) {
+    rss8 = peakKiB(png, "8");
+    rss16 = peakKiB(png, "16");
+    rssExr = peakKiB(exr, "16");
+  }
+  std::remove(png.c_str());
+  std::remove(exr.c_str());
+  rmdir(dir);
+  if (!rss8 || !rss16 || !rssExr) {
+    state.SkipWithError("a render failed");
+    return;
+  }
+  state.counters["rss8_mib"] = rss8 / 1024.0;
+  state.counters["rss16_mib"] = rss16 / 1024.0;
+  state.counters["rss16_ratio"] = static_cast<double>(rss16) / rss8;
+  state.counters["exr_ratio"] = static_cast<double>(rssExr) / rss8;
+}
+BENCHMARK(BM_RenderDepthMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
 double secondsOf(const std::string &output) {
   auto start = std::chrono::steady_clock::now();

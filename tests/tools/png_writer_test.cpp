@@ -57,13 +57,14 @@ Source pattern(int width, int height, int depth) {
 }
 
 // The PNG of s as the writer makes it on `threads` threads.
-std::vector<unsigned char> encode(const Source &s, int threads) {
+// colour: tagged sRGB; else a data map without a colour chunk.
+std::vector<unsigned char> encode(const Source &s, int threads, bool colour = true) {
   char *buffer = nullptr;
   size_t size = 0;
   FILE *out = open_memstream(&buffer, &size);
   EXPECT_NE(out, nullptr);
   {
-    qxtex::PngWriter png(out, s.width, s.height, "mem", s.depth, threads);
+    qxtex::PngWriter png(out, s.width, s.height, "mem", s.depth, threads, colour);
     for (int y = 0; y < s.height; ++y) {
       const size_t at = static_cast<size_t>(y) * s.rowSamples();
       if (s.depth == 8)
@@ -170,7 +171,9 @@ class PngReadBack : public ::testing::TestWithParam<Size> {};
 TEST_P(PngReadBack, LibpngReadsEverySample) {
   const Size size = GetParam();
   const Source s = pattern(size.width, size.height, size.depth);
-  expectSameSamples(decode(encode(s, 4)), s);
+  // Untagged, as a data map: libpng reads 16-bit samples without a colour
+  // transform (an sRGB file would be decoded to linear light).
+  expectSameSamples(decode(encode(s, 4, false)), s);
 }
 
 INSTANTIATE_TEST_SUITE_P(EdgesOfBands, PngReadBack, ::testing::ValuesIn(edgeSizes()),
@@ -235,12 +238,18 @@ TEST(PngWriter, ImageDataIsOneZlibStreamInAChunkABand) {
   const Source s = pattern(width, heightOf(width, depth, bands - 1, 10), depth);
   const std::vector<unsigned char> png = encode(s, 3);
   const std::vector<Chunk> chunks = chunksOf(png);
-  ASSERT_EQ(chunks.size(), 2u + bands);
-  EXPECT_EQ(chunks.front().type, "IHDR");
+  // IHDR, the colour space (sRGB, perceptual; gAMA 1 / 2.2), a band an IDAT,
+  // IEND.
+  ASSERT_EQ(chunks.size(), 4u + bands);
+  EXPECT_EQ(chunks[0].type, "IHDR");
+  EXPECT_EQ(chunks[1].type, "sRGB");
+  EXPECT_EQ(chunks[1].data, std::vector<unsigned char>{0});
+  EXPECT_EQ(chunks[2].type, "gAMA");
+  EXPECT_EQ(chunks[2].data, (std::vector<unsigned char>{0, 0, 0xb1, 0x8f}));
   EXPECT_EQ(chunks.back().type, "IEND");
   EXPECT_TRUE(chunks.back().data.empty());
   std::vector<unsigned char> stream;
-  for (size_t i = 1; i + 1 < chunks.size(); ++i) {
+  for (size_t i = 3; i + 1 < chunks.size(); ++i) {
     EXPECT_EQ(chunks[i].type, "IDAT");
     stream.insert(stream.end(), chunks[i].data.begin(), chunks[i].data.end());
   }
@@ -260,6 +269,20 @@ TEST(PngWriter, ImageDataIsOneZlibStreamInAChunkABand) {
   // Row 0 is filtered None, every other row Up.
   for (int y = 0; y < s.height; ++y)
     ASSERT_EQ(out[y * qxtex::pngFilteredRowBytes(width, depth)], y == 0 ? 0 : 2) << "row " << y;
+}
+
+TEST(PngWriter, DataMapsCarryNoColourChunk) {
+  for (int depth : {8, 16}) {
+    const Source s = pattern(20, 3, depth);
+    const std::vector<Chunk> tagged = chunksOf(encode(s, 1)), data = chunksOf(encode(s, 1, false));
+    ASSERT_EQ(data.size(), tagged.size() - 2) << depth;
+    EXPECT_EQ(data[0].type, "IHDR");
+    EXPECT_EQ(data[1].type, "IDAT");
+    // The same pixels: the image data and the header are those of the
+    // tagged picture.
+    EXPECT_EQ(data[0].data, tagged[0].data);
+    EXPECT_EQ(data[1].data, tagged[3].data);
+  }
 }
 
 // What the writer reports for a stream that takes no bytes (a full disk).

@@ -1,5 +1,5 @@
 // qxtex render INPUT -o OUT.png: draws a texture through the library and
-// writes the picture as PNG or BMP.
+// writes the picture as PNG, BMP or EXR.
 
 #include "commands.h"
 #include "draw_picture.h"
@@ -20,7 +20,8 @@ namespace {
 
 struct RenderOptions {
   std::string input, output, size = "512x512", format;
-  int step = 1, threads = 0, depth = 8;
+  int step = 1, threads = 0;
+  std::optional<int> depth;  // bits per channel; by default the format's
   std::optional<int> strips; // rows of each strip, when drawn in strips
   std::optional<std::string> seed;
   bool threadsGiven = false;
@@ -44,17 +45,26 @@ void runRender(const RenderOptions &o) {
   if (o.threads < 0) throw UsageError("--threads: must be 0 (every core) or more");
   if (o.strips && o.threadsGiven)
     throw UsageError("--threads and --strips cannot be combined: strips are drawn on one thread");
-  if (o.depth != 8 && o.depth != 16) throw UsageError("--depth: must be 8 or 16");
-  if (o.depth == 16 && o.strips)
-    throw UsageError("--depth 16 and --strips cannot be combined: strips are drawn in 8 bits");
+  if (o.depth && *o.depth != 8 && *o.depth != 16 && *o.depth != 32)
+    throw UsageError("--depth: must be 8, 16 or 32");
   request.step = static_cast<int16_t>(o.step);
   request.stripRows = static_cast<int16_t>(o.strips.value_or(0));
   request.threads = o.threads;
-  request.depth = o.depth;
   request.pictures = o.shared.strict ? PictureCheck::Strict : PictureCheck::Warn;
   PictureFormat format = pictureFormat(o.output, o.format);
-  if (o.depth == 16 && format != PictureFormat::Png)
-    throw UsageError("--depth 16: only PNG pictures have 16 bits per channel");
+  const int depth = o.depth.value_or(defaultDepth(format));
+  const std::string bits = "--depth " + std::to_string(depth) + ": ";
+  if (format == PictureFormat::Bmp && depth != 8)
+    throw UsageError(bits + "a BMP picture has 8 bits per channel");
+  if (format == PictureFormat::Png && depth == 32)
+    throw UsageError(bits + "a PNG picture has 8 or 16 bits per channel; 32 is for EXR (float)");
+  if (format == PictureFormat::Exr && depth == 8)
+    throw UsageError(bits + "an EXR picture has 16 (half) or 32 (float) bits per channel");
+  if (format == PictureFormat::Exr && o.strips)
+    throw UsageError("an EXR picture and --strips cannot be combined: strips are drawn in 8 bits");
+  if (depth != 8 && o.strips)
+    throw UsageError("--depth " + std::to_string(depth) +
+                     " and --strips cannot be combined: strips are drawn in 8 bits");
 
   refuseOutputOverInput(o.input, o.output);
   std::optional<uint64_t> seed;
@@ -62,7 +72,7 @@ void runRender(const RenderOptions &o) {
   TexturePtr texture = loadInput(o.input, o.shared, seed);
   installInterruptHandler();
   ProgressBar bar(baseName(o.output), ProgressBar::wanted(o.quiet));
-  PictureTimes times = drawPicture(texture.get(), request, o.output, format, bar, o.input);
+  PictureTimes times = drawPicture(texture.get(), request, o.output, format, depth, bar, o.input);
   bar.complete();
   if (o.timing) {
     double draw = times.total - times.writing;
@@ -76,12 +86,11 @@ void runRender(const RenderOptions &o) {
 
 void addRenderCommand(CLI::App &app) {
   auto o = std::make_shared<RenderOptions>();
-  CLI::App *cmd = app.add_subcommand("render", "Draw a texture and write it as PNG or BMP");
+  CLI::App *cmd = app.add_subcommand("render", "Draw a texture and write it as PNG, BMP or EXR");
   cmd->add_option("INPUT", o->input, "texture file, recipe, preset:NAME or - (standard input)")
       ->required();
   cmd->add_option("-o,--output", o->output,
-                  "picture to write (.png or .bmp; - for standard "
-                  "output)")
+                  "picture to write (.png, .bmp or .exr; - for standard output)")
       ->required();
   cmd->add_option("--size", o->size, "picture size WIDTHxHEIGHT, or one number for a square")
       ->capture_default_str();
@@ -92,9 +101,9 @@ void addRenderCommand(CLI::App &app) {
       ->capture_default_str()
       ->each([o](const std::string &) { o->threadsGiven = true; });
   cmd->add_option("--depth", o->depth,
-                  "bits per channel: 8, or 16 for a 16-bit PNG from the floating-point drawing")
-      ->capture_default_str();
-  cmd->add_option("--format", o->format, "png or bmp (default: from the output's extension)");
+                  "bits per channel: PNG 8 (default) or 16; BMP 8; EXR 16 (half, default) or 32 "
+                  "(float)");
+  cmd->add_option("--format", o->format, "png, bmp or exr (default: from the output's extension)");
   cmd->add_option("--seed", o->seed,
                   "draw the texture moved by seed N (0: as it is; replaces a recipe's \"seed\")");
   cmd->add_flag("-q,--quiet", o->quiet, "no progress bar");

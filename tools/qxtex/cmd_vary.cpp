@@ -248,7 +248,7 @@ void runVary(const VaryOptions &o) {
     ProgressBar bar(name + pictureExt + " (" + std::to_string(i) + "/" + std::to_string(o.count) +
                         ")",
                     ProgressBar::wanted(o.quiet));
-    drawPicture(variant.get(), request, picturePath, format, bar, texturePath);
+    drawPicture(variant.get(), request, picturePath, format, 8, bar, texturePath);
     bar.finish();
     entries.push_back({{"index", i},
                        {"seed", seed},

@@ -1,5 +1,5 @@
 // The one way a command turns a texture into a picture file: drawn as the
-// request asks and written as PNG or BMP through a PictureFile, which is put
+// request asks and written as PNG, BMP or EXR through a PictureFile, which is put
 // in place only once complete. render and vary both write their pictures here.
 #pragma once
 
@@ -18,10 +18,12 @@ struct PictureTimes {
   double total = 0, writing = 0;
 };
 
-// Draws texture into the picture file path (- for standard output) in format.
+// Draws texture into the picture file path (- for standard output) in format
+// at depth bits per channel (checked by the caller).
 // The bar follows the drawing and the writing; completing it is the caller's.
 // Throws a ToolError naming origin or path, or Interrupted.
 PictureTimes drawPicture(QX_Texture *texture, const RenderRequest &request, const std::string &path,
-                         PictureFormat format, ProgressBar &bar, const std::string &origin);
+                         PictureFormat format, int depth, ProgressBar &bar,
+                         const std::string &origin);
 
 } // namespace qxtex

@@ -1,32 +1,48 @@
-// A rendered picture on its way to a file: PNG or BMP, written through an
-// OutputFile (or to standard output), row by row.
+// A rendered picture on its way to a file: PNG, BMP or EXR, written through
+// an OutputFile (or to standard output), row by row from the pixel map or
+// band by band from the drawing's maps. One file holds one map of the
+// drawing: the lit picture today; each further map is one more PictureFile
+// fed by the same band loop (renderer.h).
 #pragma once
 
 #include "bmp_writer.h"
+#include "exr_writer.h"
 #include "output_file.h"
 #include "png_writer.h"
+#include "renderer.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qxtex {
 
-enum class PictureFormat { Png, Bmp };
+enum class PictureFormat { Png, Bmp, Exr };
 
-// The format named by forced ("png", "bmp"), else by the extension of path;
-// PNG for standard output.
+// The format named by forced ("png", "bmp", "exr"), else by the extension of
+// path; PNG for standard output.
 PictureFormat pictureFormat(const std::string &path, const std::string &forced);
+
+// The bits per channel a format takes when none are asked for: 16 (half)
+// for EXR, else 8.
+int defaultDepth(PictureFormat format);
 
 class PictureFile {
 public:
-  // depth 16 (PNG only) takes its rows through writeRow16; a PNG is encoded
-  // on `threads` threads (0: one per core).
+  // depth 8 takes the rows of the pixel map through writeRow; PNG at 16 bits
+  // and EXR (16: half, 32: float) take the bands of the lit map through
+  // writeBand. A PNG or EXR is encoded on `threads` threads (0: one per
+  // core).
   PictureFile(const std::string &path, PictureFormat format, int width, int height, int depth = 8,
               int threads = 0);
+  // The map (QXE_MAP_*) the file holds and the samples (QXE_SAMPLES_*) it
+  // takes of it from a drawing of maps; 0 when it takes the pixel map's rows.
+  int map() const { return QXE_MAP_LIT; }
+  int32_t bandSamples() const;
   void writeRow(const unsigned char *bgr);
-  void writeRow16(const uint16_t *rgb);
+  void writeBand(const MapBand &band);
   // Completes the picture and puts the file in place.
   void commit();
 
@@ -34,7 +50,10 @@ private:
   std::optional<OutputFile> file_;
   std::optional<PngWriter> png_;
   std::optional<BmpWriter> bmp_;
+  std::optional<ExrWriter> exr_;
+  std::vector<uint16_t> row16_; // a 16-bit PNG row on its way to the writer
   std::string path_;
+  int width_, depth_;
 };
 
 } // namespace qxtex

@@ -14,6 +14,8 @@ namespace {
 
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr int kColorTypeRgb = 2;
+// 1 / 2.2 in units of 1 / 100000, the value that goes with an sRGB chunk.
+constexpr uint32_t kSrgbGamma = 45455;
 
 void put32(unsigned char *at, uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
@@ -21,7 +23,8 @@ void put32(unsigned char *at, uint32_t v) {
 
 } // namespace
 
-PngWriter::PngWriter(FILE *out, int width, int height, std::string origin, int depth, int threads)
+PngWriter::PngWriter(FILE *out, int width, int height, std::string origin, int depth, int threads,
+                     bool colour)
     : out_(out), width_(width), height_(height), depth_(depth),
       bandRows_(pngBandRows(width, depth)), rowBytes_(pngSourceRowBytes(width, depth)),
       origin_(std::move(origin)) {
@@ -40,6 +43,13 @@ PngWriter::PngWriter(FILE *out, int width, int height, std::string origin, int d
   // Compression, filter method and interlace 0: deflate, the five filters,
   // rows in order.
   putChunk("IHDR", header, sizeof header);
+  if (colour) {
+    const unsigned char perceptual = 0;
+    putChunk("sRGB", &perceptual, 1);
+    unsigned char gamma[4];
+    put32(gamma, kSrgbGamma);
+    putChunk("gAMA", gamma, sizeof gamma);
+  }
 }
 
 PngWriter::~PngWriter() = default;

@@ -1,7 +1,9 @@
 // Writes a picture as PNG row by row: 8-bit RGB from rows in the layout of
 // the library's DIB block (3 bytes per pixel, blue, green, red), or 16-bit
-// RGB from rows of 16-bit red, green, blue values. The file holds IHDR, the
-// image data in IDAT chunks, one a band of rows (png_bands.h) encoded on many
+// RGB from rows of 16-bit red, green, blue values. The file holds IHDR, for
+// a colour picture sRGB (rendering intent perceptual) and gAMA (the sRGB
+// curve's approximate gamma, for readers that know no sRGB chunk), the image
+// data in IDAT chunks, one a band of rows (png_bands.h) encoded on many
 // threads while the rows arrive, and IEND. Its bytes depend on the pixels
 // alone, never on the threads.
 #pragma once
@@ -19,8 +21,11 @@ class PngWriter {
 public:
   // Starts a PNG of width x height pixels of `depth` bits per channel (8 or
   // 16) on out, encoded on `threads` threads (0: one per core); origin names
-  // the file in errors. Throws a ToolError.
-  PngWriter(FILE *out, int width, int height, std::string origin, int depth = 8, int threads = 0);
+  // the file in errors. A colour picture says its values are sRGB; a data
+  // map (colour false: normals, heights, alpha) carries no colour chunk, so
+  // that no reader transforms its values. Throws a ToolError.
+  PngWriter(FILE *out, int width, int height, std::string origin, int depth = 8, int threads = 0,
+            bool colour = true);
   // A writer not finished stops its threads and leaves the file incomplete.
   ~PngWriter();
   PngWriter(const PngWriter &) = delete;

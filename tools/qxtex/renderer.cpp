@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -111,19 +112,80 @@ void checkDrawn(int16_t result, const std::string &origin) {
   if (result != QX_OK) fail(origin, "cannot draw (error " + std::to_string(result) + ")");
 }
 
-// The floating-point picture's rows as 16-bit red, green, blue.
-void forEachDeepRow(const std::vector<float> &pixels, int16_t width, int16_t height,
-                    const DeepRowSink &sink) {
-  std::vector<uint16_t> row(3 * static_cast<size_t>(width));
-  for (int32_t y = 0; y < height; ++y) {
-    const float *p = pixels.data() + static_cast<size_t>(y) * width * 4;
-    for (int32_t x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c) row[3 * x + c] = channelTo16(p[4 * x + c]);
-    sink(row.data());
+// What a drawing of maps hands its bands to: the host's band buffers, the
+// sink and what went wrong in it (nothing may be thrown into the library).
+struct BandDrawing {
+  const BandSink &sink;
+  const PictureTrouble &trouble;
+  MapBand band;
+  std::exception_ptr failure;
+};
+
+int16_t onBand(void *context, int32_t firstRow, int32_t rows) {
+  auto *drawing = static_cast<BandDrawing *>(context);
+  if (drawing->failure || drawing->trouble.stops() || interruptRequested()) return 1;
+  try {
+    drawing->band.firstRow = firstRow;
+    drawing->band.rows = rows;
+    drawing->sink(drawing->band);
+  } catch (...) {
+    drawing->failure = std::current_exception();
+    return 1;
   }
+  return 0;
+}
+
+// Bytes of one value of a map's sample type; 0 for none.
+int64_t sampleBytes(int32_t samples) {
+  return samples == QXE_SAMPLES_UINT8 ? 1 : samples == QXE_SAMPLES_UINT16 ? 2 : 4;
+}
+
+constexpr int kMapChannels[QXE_MAP_COUNT] = {4, 4, 1, 3, 1};
+
+// A whole drawing that writes the maps the request asks for, band by band,
+// into buffers of one band each: the only picture of full size is the
+// pixel map's.
+void drawMaps(QX_Texture *texture, QX_PixMap *map, const RenderRequest &request, Watch &watch,
+              PictureTrouble &trouble, const BandSink &bandSink, const std::string &origin) {
+  const int32_t step = request.step;
+  const int32_t asked = request.bandRows > 0 ? request.bandRows : request.height;
+  // The drawing rounds a band up to a multiple of the step; one band of the
+  // whole picture goes straight into the buffers.
+  const int32_t rows = std::min<int32_t>((asked + step - 1) / step * step, request.height);
+  QXE_Maps maps{};
+  maps.bandRows = rows;
+  maps.band = onBand;
+  BandDrawing drawing{bandSink, trouble, {}, nullptr};
+  maps.bandContext = &drawing;
+  std::vector<unsigned char> buffers[QXE_MAP_COUNT];
+  for (int m = 0; m < QXE_MAP_COUNT; ++m) {
+    const int32_t samples = request.mapSamples[m];
+    if (!samples) continue;
+    const int64_t rowBytes = int64_t{request.width} * kMapChannels[m] * sampleBytes(samples);
+    try {
+      buffers[m].resize(static_cast<size_t>(rowBytes * rows));
+    } catch (const std::bad_alloc &) {
+      fail(origin, "out of memory for the bands of the picture");
+    }
+    maps.buffers[m] = {buffers[m].data(), samples, 0, rowBytes};
+    drawing.band.pixels[m] = buffers[m].data();
+    drawing.band.rowBytes[m] = rowBytes;
+  }
+  const int16_t result = QXE_DrawTextureMaps(texture, map, request.step, 1, request.threads, &maps,
+                                             onProgress, &watch);
+  checkDrawn(result, origin);
+  checkInterrupt();
+  if (drawing.failure) std::rethrow_exception(drawing.failure);
+  trouble.conclude(&watch.bar);
 }
 
 } // namespace
+
+bool RenderRequest::drawsMaps() const {
+  for (int32_t samples : mapSamples)
+    if (samples) return true;
+  return false;
+}
 
 uint16_t channelTo16(float c) {
   if (!(c > 0.0f)) return 0;
@@ -142,7 +204,7 @@ void forEachRow(QX_PixMap *map, int16_t rows, const RowSink &sink) {
 }
 
 void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBar &bar,
-                   const RowSink &sink, const std::string &origin, const DeepRowSink &deepSink) {
+                   const RowSink &sink, const std::string &origin, const BandSink &bandSink) {
   bar.setStage("drawing");
   PictureTrouble trouble{request.pictures, {}};
   Watch watch{bar, trouble};
@@ -153,25 +215,8 @@ void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBa
       Prepared prepared(texture, map.get());
       if (!QX_IsRenderPrepared(texture)) fail(origin, "out of memory while preparing to draw");
       watchPictures(texture, trouble, origin);
-      if (request.depth == 16) {
-        std::vector<float> pixels;
-        try {
-          pixels.resize(4 * static_cast<size_t>(request.width) * request.height);
-        } catch (const std::bad_alloc &) {
-          fail(origin, "out of memory for the floating-point picture");
-        }
-        checkDrawn(QXE_DrawTextureFloat(texture, map.get(), request.step, 1, request.threads,
-                                        pixels.data(), QXE_PIXELS_FLOAT, onProgress, &watch),
-                   origin);
-        checkInterrupt();
-        trouble.conclude(&bar);
-        bar.setStage("writing");
-        long written = 0;
-        forEachDeepRow(pixels, request.width, request.height, [&](const uint16_t *row) {
-          checkInterrupt();
-          deepSink(row);
-          bar.update(++written, request.height);
-        });
+      if (request.drawsMaps()) {
+        drawMaps(texture, map.get(), request, watch, trouble, bandSink, origin);
         return;
       }
       checkDrawn(QXE_DrawTextureThreads(texture, map.get(), request.step, 1, request.threads,

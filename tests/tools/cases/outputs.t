@@ -11,7 +11,7 @@ symbolic link is followed and stays a link; a hard link stays shared.
   texture
     Layer Name                "Wood"
   $ qxtex render preset:wood -o pic.png --size 16 -q && chmod 640 pic.png && qxtex render preset:wood -o pic.png --size 8 -q && stat -c '%A %s' pic.png
-  -rw-r----- 268
+  -rw-r----- 297
   $ ln pic.png also.png && qxtex render preset:wood -o pic.png --size 16 -q --format bmp && stat -c '%h %s' pic.png && cmp pic.png also.png
   2 822
 
@@ -35,6 +35,13 @@ system's.
   $ qxtex render preset:marble -o full --format png --size 600 -q
   ! qxtex: full: cannot write PNG: No space left on device
   [1]
+  $ qxtex render preset:marble -o full --format exr --size 16 -q
+  ! qxtex: full: cannot write EXR: No space left on device
+  [1]
+  $ qxtex render preset:marble -o full --format exr --size 600 -q
+  ! qxtex: full: cannot write EXR: No space left on device
+  [1]
+  $ mkfifo pipe.exr && { timeout 60 cat pipe.exr > got.exr & } && qxtex render preset:wood -o pipe.exr --size 16 -q && wait && qxtex render preset:wood -o want.exr --size 16 -q && cmp got.exr want.exr
 
 A failed save leaves the old file and no temporary behind (a write beyond
 the file-size limit fails like one to a full disk).
@@ -47,6 +54,11 @@ the file-size limit fails like one to a full disk).
   ! qxtex: big.png: cannot write PNG: File too large
   [1]
   $ cmp big.png old.png && rm old.png
+  $ qxtex render preset:marble -o big.exr --size 8 -q && cp big.exr old.exr
+  $ (ulimit -f 64; qxtex render preset:marble -o big.exr --size 1024 -q)
+  ! qxtex: big.exr: cannot write EXR: File too large
+  [1]
+  $ cmp big.exr old.exr && rm old.exr
   $ qxtex render preset:wood -o a.nxo/x.png
   ! qxtex: a.nxo/x.png: cannot create: Not a directory
   [1]
@@ -56,17 +68,21 @@ the file-size limit fails like one to a full disk).
   $ cmp a.nxo hard.nxo && ls -A
   a.nxo
   also.png
+  big.exr
   big.png
   full
   got.bmp
+  got.exr
   got.png
   hard.nxo
   link.nxo
   null
   pic.png
   pipe.bmp
+  pipe.exr
   pipe.png
   want.bmp
+  want.exr
 
 Standard output that cannot be written is a failure.
 

@@ -27,22 +27,62 @@ threads; --depth 16 writes a 16-bit PNG from the floating-point drawing.
   $ qxtex render preset:gradient -o d.png --size 16x8 --depth 16 && od -A n -t u1 -j 16 -N 10 d.png
      0   0   0  16   0   0   0   8  16   2
 
+A PNG colour picture says its values are sRGB: the sRGB chunk (perceptual) and
+its gAMA follow the header, at both depths.
+
+  $ for f in m.png d.png; do od -A n -t x1 -j 33 -N 29 $f; done
+   00 00 00 01 73 52 47 42 00 ae ce 1c e9 00 00 00
+   04 67 41 4d 41 00 00 b1 8f 0b fc 61 05
+   00 00 00 01 73 52 47 42 00 ae ce 1c e9 00 00 00
+   04 67 41 4d 41 00 00 b1 8f 0b fc 61 05
+
+An EXR picture holds linear light in half (the default) or float channels,
+drawn and written band by band; OpenEXR's exrheader reads it.
+
+  $ qxtex render preset:marble -o e.exr --size 40x30 && exrheader e.exr | grep -E 'chann|bit|compression|dataWindow|white'
+  channels (type chlist):
+      A, 16-bit floating-point, sampling 1 1
+      B, 16-bit floating-point, sampling 1 1
+      G, 16-bit floating-point, sampling 1 1
+      R, 16-bit floating-point, sampling 1 1
+      white (0.3127 0.329)
+  compression (type compression): zip, multi-scanline blocks
+  dataWindow (type box2i): (0 0) - (39 29)
+  $ qxtex render preset:marble -o f.EXR --size 40x30 --depth 32 --threads 1 && exrheader f.EXR | grep -c '32-bit floating-point'
+  4
+  $ qxtex render preset:marble -o e1.exr --size 40x300 --threads 1 && qxtex render preset:marble -o e3.exr --size 40x300 --threads 3 && cmp e1.exr e3.exr && echo an EXR is the same bytes on any number of threads
+  an EXR is the same bytes on any number of threads
+  $ qxtex render preset:marble -o x.pic --format exr --size 8 && exrheader x.pic | grep -c R,
+  1
+
 Failures leave no picture behind; an interrupted drawing stops at once.
 
   $ qxtex render preset:marble -o m.jpg
-  ! qxtex: m.jpg: cannot tell the picture format from the name; use .png or .bmp, or --format
+  ! qxtex: m.jpg: cannot tell the picture format from the name; use .png, .bmp or .exr, or --format
   [1]
   $ qxtex render preset:marble -o m.png --format gif
-  ! qxtex render: --format: 'gif' is not png or bmp
+  ! qxtex render: --format: 'gif' is not png, bmp or exr
   [2]
   $ qxtex render preset:marble -o - --format bmp
   ! qxtex render: a BMP file cannot be written to standard output; give -o FILE.bmp
   [2]
   $ qxtex render preset:marble -o m16.bmp --depth 16
-  ! qxtex render: --depth 16: only PNG pictures have 16 bits per channel
+  ! qxtex render: --depth 16: a BMP picture has 8 bits per channel
   [2]
   $ qxtex render preset:marble -o m12.png --depth 12
-  ! qxtex render: --depth: must be 8 or 16
+  ! qxtex render: --depth: must be 8, 16 or 32
+  [2]
+  $ qxtex render preset:marble -o m8.exr --depth 8
+  ! qxtex render: --depth 8: an EXR picture has 16 (half) or 32 (float) bits per channel
+  [2]
+  $ qxtex render preset:marble -o m32.png --depth 32
+  ! qxtex render: --depth 32: a PNG picture has 8 or 16 bits per channel; 32 is for EXR (float)
+  [2]
+  $ qxtex render preset:marble -o ms.exr --strips 4
+  ! qxtex render: an EXR picture and --strips cannot be combined: strips are drawn in 8 bits
+  [2]
+  $ qxtex render preset:marble -o - --format exr
+  ! qxtex render: an EXR file cannot be written to standard output (its table of line offsets is written last, at its start); give -o FILE.exr
   [2]
   $ qxtex render preset:marble -o ms.png --threads 2 --strips 4
   ! qxtex render: --threads and --strips cannot be combined: strips are drawn on one thread
@@ -76,6 +116,10 @@ Failures leave no picture behind; an interrupted drawing stops at once.
   b.png
   c.png
   d.png
+  e.exr
+  e1.exr
+  e3.exr
+  f.EXR
   m.bmp
   m.png
   s.bmp
@@ -87,3 +131,4 @@ Failures leave no picture behind; an interrupted drawing stops at once.
   u1.png
   u3.png
   w.bmp
+  x.pic
