@@ -794,7 +794,7 @@ QX_API int16_t QXE_DrawTextureFloat(QX_Texture *texture, QX_PixMap *map, int16_t
    QXE_MAP_HEIGHT  1 value: the surface's height, 1 on its top face, lowered
                    as the geometry lowers the surface in units of the bevel's
                    width down to 0, times the Bump Map picture's brightness
-                   when the bump layer reads one.
+                   when the bump layer reads one; 0 where there is no surface.
    Samples are QXE_SAMPLES_UINT8, QXE_SAMPLES_UINT16 or QXE_SAMPLES_FLOAT. In
    integer samples the lit map's r, g, b are cut as the pixel map cuts them
    (the integer part of value x 255); every other value is clamped to 0..1

@@ -28,7 +28,7 @@ PixelValues valuesOf(const Rgba &lit, const SampleMaps &m) {
            {m.albedo.r, m.albedo.g, m.albedo.b, m.albedo.a},
            {alpha, 0.0, 0.0, 0.0},
            {m.normal.x, -m.normal.y, m.normal.z, 0.0},
-           {m.height, 0.0, 0.0, 0.0}}};
+           {m.inside ? m.height : 0.0, 0.0, 0.0, 0.0}}};
 }
 
 // The integer sample of a value: colour values of the lit map as the pixel

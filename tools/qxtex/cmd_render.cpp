@@ -24,10 +24,35 @@ struct RenderOptions {
   std::optional<int> depth;  // bits per channel; by default the format's
   std::optional<int> strips; // rows of each strip, when drawn in strips
   std::optional<std::string> seed;
+  std::string maps; // albedo,normal,...
+  bool alpha = false;
   bool threadsGiven = false;
   bool quiet = false, timing = false;
   SharedOptions shared;
 };
+
+// The maps of --maps: names from albedo, alpha, normal and height, comma
+// separated, each once.
+PictureMaps parseMaps(const std::string &list, bool alpha) {
+  PictureMaps out;
+  out.alpha = alpha;
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t comma = list.find(',', at);
+    if (comma == std::string::npos) comma = list.size();
+    const std::string name = list.substr(at, comma - at);
+    const int map = mapOfName(name);
+    if (map < 0)
+      throw UsageError("--maps: '" + name +
+                       "' is not a map; choose from albedo, alpha, normal, "
+                       "height");
+    for (int m : out.maps)
+      if (m == map) throw UsageError("--maps: " + name + " is named twice");
+    out.maps.push_back(map);
+    at = comma + 1;
+  }
+  return out;
+}
 
 std::string baseName(const std::string &path) {
   size_t slash = path.rfind('/');
@@ -66,13 +91,21 @@ void runRender(const RenderOptions &o) {
     throw UsageError("--depth " + std::to_string(depth) +
                      " and --strips cannot be combined: strips are drawn in 8 bits");
 
+  const PictureMaps maps = parseMaps(o.maps, o.alpha);
+  if ((maps.alpha || !maps.maps.empty()) && o.strips)
+    throw UsageError("--maps and --alpha cannot be combined with --strips: strips are drawn "
+                     "without maps");
+  if ((maps.alpha || !maps.maps.empty()) && format == PictureFormat::Bmp)
+    throw UsageError("a BMP picture holds only the lit colour; write maps and alpha as PNG or EXR");
   refuseOutputOverInput(o.input, o.output);
+  for (int m : maps.maps) refuseOutputOverInput(o.input, mapPath(o.output, m));
   std::optional<uint64_t> seed;
   if (o.seed) seed = parseSeed(*o.seed, "--seed");
   TexturePtr texture = loadInput(o.input, o.shared, seed);
   installInterruptHandler();
   ProgressBar bar(baseName(o.output), ProgressBar::wanted(o.quiet));
-  PictureTimes times = drawPicture(texture.get(), request, o.output, format, depth, bar, o.input);
+  PictureTimes times =
+      drawPicture(texture.get(), request, o.output, format, depth, bar, o.input, maps);
   bar.complete();
   if (o.timing) {
     double draw = times.total - times.writing;
@@ -106,6 +139,11 @@ void addRenderCommand(CLI::App &app) {
   cmd->add_option("--format", o->format, "png, bmp or exr (default: from the output's extension)");
   cmd->add_option("--seed", o->seed,
                   "draw the texture moved by seed N (0: as it is; replaces a recipe's \"seed\")");
+  cmd->add_option("--maps", o->maps,
+                  "also write material maps beside the picture, e.g. albedo,normal,height,alpha "
+                  "(OUT-albedo.png, ...)");
+  cmd->add_flag("--alpha", o->alpha,
+                "write the picture with an alpha channel: the surface's coverage times opacity");
   cmd->add_flag("-q,--quiet", o->quiet, "no progress bar");
   cmd->add_flag("--timing", o->timing, "report drawing and writing times on standard error");
   addSharedOptions(cmd, o->shared);

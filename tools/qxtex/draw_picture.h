@@ -10,6 +10,7 @@
 #include "qx32100.h"
 
 #include <string>
+#include <vector>
 
 namespace qxtex {
 
@@ -18,12 +19,27 @@ struct PictureTimes {
   double total = 0, writing = 0;
 };
 
+// The material maps a command writes beside the lit picture, and whether the
+// lit picture carries the alpha map.
+struct PictureMaps {
+  std::vector<int> maps; // QXE_MAP_ALBEDO ... QXE_MAP_HEIGHT, each once
+  bool alpha = false;
+};
+
+// The names of the maps as the command line gives them, by QXE_MAP_*.
+const char *mapName(int map);
+// The map of a name; -1 for none.
+int mapOfName(const std::string &name);
+// The file of a map beside the lit picture's: OUT-albedo.png for OUT.png.
+std::string mapPath(const std::string &path, int map);
+
 // Draws texture into the picture file path (- for standard output) in format
-// at depth bits per channel (checked by the caller).
+// at depth bits per channel (checked by the caller), with the maps asked for
+// in files beside it.
 // The bar follows the drawing and the writing; completing it is the caller's.
 // Throws a ToolError naming origin or path, or Interrupted.
 PictureTimes drawPicture(QX_Texture *texture, const RenderRequest &request, const std::string &path,
                          PictureFormat format, int depth, ProgressBar &bar,
-                         const std::string &origin);
+                         const std::string &origin, const PictureMaps &maps = {});
 
 } // namespace qxtex

@@ -27,9 +27,30 @@ int defaultDepth(PictureFormat format) {
   return format == PictureFormat::Exr ? 16 : 8;
 }
 
+namespace {
+
+constexpr int kChannels[QXE_MAP_COUNT] = {4, 4, 1, 3, 1};
+
+// The channels of a PNG of the map: grey, RGB or RGBA.
+int pngChannels(int map, bool alpha) {
+  if (map == QXE_MAP_LIT) return alpha ? 4 : 3;
+  return kChannels[map];
+}
+
+// Whether the map's values are colours, said to be sRGB in a PNG and taken
+// to linear light in an EXR; the others are data.
+bool colourMap(int map) {
+  return map == QXE_MAP_LIT || map == QXE_MAP_ALBEDO;
+}
+
+} // namespace
+
 PictureFile::PictureFile(const std::string &path, PictureFormat format, int width, int height,
-                         int depth, int threads)
-    : path_(path), width_(width), depth_(depth) {
+                         int depth, int threads, int map, bool alpha, bool banded)
+    : path_(path), width_(width), depth_(depth), map_(map), alpha_(alpha),
+      banded_(banded || alpha || map != QXE_MAP_LIT) {
+  if (format == PictureFormat::Bmp && banded_)
+    throw UsageError("a BMP picture holds only the lit colour; write maps and alpha as PNG or EXR");
   FILE *out = stdout;
   std::string origin = path == "-" ? "standard output" : path;
   if (path == "-") {
@@ -48,10 +69,14 @@ PictureFile::PictureFile(const std::string &path, PictureFormat format, int widt
     out = file_->stream();
   }
   if (format == PictureFormat::Png) {
-    png_.emplace(out, width, height, origin, depth, threads);
-    if (depth == 16) row16_.resize(3 * static_cast<size_t>(width));
+    const int channels = pngChannels(map, alpha);
+    const PngLayout layout = banded_ ? PngLayout(depth, channels, false) : PngLayout(depth);
+    png_.emplace(out, width, height, origin, layout, threads, colourMap(map));
+    row16_.resize(static_cast<size_t>(channels) * width);
+    row8_.resize(static_cast<size_t>(channels) * width);
   } else if (format == PictureFormat::Exr) {
-    exr_.emplace(out, width, height, origin, depth, threads);
+    exr_.emplace(out, width, height, origin, depth, threads, colourMap(map));
+    rgba_.resize(4 * static_cast<size_t>(width));
   } else {
     bmp_.emplace(out, width, height, origin);
   }
@@ -59,7 +84,9 @@ PictureFile::PictureFile(const std::string &path, PictureFormat format, int widt
 
 int32_t PictureFile::bandSamples() const {
   // The lit map's float values are those the 16-bit samples are made from.
-  return exr_ || depth_ == 16 ? QXE_SAMPLES_FLOAT : 0;
+  if (exr_ || (map_ == QXE_MAP_LIT && depth_ == 16)) return QXE_SAMPLES_FLOAT;
+  if (!banded_) return 0;
+  return depth_ == 16 ? QXE_SAMPLES_UINT16 : QXE_SAMPLES_UINT8;
 }
 
 void PictureFile::writeRow(const unsigned char *bgr) {
@@ -72,19 +99,49 @@ void PictureFile::writeRow(const unsigned char *bgr) {
 }
 
 void PictureFile::writeBand(const MapBand &band) {
-  const auto *values = static_cast<const float *>(band.pixels[map()]);
-  if (!values) fail(path_, "internal error: the band holds no values of the picture's map");
-  const int64_t rowFloats = band.rowBytes[map()] / static_cast<int64_t>(sizeof(float));
+  const auto *bytes = static_cast<const unsigned char *>(band.pixels[map_]);
+  if (!bytes) fail(path_, "internal error: the band holds no values of the picture's map");
+  const int64_t rowBytes = band.rowBytes[map_];
+  const int in = kChannels[map_];
   if (exr_) {
-    exr_->writeBand(values, rowFloats, band.rows);
+    if (in == 4) {
+      exr_->writeBand(reinterpret_cast<const float *>(bytes), rowBytes / 4, band.rows);
+      return;
+    }
+    for (int32_t y = 0; y < band.rows; ++y) {
+      const auto *p = reinterpret_cast<const float *>(bytes + y * rowBytes);
+      for (int x = 0; x < width_; ++x) {
+        float *q = &rgba_[4 * static_cast<size_t>(x)];
+        for (int c = 0; c < 3; ++c) q[c] = in == 1 ? p[x] : p[3 * x + c];
+        q[3] = 1.0f;
+      }
+      exr_->writeBand(rgba_.data(), 4 * int64_t{width_}, 1);
+    }
     return;
   }
-  if (!png_ || depth_ != 16) fail(path_, "internal error: an 8-bit picture takes rows");
+  if (!png_) fail(path_, "internal error: a BMP takes rows");
+  const int out = pngChannels(map_, alpha_);
   for (int32_t y = 0; y < band.rows; ++y) {
-    const float *p = values + y * rowFloats;
-    for (int x = 0; x < width_; ++x)
-      for (int c = 0; c < 3; ++c) row16_[3 * x + c] = channelTo16(p[4 * x + c]);
-    png_->writeRow16(row16_.data());
+    const unsigned char *row = bytes + y * rowBytes;
+    if (map_ == QXE_MAP_LIT && depth_ == 16) {
+      // The lit picture at 16 bits: from its float values, as before maps.
+      const auto *p = reinterpret_cast<const float *>(row);
+      for (int x = 0; x < width_; ++x)
+        for (int c = 0; c < out; ++c) row16_[out * x + c] = channelTo16(p[4 * x + c]);
+      png_->writeRow16(row16_.data());
+    } else if (out == in) {
+      png_->writeSamples(row);
+    } else if (depth_ == 16) {
+      // The lit map without its alpha.
+      const auto *p = reinterpret_cast<const uint16_t *>(row);
+      for (int x = 0; x < width_; ++x)
+        for (int c = 0; c < out; ++c) row16_[out * x + c] = p[in * x + c];
+      png_->writeSamples(row16_.data());
+    } else {
+      for (int x = 0; x < width_; ++x)
+        for (int c = 0; c < out; ++c) row8_[out * x + c] = row[in * x + c];
+      png_->writeSamples(row8_.data());
+    }
   }
 }
 

@@ -35,11 +35,19 @@ public:
   // and EXR (16: half, 32: float) take the bands of the lit map through
   // writeBand. A PNG or EXR is encoded on `threads` threads (0: one per
   // core).
+  //
+  // A file of another map (QXE_MAP_*) takes it in bands: a PNG of the albedo
+  // as RGBA, of the normal as RGB, of the alpha and the height as grey, at 8
+  // or 16 bits, the data maps without a colour tag; an EXR of any as RGBA
+  // floats (grey in R, G and B; A 1 where the map has none), the data maps
+  // as they are. `alpha` makes a PNG of the lit picture RGBA with the alpha
+  // map; `banded` makes an 8-bit lit picture take bands too (when the drawing
+  // draws maps, there are no rows).
   PictureFile(const std::string &path, PictureFormat format, int width, int height, int depth = 8,
-              int threads = 0);
+              int threads = 0, int map = QXE_MAP_LIT, bool alpha = false, bool banded = false);
   // The map (QXE_MAP_*) the file holds and the samples (QXE_SAMPLES_*) it
   // takes of it from a drawing of maps; 0 when it takes the pixel map's rows.
-  int map() const { return QXE_MAP_LIT; }
+  int map() const { return map_; }
   int32_t bandSamples() const;
   void writeRow(const unsigned char *bgr);
   void writeBand(const MapBand &band);
@@ -52,8 +60,12 @@ private:
   std::optional<BmpWriter> bmp_;
   std::optional<ExrWriter> exr_;
   std::vector<uint16_t> row16_; // a 16-bit PNG row on its way to the writer
+  std::vector<unsigned char> row8_;
+  std::vector<float> rgba_; // an EXR row of a map on its way to the writer
   std::string path_;
   int width_, depth_;
+  int map_;
+  bool alpha_, banded_;
 };
 
 } // namespace qxtex

@@ -19,7 +19,7 @@ constexpr int kBandsPerThread = 2;
 
 } // namespace
 
-PngBandPool::PngBandPool(int width, int depth, int threads, int bands) {
+PngBandPool::PngBandPool(int width, PngLayout depth, int threads, int bands) {
   int wanted = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
   wanted = std::clamp(std::min(wanted, bands), 1, kMaxThreads);
   const int rows = pngBandRows(width, depth);

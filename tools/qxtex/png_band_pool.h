@@ -21,7 +21,7 @@ public:
   // more than there are bands; with one, the bands are encoded on the calling
   // thread as they are handed over. Throws std::bad_alloc when memory runs
   // out; makes do with the threads it could start.
-  PngBandPool(int width, int depth, int threads, int bands);
+  PngBandPool(int width, PngLayout layout, int threads, int bands);
   // Stops the threads once the band each one encodes is done.
   ~PngBandPool();
   PngBandPool(const PngBandPool &) = delete;

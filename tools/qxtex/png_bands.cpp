@@ -22,16 +22,16 @@ constexpr unsigned char kIdat[4] = {'I', 'D', 'A', 'T'};
 
 } // namespace
 
-size_t pngSourceRowBytes(int width, int depth) {
-  return static_cast<size_t>(width) * (depth == 16 ? 6 : 3);
+size_t pngSourceRowBytes(int width, PngLayout layout) {
+  return static_cast<size_t>(width) * layout.pixelBytes();
 }
 
-size_t pngFilteredRowBytes(int width, int depth) {
-  return 1 + pngSourceRowBytes(width, depth);
+size_t pngFilteredRowBytes(int width, PngLayout layout) {
+  return 1 + pngSourceRowBytes(width, layout);
 }
 
-int pngBandRows(int width, int depth) {
-  size_t row = pngFilteredRowBytes(width, depth);
+int pngBandRows(int width, PngLayout layout) {
+  size_t row = pngFilteredRowBytes(width, layout);
   return static_cast<int>(std::max<size_t>(1, (kBandBytes + row - 1) / row));
 }
 
@@ -52,10 +52,10 @@ void pngZlibHeader(unsigned char out[2]) {
   out[1] = static_cast<unsigned char>(flg);
 }
 
-PngBandCoder::PngBandCoder(int width, int depth)
-    : width_(width), depth_(depth), sourceRowBytes_(pngSourceRowBytes(width, depth)),
-      filteredRowBytes_(pngFilteredRowBytes(width, depth)),
-      filtered_(filteredRowBytes_ * static_cast<size_t>(pngBandRows(width, depth))),
+PngBandCoder::PngBandCoder(int width, PngLayout layout)
+    : width_(width), layout_(layout), sourceRowBytes_(pngSourceRowBytes(width, layout)),
+      filteredRowBytes_(pngFilteredRowBytes(width, layout)),
+      filtered_(filteredRowBytes_ * static_cast<size_t>(pngBandRows(width, layout))),
       zeros_(sourceRowBytes_, 0) {
   // Raw deflate (negative window bits): the writer puts the one zlib header
   // and trailer around the joined bands.
@@ -75,7 +75,10 @@ void PngBandCoder::filter(const PngBand &band) {
   unsigned char *out = filtered_.data();
   for (int r = 0; r < band.count; ++r) {
     *out++ = band.first && r == 0 ? 0 : 2;
-    if (depth_ == 8) {
+    if (layout_.depth == 8 && !layout_.bgr) {
+      for (size_t i = 0; i < sourceRowBytes_; ++i)
+        out[i] = static_cast<unsigned char>(row[i] - above[i]);
+    } else if (layout_.depth == 8) {
       // Blue, green, red in; red, green, blue out.
       for (int x = 0; x < width_; ++x) {
         const unsigned char *p = row + 3 * x, *q = above + 3 * x;
@@ -85,7 +88,7 @@ void PngBandCoder::filter(const PngBand &band) {
       }
     } else {
       // 16-bit samples, most significant byte first.
-      for (int i = 0; i < 3 * width_; ++i) {
+      for (int i = 0; i < layout_.channels * width_; ++i) {
         uint16_t s, a;
         std::memcpy(&s, row + 2 * i, 2);
         std::memcpy(&a, above + 2 * i, 2);

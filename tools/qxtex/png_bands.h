@@ -22,11 +22,26 @@
 
 namespace qxtex {
 
-// The rows of each band of a picture width pixels wide at depth 8 or 16.
-int pngBandRows(int width, int depth);
+// The samples of a PNG's pixels and how its source rows hold them: depth 8 or
+// 16 bits, 1 (grey), 3 (RGB) or 4 (RGBA) channels; 8-bit RGB rows may come in
+// the library's DIB order (blue, green, red), all others come in the PNG's
+// order (16-bit samples in the machine's byte order). A depth alone is the
+// picture's RGB, 8-bit from the DIB.
+struct PngLayout {
+  int depth = 8, channels = 3;
+  bool bgr = true;
+  PngLayout(int d = 8) : depth(d), bgr(d == 8) {}
+  PngLayout(int d, int c, bool fromDib) : depth(d), channels(c), bgr(fromDib) {}
+  // The PNG colour type: grey, RGB or RGBA.
+  int colourType() const { return channels == 1 ? 0 : channels == 4 ? 6 : 2; }
+  size_t pixelBytes() const { return static_cast<size_t>(channels) * (depth / 8); }
+};
+
+// The rows of each band of a picture width pixels wide.
+int pngBandRows(int width, PngLayout layout);
 
 // The bytes of one filtered row: the filter type and the samples.
-size_t pngFilteredRowBytes(int width, int depth);
+size_t pngFilteredRowBytes(int width, PngLayout layout);
 
 // The rows of one band on their way to deflated data.
 struct PngBand {
@@ -55,7 +70,7 @@ struct PngBand {
 class PngBandCoder {
 public:
   // Throws std::bad_alloc when memory runs out.
-  PngBandCoder(int width, int depth);
+  PngBandCoder(int width, PngLayout layout);
   ~PngBandCoder();
   PngBandCoder(const PngBandCoder &) = delete;
   PngBandCoder &operator=(const PngBandCoder &) = delete;
@@ -67,15 +82,16 @@ public:
 private:
   void filter(const PngBand &band);
 
-  int width_, depth_;
+  int width_;
+  PngLayout layout_;
   size_t sourceRowBytes_, filteredRowBytes_;
   z_stream stream_{};
   std::vector<unsigned char> filtered_;
   std::vector<unsigned char> zeros_; // the row above the picture's first
 };
 
-// The byte count of a source row: 3 bytes a pixel at depth 8, 6 at 16.
-size_t pngSourceRowBytes(int width, int depth);
+// The byte count of a source row.
+size_t pngSourceRowBytes(int width, PngLayout layout);
 
 // The room a band's deflated data can need at most.
 size_t pngDeflatedBound(size_t filteredBytes);

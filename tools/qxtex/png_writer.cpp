@@ -13,7 +13,6 @@ namespace qxtex {
 namespace {
 
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-constexpr int kColorTypeRgb = 2;
 // 1 / 2.2 in units of 1 / 100000, the value that goes with an sRGB chunk.
 constexpr uint32_t kSrgbGamma = 45455;
 
@@ -23,14 +22,14 @@ void put32(unsigned char *at, uint32_t v) {
 
 } // namespace
 
-PngWriter::PngWriter(FILE *out, int width, int height, std::string origin, int depth, int threads,
-                     bool colour)
-    : out_(out), width_(width), height_(height), depth_(depth),
-      bandRows_(pngBandRows(width, depth)), rowBytes_(pngSourceRowBytes(width, depth)),
+PngWriter::PngWriter(FILE *out, int width, int height, std::string origin, PngLayout layout,
+                     int threads, bool colour)
+    : out_(out), width_(width), height_(height), layout_(layout),
+      bandRows_(pngBandRows(width, layout)), rowBytes_(pngSourceRowBytes(width, layout)),
       origin_(std::move(origin)) {
   const int bands = (height + bandRows_ - 1) / bandRows_;
   try {
-    pool_ = std::make_unique<PngBandPool>(width, depth, threads, bands);
+    pool_ = std::make_unique<PngBandPool>(width, layout, threads, bands);
   } catch (const std::bad_alloc &) {
     fail(origin_, "out of memory for the PNG writer");
   }
@@ -38,8 +37,8 @@ PngWriter::PngWriter(FILE *out, int width, int height, std::string origin, int d
   unsigned char header[13] = {};
   put32(header, static_cast<uint32_t>(width));
   put32(header + 4, static_cast<uint32_t>(height));
-  header[8] = static_cast<unsigned char>(depth);
-  header[9] = kColorTypeRgb;
+  header[8] = static_cast<unsigned char>(layout.depth);
+  header[9] = static_cast<unsigned char>(layout.colourType());
   // Compression, filter method and interlace 0: deflate, the five filters,
   // rows in order.
   putChunk("IHDR", header, sizeof header);
@@ -64,6 +63,10 @@ void PngWriter::writeRow(const unsigned char *bgr) {
 
 void PngWriter::writeRow16(const uint16_t *rgb) {
   addRow(rgb);
+}
+
+void PngWriter::writeSamples(const void *row) {
+  addRow(row);
 }
 
 void PngWriter::addRow(const void *row) {

@@ -8,6 +8,8 @@
 // alone, never on the threads.
 #pragma once
 
+#include "png_bands.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -24,8 +26,8 @@ public:
   // the file in errors. A colour picture says its values are sRGB; a data
   // map (colour false: normals, heights, alpha) carries no colour chunk, so
   // that no reader transforms its values. Throws a ToolError.
-  PngWriter(FILE *out, int width, int height, std::string origin, int depth = 8, int threads = 0,
-            bool colour = true);
+  PngWriter(FILE *out, int width, int height, std::string origin, PngLayout layout = 8,
+            int threads = 0, bool colour = true);
   // A writer not finished stops its threads and leaves the file incomplete.
   ~PngWriter();
   PngWriter(const PngWriter &) = delete;
@@ -35,6 +37,8 @@ public:
   void writeRow(const unsigned char *bgr);
   // The next row of a 16-bit PNG: width pixels of red, green, blue.
   void writeRow16(const uint16_t *rgb);
+  // The next row in the layout's order, for a layout not from the DIB.
+  void writeSamples(const void *row);
   // Ends the PNG after the last row; the bytes still buffered in out are the
   // caller's to flush.
   void finish();
@@ -51,7 +55,8 @@ private:
   [[noreturn]] void writeFailed();
 
   FILE *out_;
-  int width_, height_, depth_;
+  int width_, height_;
+  PngLayout layout_;
   int bandRows_, rowsIn_ = 0, rowsInBand_ = 0;
   size_t rowBytes_;
   std::string origin_;

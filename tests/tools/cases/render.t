@@ -132,3 +132,34 @@ Failures leave no picture behind; an interrupted drawing stops at once.
   u3.png
   w.bmp
   x.pic
+
+Material maps go beside the picture, OUT-albedo.png and so on, drawn in the
+same pass (the lit picture keeps its bytes); --alpha gives the lit picture the
+alpha map, so the Frame's centre is clear instead of black.
+
+  $ qxtex render preset:framed-picture -o fp.png --size 40x30 && qxtex render preset:framed-picture -o fm.png --size 40x30 --maps albedo,normal,height,alpha && cmp fp.png fm.png && ls fm*
+  fm-albedo.png
+  fm-alpha.png
+  fm-height.png
+  fm-normal.png
+  fm.png
+  $ qxtex render preset:framed-picture -o fa.png --size 40x30 --alpha && od -A n -t u1 -j 24 -N 2 fa.png
+     8   6
+  $ qxtex render preset:marble -o me.exr --size 16 --maps normal,height && exrheader me-height.exr | grep -c chromaticities
+  0
+  [1]
+  $ qxtex render preset:marble -o x.png --maps albedo,bump
+  ! qxtex render: --maps: 'bump' is not a map; choose from albedo, alpha, normal, height
+  [2]
+  $ qxtex render preset:marble -o x.png --maps normal,normal
+  ! qxtex render: --maps: normal is named twice
+  [2]
+  $ qxtex render preset:marble -o x.bmp --alpha
+  ! qxtex render: a BMP picture holds only the lit colour; write maps and alpha as PNG or EXR
+  [2]
+  $ qxtex render preset:marble -o - --maps normal | wc -c
+  0
+  ! qxtex render: maps are written beside the picture's file; give -o FILE, not standard output
+  $ qxtex render preset:marble -o x.png --maps normal --strips 8
+  ! qxtex render: --maps and --alpha cannot be combined with --strips: strips are drawn without maps
+  [2]
