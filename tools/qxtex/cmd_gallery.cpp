@@ -4,6 +4,7 @@
 
 #include "attr_catalog.h"
 #include "commands.h"
+#include "draw_picture.h"
 #include "errors.h"
 #include "output_file.h"
 #include "param_groups.h"
@@ -27,7 +28,8 @@ namespace {
 struct Entry {
   std::string file, title, note, command;
   const ParamGroup *params = nullptr;
-  TexturePtr texture;
+  TexturePtr texture; // null: a map that the entry before it writes
+  bool maps = false;  // also writes every material map beside file, and its alpha
 };
 
 struct Section {
@@ -115,6 +117,24 @@ std::vector<Section> gallerySections() {
          paramGroupOf(ParamSubject::Lighting, kNoKind), fromRecipeText(recipe, file)});
   }
   sections.push_back(std::move(shapes));
+
+  // One material preset's maps side by side, drawn in one pass.
+  Section maps{"Material maps",
+               "A material's picture with its alpha and the maps drawn beside it in the same "
+               "pass: albedo (the colour before lighting), alpha (coverage), normal (tangent "
+               "space, OpenGL style) and height.",
+               {}};
+  for (const char *name : {"cellular-stone", "framed-picture"}) {
+    const std::string file = "maps-" + std::string(name) + ".png";
+    const std::string command = "qxtex render preset:" + std::string(name) + " -o " + file +
+                                " --alpha --maps albedo,alpha,normal,height";
+    maps.entries.push_back({file, name, "lit, with alpha", command, nullptr,
+                            loadInput("preset:" + std::string(name), SharedOptions{}), true});
+    for (int m = QXE_MAP_ALBEDO; m < QXE_MAP_COUNT; ++m)
+      maps.entries.push_back({mapPath(file, m), std::string(name) + " " + mapName(m),
+                              std::string(mapName(m)) + " map", command, nullptr, nullptr});
+  }
+  sections.push_back(std::move(maps));
   return sections;
 }
 
@@ -241,6 +261,14 @@ void addGalleryCommand(CLI::App &app) {
         bar.setLabel("gallery " + std::to_string(done) + "/" + std::to_string(total) + " " +
                      e.file);
         std::string path = o->dir + "/" + e.file;
+        if (!e.texture) continue;
+        if (e.maps) {
+          const PictureMaps all{{QXE_MAP_ALBEDO, QXE_MAP_ALPHA, QXE_MAP_NORMAL, QXE_MAP_HEIGHT},
+                                true};
+          drawPicture(e.texture.get(), request, path, PictureFormat::Png, 8, bar, path, all);
+          e.texture.reset();
+          continue;
+        }
         PictureFile picture(path, PictureFormat::Png, request.width, request.height);
         renderTexture(
             e.texture.get(), request, bar, [&](const unsigned char *row) { picture.writeRow(row); },
