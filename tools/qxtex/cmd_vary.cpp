@@ -38,6 +38,8 @@ struct VaryOptions {
   PlaceOptions place;
   std::vector<std::string> sets;
   bool force = false, quiet = false;
+  std::string maps;
+  bool alpha = false;
   SharedOptions shared;
 };
 
@@ -179,6 +181,9 @@ void runVary(const VaryOptions &o) {
   else
     throw UsageError("--format: '" + o.format + "' is not png or bmp");
   const char *pictureExt = format == PictureFormat::Png ? ".png" : ".bmp";
+  const PictureMaps maps = parseMaps(o.maps, o.alpha);
+  if ((maps.alpha || !maps.maps.empty()) && format == PictureFormat::Bmp)
+    throw UsageError("a BMP picture holds only the lit colour; write maps and alpha as PNG");
   int chosen = o.place.layer.has_value() + o.place.light.has_value() + o.place.bump +
                o.place.global + o.place.lighting;
   if (chosen && o.sets.empty())
@@ -210,6 +215,8 @@ void runVary(const VaryOptions &o) {
     for (int i = 1; i <= o.count; ++i) {
       names.push_back(dir + "/" + variationName(i) + ".nxo");
       names.push_back(dir + "/" + variationName(i) + pictureExt);
+      for (int m : maps.maps)
+        names.push_back(mapPath(dir + "/" + variationName(i) + pictureExt, m));
     }
     for (const std::string &name : names)
       if (exists(name))
@@ -248,13 +255,19 @@ void runVary(const VaryOptions &o) {
     ProgressBar bar(name + pictureExt + " (" + std::to_string(i) + "/" + std::to_string(o.count) +
                         ")",
                     ProgressBar::wanted(o.quiet));
-    drawPicture(variant.get(), request, picturePath, format, 8, bar, texturePath);
+    drawPicture(variant.get(), request, picturePath, format, 8, bar, texturePath, maps);
     bar.finish();
-    entries.push_back({{"index", i},
-                       {"seed", seed},
-                       {"settings", settings},
-                       {"texture", name + ".nxo"},
-                       {"picture", name + pictureExt}});
+    Json entry = {{"index", i},
+                  {"seed", seed},
+                  {"settings", settings},
+                  {"texture", name + ".nxo"},
+                  {"picture", name + pictureExt}};
+    if (!maps.maps.empty()) {
+      Json files = Json::object();
+      for (int m : maps.maps) files[mapName(m)] = mapPath(name + pictureExt, m);
+      entry["maps"] = files;
+    }
+    entries.push_back(entry);
   }
   checkInterrupt();
 
@@ -296,6 +309,9 @@ void addVaryCommand(CLI::App &app) {
   cmd->add_option("--format", o->format, "png or bmp")->capture_default_str();
   cmd->add_option("--threads", o->threads, "draw on N threads (default 0: one per core)")
       ->capture_default_str();
+  cmd->add_option("--maps", o->maps,
+                  "also write material maps beside each picture, e.g. albedo,normal,height,alpha");
+  cmd->add_flag("--alpha", o->alpha, "write each picture with an alpha channel");
   cmd->add_flag("--force", o->force, "replace the files of an earlier run in the directory");
   cmd->add_flag("-q,--quiet", o->quiet, "no progress bar");
   addSharedOptions(cmd, o->shared);

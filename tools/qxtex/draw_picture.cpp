@@ -23,6 +23,29 @@ int mapOfName(const std::string &name) {
   return -1;
 }
 
+// The maps of --maps: names from albedo, alpha, normal and height, comma
+// separated, each once.
+PictureMaps parseMaps(const std::string &list, bool alpha) {
+  PictureMaps out;
+  out.alpha = alpha;
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t comma = list.find(',', at);
+    if (comma == std::string::npos) comma = list.size();
+    const std::string name = list.substr(at, comma - at);
+    const int map = mapOfName(name);
+    if (map < 0)
+      throw UsageError("--maps: '" + name +
+                       "' is not a map; choose from albedo, alpha, normal, "
+                       "height");
+    for (int m : out.maps)
+      if (m == map) throw UsageError("--maps: " + name + " is named twice");
+    out.maps.push_back(map);
+    at = comma + 1;
+  }
+  return out;
+}
+
 std::string mapPath(const std::string &path, int map) {
   const size_t slash = path.rfind('/');
   const size_t dot = path.rfind('.');

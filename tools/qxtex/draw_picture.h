@@ -30,6 +30,9 @@ struct PictureMaps {
 const char *mapName(int map);
 // The map of a name; -1 for none.
 int mapOfName(const std::string &name);
+// The maps of --maps (albedo, alpha, normal and height, comma separated,
+// each once) and --alpha; throws a UsageError naming the choices.
+PictureMaps parseMaps(const std::string &list, bool alpha);
 // The file of a map beside the lit picture's: OUT-albedo.png for OUT.png.
 std::string mapPath(const std::string &path, int map);
 

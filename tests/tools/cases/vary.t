@@ -233,3 +233,10 @@ A value that set would warn about is warned about in each variation, and --stric
   ! qxtex: strict/variation-0001.nxo: layers[0].kind: colour kind 30 is not one of the library's kinds (0..26) (refused by --strict)
   [1]
   $ ls strict
+
+The material maps of every variation are written beside its picture and named
+in the manifest.
+
+  $ qxtex vary preset:cellular-stone --count 2 -o vm --size 16 --maps normal,height -q && ls vm | grep -c -- '-normal.png\|-height.png' && grep -c '"normal": "variation-000[12]-normal.png"' vm/manifest.json
+  4
+  2
