@@ -34,60 +34,68 @@ HWY_INLINE int32_t firstEqual(const double *d, size_t padded, double value, int3
   const D dd;
   const VD v = hn::Set(dd, value);
   for (size_t i = 0; i < padded; i += kLanes) {
-    auto hit = hn::Eq(hn::Load(dd, d + i), v);
-    if (skip >= static_cast<int32_t>(i) && skip < static_cast<int32_t>(i + kLanes)) {
-      alignas(64) double lanes[kLanes];
-      hn::Store(hn::Load(dd, d + i), dd, lanes);
-      for (size_t k = 0; k < kLanes; ++k)
-        if (static_cast<int32_t>(i + k) != skip && lanes[k] == value)
-          return static_cast<int32_t>(i + k);
-      continue;
+    const VD lanes = hn::Load(dd, d + i);
+    auto hit = hn::Eq(lanes, v);
+    const int32_t at = static_cast<int32_t>(i);
+    if (skip >= at && skip < at + static_cast<int32_t>(kLanes)) {
+      // Every lane but the skipped one.
+      const auto before = hn::FirstN(dd, static_cast<size_t>(skip - at));
+      const auto after = hn::Not(hn::FirstN(dd, static_cast<size_t>(skip - at) + 1));
+      hit = hn::And(hit, hn::Or(before, after));
     }
     const intptr_t k = hn::FindFirstTrue(dd, hit);
-    if (k >= 0) return static_cast<int32_t>(i + static_cast<size_t>(k));
+    if (k >= 0) return at + static_cast<int32_t>(k);
   }
   return -1;
 }
 
-HWY_INLINE double leastOf(const double *d, size_t padded) {
-  const D dd;
-  VD m = hn::Load(dd, d);
-  for (size_t i = kLanes; i < padded; i += kLanes) m = hn::Min(m, hn::Load(dd, d + i));
-  return hn::GetLane(hn::MinOfLanes(dd, m));
-}
-
-bool nearestTwo(const Point3 *points, int32_t count, double x, double y, double z, int32_t *first,
-                int32_t *second) {
+bool nearestTwo(const CellPoints &points, int32_t count, double x, double y, double z,
+                int32_t *first, int32_t *second) {
   const D dd;
   if (count < 2 || count > kCellNeighbours) return false;
   alignas(64) double d[kPadded];
   const size_t n = static_cast<size_t>(count);
   const size_t padded = (n + kLanes - 1) / kLanes * kLanes;
   const VD vx = hn::Set(dd, x), vy = hn::Set(dd, y), vz = hn::Set(dd, z);
+  const VD inf = hn::Set(dd, std::numeric_limits<double>::infinity());
   auto nan = hn::Or(hn::IsNaN(vx), hn::Or(hn::IsNaN(vy), hn::IsNaN(vz)));
+  // The distances, and the least of them lane by lane as they come.
+  VD least = inf;
   size_t i = 0;
   for (; i + kLanes <= n; i += kLanes) {
-    VD px, py, pz;
-    hn::LoadInterleaved3(dd, &points[i].x, px, py, pz);
-    const VD ex = hn::Sub(px, vx), ey = hn::Sub(py, vy), ez = hn::Sub(pz, vz);
+    const VD ex = hn::Sub(hn::LoadU(dd, points.x + i), vx);
+    const VD ey = hn::Sub(hn::LoadU(dd, points.y + i), vy);
+    const VD ez = hn::Sub(hn::LoadU(dd, points.z + i), vz);
     const VD s = hn::Add(hn::Add(hn::Mul(ex, ex), hn::Mul(ey, ey)), hn::Mul(ez, ez));
     nan = hn::Or(nan, hn::IsNaN(s));
+    least = hn::Min(least, s);
     hn::Store(s, dd, d + i);
   }
-  for (; i < n; ++i) {
-    const double ex = points[i].x - x, ey = points[i].y - y, ez = points[i].z - z;
-    d[i] = ex * ex + ey * ey + ez * ez;
-    if (d[i] != d[i]) return false;
-  }
   if (!hn::AllFalse(dd, nan)) return false;
-  for (; i < padded; ++i) d[i] = std::numeric_limits<double>::infinity();
-  const int32_t a = firstEqual(d, padded, leastOf(d, padded), -1);
+  if (i < n) {
+    for (; i < n; ++i) {
+      const double ex = points.x[i] - x, ey = points.y[i] - y, ez = points.z[i] - z;
+      d[i] = ex * ex + ey * ey + ez * ez;
+      if (d[i] != d[i]) return false;
+    }
+    for (; i < padded; ++i) d[i] = std::numeric_limits<double>::infinity();
+    least = hn::Min(least, hn::Load(dd, d + padded - kLanes));
+  }
+  const int32_t a = firstEqual(d, padded, hn::GetLane(hn::MinOfLanes(dd, least)), -1);
   if (a < 0) return false;
-  const double held = d[a];
-  d[a] = std::numeric_limits<double>::infinity();
-  const double least = leastOf(d, padded);
-  d[a] = held;
-  const int32_t b = firstEqual(d, padded, least, a);
+  // The least of the others: the vector that holds the nearest without it.
+  VD rest = inf;
+  for (size_t j = 0; j < padded; j += kLanes) {
+    VD v = hn::Load(dd, d + j);
+    const int32_t at = static_cast<int32_t>(j);
+    if (a >= at && a < at + static_cast<int32_t>(kLanes)) {
+      const auto before = hn::FirstN(dd, static_cast<size_t>(a - at));
+      const auto after = hn::Not(hn::FirstN(dd, static_cast<size_t>(a - at) + 1));
+      v = hn::IfThenElse(hn::Or(before, after), v, inf);
+    }
+    rest = hn::Min(rest, v);
+  }
+  const int32_t b = firstEqual(d, padded, hn::GetLane(hn::MinOfLanes(dd, rest)), a);
   if (b < 0 || b >= count) return false;
   *first = a;
   *second = b;

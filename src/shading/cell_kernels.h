@@ -15,7 +15,11 @@ namespace qx {
 // Finds, among count >= 2 points, the nearest (*first) and second-nearest
 // (*second) to (x, y, z). False when a distance is not a number: the scan of
 // cellNoise, whose comparisons such a distance fails, must then answer.
-using NearestTwoFn = bool (*)(const Point3 *points, int32_t count, double x, double y, double z,
+// The points by coordinate.
+struct CellPoints {
+  const double *x, *y, *z;
+};
+using NearestTwoFn = bool (*)(const CellPoints &points, int32_t count, double x, double y, double z,
                               int32_t *first, int32_t *second);
 
 // The search of target; null for kScalar and for a target the build has no

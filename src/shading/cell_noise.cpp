@@ -54,7 +54,9 @@ void rebuild(RandomState &random, CellList &list, const Corner &corner, int32_t 
       for (int dz = -2; dz <= 2; ++dz) {
         int edges = (dx == 2 || dx == -2) + (dy == 2 || dy == -2) + (dz == 2 || dz == -2);
         if (edges > 1) continue;
-        list.points[count++] = siteAt(random, {corner.x + dx, corner.y + dy, corner.z + dz}).point;
+        const Point3 p = siteAt(random, {corner.x + dx, corner.y + dy, corner.z + dz}).point;
+        list.xs[count] = p.x, list.ys[count] = p.y, list.zs[count] = p.z;
+        list.points[count++] = p;
       }
   list.count = count;
   list.hash = hash;
@@ -118,7 +120,7 @@ CellDistances cellNoise(CellCaches &caches, RandomState &random, int slot, doubl
 
   int32_t a = 0, b = 0;
   if (const NearestTwoFn nearestTwo = nearestTwoKernel(simdTarget()))
-    if (nearestTwo(p, cache.count, x, y, z, &a, &b)) {
+    if (nearestTwo({cache.xs, cache.ys, cache.zs}, cache.count, x, y, z, &a, &b)) {
       out.nearest = toward(p[a]), out.second = toward(p[b]);
       out.f1 = squared(out.nearest), out.f2 = squared(out.second);
       return out;

@@ -42,6 +42,8 @@ struct CellList {
   int32_t hash = -1; // -1 until first built: no cell has it
   int32_t count = 0; // points in the list
   Point3 points[kCellNeighbours]{};
+  // The same points by coordinate, for the vector search.
+  double xs[kCellNeighbours]{}, ys[kCellNeighbours]{}, zs[kCellNeighbours]{};
   CellCorner corner{};
   const int16_t *table = nullptr;
 };

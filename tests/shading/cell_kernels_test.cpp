@@ -90,6 +90,15 @@ std::vector<ListCase> cases() {
   return out;
 }
 
+// The points of a list by coordinate, as a cell list keeps them too.
+struct Coordinates {
+  std::vector<double> x, y, z;
+  explicit Coordinates(const std::vector<Point3> &p) {
+    for (const Point3 &q : p) x.push_back(q.x), y.push_back(q.y), z.push_back(q.z);
+  }
+  qx::CellPoints points() const { return {x.data(), y.data(), z.data()}; }
+};
+
 TEST(CellKernels, EveryTargetChoosesThePointsTheScanChooses) {
   for (SimdTarget target : vectorTargets()) {
     const qx::NearestTwoFn kernel = qx::nearestTwoKernel(target);
@@ -97,8 +106,8 @@ TEST(CellKernels, EveryTargetChoosesThePointsTheScanChooses) {
     for (const ListCase &c : cases()) {
       int32_t a = -1, b = -1, sa = -1, sb = -1;
       scan(c.points, c.query, &sa, &sb);
-      ASSERT_TRUE(kernel(c.points.data(), static_cast<int32_t>(c.points.size()), c.query.x,
-                         c.query.y, c.query.z, &a, &b))
+      ASSERT_TRUE(kernel(Coordinates(c.points).points(), static_cast<int32_t>(c.points.size()),
+                         c.query.x, c.query.y, c.query.z, &a, &b))
           << qx::simdTargetName(target) << " " << c.name;
       EXPECT_EQ(a, sa) << qx::simdTargetName(target) << " " << c.name << " n=" << c.points.size();
       EXPECT_EQ(b, sb) << qx::simdTargetName(target) << " " << c.name << " n=" << c.points.size();
@@ -109,12 +118,13 @@ TEST(CellKernels, EveryTargetChoosesThePointsTheScanChooses) {
 TEST(CellKernels, ADistanceThatIsNotANumberIsLeftToTheScan) {
   std::vector<Point3> p(81, Point3{1, 2, 3});
   p[5] = {kInf, 0, 0};
+  const Coordinates xyz(p);
   for (SimdTarget target : vectorTargets()) {
     int32_t a, b;
     // inf - inf at the query's infinite x.
-    EXPECT_FALSE(qx::nearestTwoKernel(target)(p.data(), 81, kInf, 0, 0, &a, &b))
+    EXPECT_FALSE(qx::nearestTwoKernel(target)(xyz.points(), 81, kInf, 0, 0, &a, &b))
         << qx::simdTargetName(target);
-    EXPECT_FALSE(qx::nearestTwoKernel(target)(p.data(), 81, std::nan(""), 0, 0, &a, &b))
+    EXPECT_FALSE(qx::nearestTwoKernel(target)(xyz.points(), 81, std::nan(""), 0, 0, &a, &b))
         << qx::simdTargetName(target);
   }
 }
