@@ -13,8 +13,6 @@
 #include "shading/bump_normal.h"
 #include "support/matrix.h"
 
-#include <initializer_list>
-
 namespace qx {
 namespace {
 
@@ -144,21 +142,7 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
   for (int i = 0; i < run.n; ++i) {
     inside[i] = startSample(texture, s, run, i);
     if (run.maps) run.maps[i].height = surfaceHeight(texture, s, run.z);
-    const TileFrame frame{s.originX, s.originY, s.column, s.row, s.width, s.height};
-    const Point3 p = s.shadingPoint;
-    if (tiled) {
-      // The shifted samples only record the bump's perturbation for the blend.
-      const Point3 n0 = s.normal;
-      for (int16_t pass : {TileShiftX, TileShiftY, TileShiftXY}) {
-        s.shadingPoint = setTilePass(context.tile, frame, p, pass);
-        s.normal = n0;
-        perturbNormal(texture, s, context);
-      }
-      s.shadingPoint = setTilePass(context.tile, frame, p, TileBlend);
-      s.normal = n0;
-    } else {
-      s.shadingPoint = setTilePass(context.tile, frame, p, TilePlain);
-    }
+    bumpPasses(texture, s, context);
     s.layerColor = run.colour[i];
     if (picture) bumpFromPicture(state->bumpPicture, texture, s, state->stripTop);
     if (bump) {

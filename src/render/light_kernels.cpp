@@ -152,25 +152,12 @@ const LightKernel kLightKernel = lightKernel;
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "support/simd_kernels.h"
+
 namespace qx {
 
 LightKernel lightKernel(SimdTarget target) {
-  switch (target) {
-#if HWY_TARGETS & HWY_SSE4
-  case SimdTarget::kSse4:
-    return N_SSE4::kLightKernel;
-#endif
-#if HWY_TARGETS & HWY_AVX2
-  case SimdTarget::kAvx2:
-    return N_AVX2::kLightKernel;
-#endif
-#if HWY_TARGETS & HWY_AVX3
-  case SimdTarget::kAvx512:
-    return N_AVX3::kLightKernel;
-#endif
-  default:
-    return nullptr;
-  }
+  return QX_SIMD_KERNEL(LightKernel, target, kLightKernel);
 }
 
 } // namespace qx

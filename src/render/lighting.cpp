@@ -52,8 +52,7 @@ void perturbNormal(const Texture *texture, SampleState &s, ShadingContext &conte
   shadeBump(texture, s, context);
 }
 
-void bumpSurface(const Texture *texture, SampleState &s, ShadingContext &context,
-                 const Rgba &colour) {
+void bumpPasses(const Texture *texture, SampleState &s, ShadingContext &context) {
   const Point3 p = s.shadingPoint;
   const TileFrame frame = tileFrame(s);
   if (tiled(texture)) {
@@ -70,6 +69,11 @@ void bumpSurface(const Texture *texture, SampleState &s, ShadingContext &context
   } else {
     s.shadingPoint = setTilePass(context.tile, frame, p, TilePlain);
   }
+}
+
+void bumpSurface(const Texture *texture, SampleState &s, ShadingContext &context,
+                 const Rgba &colour) {
+  bumpPasses(texture, s, context);
   s.layerColor = colour;
   const RenderState *state = s.renderState;
   if (state && state->bumpPicture && texture->bump.kind == kBumpMap)

@@ -64,6 +64,12 @@ void shadeSurface(const Texture *texture, SampleState &s, ShadingContext &contex
 // point taken into the bump layer's space. Kinds 0 and 6 have none.
 void perturbNormal(const Texture *texture, SampleState &s, ShadingContext &context);
 
+// The tiling passes of the bump: a tiled bump's three shifted samples record
+// their perturbations for the blend and the sample's normal is set back; the
+// pass of the sample itself is set (the blend, or plain when the bump does not
+// tile), its shading point the one the bump shader reads.
+void bumpPasses(const Texture *texture, SampleState &s, ShadingContext &context);
+
 // The normal of the bump and lighting step: the bump's tiling passes, the
 // Bump Map picture and the bump shader perturb the sample's normal; the
 // sample's layerColor becomes `colour`, the surface colour to light.

@@ -112,25 +112,12 @@ const NearestTwoFn kNearestTwo = nearestTwo;
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "support/simd_kernels.h"
+
 namespace qx {
 
 NearestTwoFn nearestTwoKernel(SimdTarget target) {
-  switch (target) {
-#if HWY_TARGETS & HWY_SSE4
-  case SimdTarget::kSse4:
-    return N_SSE4::kNearestTwo;
-#endif
-#if HWY_TARGETS & HWY_AVX2
-  case SimdTarget::kAvx2:
-    return N_AVX2::kNearestTwo;
-#endif
-#if HWY_TARGETS & HWY_AVX3
-  case SimdTarget::kAvx512:
-    return N_AVX3::kNearestTwo;
-#endif
-  default:
-    return nullptr;
-  }
+  return QX_SIMD_KERNEL(NearestTwoFn, target, kNearestTwo);
 }
 
 } // namespace qx

@@ -355,31 +355,20 @@ void vectorTurbulenceKernel(const LatticeTables &t, const PointBatch &p, double 
 extern const NoiseKernels kNoiseKernels;
 const NoiseKernels kNoiseKernels = {noiseKernel, turbulenceKernel, vectorNoiseKernel,
                                     vectorTurbulenceKernel};
+extern const NoiseKernels *const kNoiseKernelsOf;
+const NoiseKernels *const kNoiseKernelsOf = &kNoiseKernels;
 
 } // namespace HWY_NAMESPACE
 } // namespace qx
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "support/simd_kernels.h"
+
 namespace qx {
 
 const NoiseKernels *noiseKernels(SimdTarget target) {
-  switch (target) {
-#if HWY_TARGETS & HWY_SSE4
-  case SimdTarget::kSse4:
-    return &N_SSE4::kNoiseKernels;
-#endif
-#if HWY_TARGETS & HWY_AVX2
-  case SimdTarget::kAvx2:
-    return &N_AVX2::kNoiseKernels;
-#endif
-#if HWY_TARGETS & HWY_AVX3
-  case SimdTarget::kAvx512:
-    return &N_AVX3::kNoiseKernels;
-#endif
-  default:
-    return nullptr;
-  }
+  return QX_SIMD_KERNEL(const NoiseKernels *, target, kNoiseKernelsOf);
 }
 
 } // namespace qx
