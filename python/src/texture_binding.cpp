@@ -120,6 +120,11 @@ QX_Rgba rgbaOf(const py::handle &value, const std::string &context) {
 
 py::object pyValue(const Attr &attr, const qxtex::Value &value) {
   if (auto *text = std::get_if<std::string>(&value)) return py::str(*text);
+  // A light is on or off (any state but 0 is on).
+  if (attr.id == QX_ATTR_LIGHT_STATE) {
+    if (auto *whole = std::get_if<int16_t>(&value)) return py::bool_(*whole != 0);
+    if (auto *d = std::get_if<double>(&value)) return py::bool_(*d != 0);
+  }
   if (auto *whole = std::get_if<int16_t>(&value)) return py::int_(*whole);
   if (auto *point = std::get_if<qxtex::Point3>(&value))
     return py::make_tuple((*point)[0], (*point)[1], (*point)[2]);
