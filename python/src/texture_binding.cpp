@@ -323,17 +323,20 @@ void bindTexture(py::module_ &m) {
       .def("delete_layer",
            [](const TextureObject &t, int index) {
              checkLayer(t.get(), index);
-             if (int16_t r = QX_DeleteColorLayer(t.get(), static_cast<int16_t>(index)); r != QX_OK)
-               throw py::value_error("the layer cannot be deleted: " + resultText(r));
+             if (QX_DeleteColorLayer(t.get(), static_cast<int16_t>(index)) != 1)
+               throw py::value_error("the last layer of a texture cannot be deleted");
            })
+      // The layer at from comes to index to; the library moves a layer before
+      // the one at its second argument.
       .def("move_layer",
            [](const TextureObject &t, int from, int to) {
              checkLayer(t.get(), from);
              checkLayer(t.get(), to);
-             if (int16_t r = QX_MoveColorLayer(t.get(), static_cast<int16_t>(from),
-                                               static_cast<int16_t>(to));
-                 r != QX_OK)
-               throw py::value_error("the layer cannot be moved: " + resultText(r));
+             if (from == to) return;
+             int before = to > from ? to + 1 : to;
+             if (QX_MoveColorLayer(t.get(), static_cast<int16_t>(from),
+                                   static_cast<int16_t>(before)) != 1)
+               throw py::value_error("the layer cannot be moved");
            })
       // The attributes.
       .def_static(
