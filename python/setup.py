@@ -1,0 +1,39 @@
+"""Builds the extension module with the project's CMake build: the build
+folder is QX_BUILD_DIR (default: build/ at the top of the repository), made
+when it is missing; only the module and what it links are built there."""
+
+import os
+import shutil
+import subprocess
+import sys
+
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(HERE)
+
+
+class CMakeBuild(build_ext):
+    def build_extension(self, ext):
+        build = os.path.abspath(os.environ.get("QX_BUILD_DIR", os.path.join(TOP, "build")))
+        configure = ["cmake", "-S", TOP, "-B", build]
+        if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+            configure += ["-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"]
+        # The module is built for the interpreter that installs it.
+        if os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
+            configure.append(f"-DPython_EXECUTABLE={sys.executable}")
+        subprocess.run(configure, check=True)
+        jobs = os.environ.get("QX_JOBS", str(min(5, os.cpu_count() or 1)))
+        subprocess.run(["cmake", "--build", build, "--target", "qx32100_python", "-j", jobs],
+                       check=True)
+        built = os.path.join(build, "python", "qx32100")
+        names = [n for n in os.listdir(built) if n.startswith("_qx32100") and n.endswith(".so")]
+        if len(names) != 1:
+            raise RuntimeError(f"the CMake build in {build} made no single extension module")
+        target = self.get_ext_fullpath(ext.name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copyfile(os.path.join(built, names[0]), target)
+
+
+setup(ext_modules=[Extension("qx32100._qx32100", sources=[])], cmdclass={"build_ext": CMakeBuild})
