@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_TIME ?= 60
 
-.PHONY: demo demo-host python test sanitize tsan fuzz golden-O0 simd-targets deps clean
+.PHONY: demo demo-host python bench-python test sanitize tsan fuzz golden-O0 simd-targets deps clean
 
 deps:
 	@scripts/deps.sh
@@ -35,6 +35,10 @@ python: $(BUILD)/build.ninja
 	QX_BUILD_DIR=$(abspath $(BUILD)) $(PYTHON_VENV)/bin/python -m pip install -q --no-build-isolation \
 	  --no-index --disable-pip-version-check ./python
 	cd $(PYTHON_VENV) && bin/python -c "import qx32100; print('qx32100 in', qx32100.__path__[0])"
+
+# The package's overhead against the C drawing, and four Python threads.
+bench-python: python
+	$(PYTHON_VENV)/bin/python bench/python_render.py
 
 # Warnings are errors here (and in CI), never in a user's or a packager's build.
 test: $(BUILD)/build.ninja

@@ -181,6 +181,36 @@ void writePicture(const TextureObject &self, const std::string &path, int width,
   }
 }
 
+// The bare C drawing, with nothing of render around it (no arrays, no
+// callbacks; a copy of the texture, as render draws, so that threads of
+// Python may call it at once): what the package's benchmark holds render against.
+// With withMaps it is the call render makes (the lit map into a buffer of
+// its own), else the plain threaded drawing of qxtex render.
+void drawReference(const TextureObject &self, int width, int height, int threads, bool withMaps) {
+  checkSize(width, height, 1, threads);
+  qxtex::PixMapPtr pixmap(
+      QX_AllocPixMap(static_cast<int16_t>(width), static_cast<int16_t>(height)));
+  if (!pixmap) throw std::bad_alloc();
+  qxtex::TexturePtr copy = copyTexture(self.get());
+  QX_Texture *texture = copy.get();
+  int16_t result = 0;
+  {
+    py::gil_scoped_release released;
+    QX_RenderPrepare(texture, pixmap.get());
+    if (withMaps) {
+      std::vector<uint8_t> lit(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+      QXE_Maps maps{};
+      maps.buffers[QXE_MAP_LIT].pixels = lit.data();
+      maps.buffers[QXE_MAP_LIT].samples = QXE_SAMPLES_UINT8;
+      result = QXE_DrawTextureMaps(texture, pixmap.get(), 1, 1, threads, &maps, nullptr, nullptr);
+    } else {
+      result = QXE_DrawTextureThreads(texture, pixmap.get(), 1, 1, threads, nullptr, nullptr);
+    }
+    QX_RenderCleanup(texture);
+  }
+  if (result != QX_OK) throw std::runtime_error("the drawing failed: " + resultText(result));
+}
+
 } // namespace
 
 void bindRender(py::module_ &m) {
@@ -191,6 +221,8 @@ void bindRender(py::module_ &m) {
   texture.def("write_picture", &writePicture, py::arg("path"), py::arg("width"), py::arg("height"),
               py::arg("threads") = 0, py::arg("maps") = std::vector<std::string>{},
               py::arg("depth") = 8);
+  texture.def("draw_reference", &drawReference, py::arg("width"), py::arg("height"),
+              py::arg("threads") = 1, py::arg("with_maps") = true);
   m.def(
       "map_path",
       [](const std::string &path, const std::string &name) {
