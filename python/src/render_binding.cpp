@@ -103,10 +103,17 @@ py::object render(const TextureObject &self, int width, int height, int threads,
     throw py::value_error("dtype '" + dtype + "' is none of uint8, uint16 and float32");
   bool single = py::isinstance<py::str>(mapsArg);
   std::vector<std::string> names;
-  if (single)
+  if (single) {
     names.push_back(mapsArg.cast<std::string>());
-  else
-    names = mapsArg.cast<std::vector<std::string>>();
+  } else {
+    if (!py::isinstance<py::sequence>(mapsArg))
+      throw py::type_error("maps is a map name or a sequence of them");
+    for (const py::handle &item : mapsArg.cast<py::sequence>()) {
+      if (!py::isinstance<py::str>(item))
+        throw py::type_error("maps is a map name or a sequence of them");
+      names.push_back(item.cast<std::string>());
+    }
+  }
   if (names.empty()) throw py::value_error("maps: ask for at least one map");
 
   QXE_Maps maps{};
