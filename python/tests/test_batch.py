@@ -31,6 +31,18 @@ def test_variations_are_those_of_qxtex_vary(tmp_path, qxtex):
     assert json.loads(py["manifest.json"])["variations"] == entries
 
 
+def test_jobs_are_qxtex_render_with_their_seed_and_maps(tmp_path, qxtex):
+    (tmp_path / "cli").mkdir()
+    qxtex("render", "preset:framed-picture", "-o", tmp_path / "cli" / "job-0001.png", "--size",
+          "32x24", "--seed", 5, "--maps", "normal,height", "-q")
+    with Texture.preset("framed-picture") as texture:
+        entries = batch.render_many([(texture, (32, 24), ("lit", "normal", "height"), 5)],
+                                    tmp_path / "py")
+    assert entries[0]["files"] == ["job-0001-height.png", "job-0001-normal.png", "job-0001.png"]
+    py = files_of(tmp_path / "py")
+    assert all(py[name] == data for name, data in files_of(tmp_path / "cli").items())
+
+
 def test_errors_of_batches(tmp_path):
     with Texture.preset("marble") as texture:
         for kwargs, error in [({"count": 0}, ValueError), ({"size": (0, 4)}, ValueError),
