@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_TIME ?= 60
 
-.PHONY: demo demo-host test sanitize tsan fuzz golden-O0 simd-targets deps clean
+.PHONY: demo demo-host python bench-python test sanitize tsan fuzz golden-O0 simd-targets deps clean
 
 deps:
 	@scripts/deps.sh
@@ -25,6 +25,20 @@ demo: $(BUILD)/build.ninja
 demo-host: $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target qx_demo -j $(JOBS)
 	$(BUILD)/examples/qx_demo $(BUILD)/demo
+
+# The Python package, installed into a virtual environment of Debian's
+# interpreter that sees Debian's NumPy and Dask; nothing is downloaded.
+PYTHON_VENV = $(BUILD)/python-venv
+python: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target qx32100_python -j $(JOBS)
+	test -x $(PYTHON_VENV)/bin/python || /usr/bin/python3 -m venv --system-site-packages $(PYTHON_VENV)
+	QX_BUILD_DIR=$(abspath $(BUILD)) $(PYTHON_VENV)/bin/python -m pip install -q --no-build-isolation \
+	  --no-index --disable-pip-version-check ./python
+	cd $(PYTHON_VENV) && bin/python -c "import qx32100; print('qx32100 in', qx32100.__path__[0])"
+
+# The package's overhead against the C drawing, and four Python threads.
+bench-python: python
+	$(PYTHON_VENV)/bin/python bench/python_render.py
 
 # Warnings are errors here (and in CI), never in a user's or a packager's build.
 test: $(BUILD)/build.ninja

@@ -29,7 +29,7 @@ pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$dir/work/$t"
   seeds=("$dir/corpus/$t")
-  [ "$t" = recipe ] && seeds=(tools/qxtex/presets fuzz/seeds/recipe)
+  [ "$t" = recipe ] && seeds=(tools/texkit/presets fuzz/seeds/recipe)
   case $t in png | jpeg) seeds=("fuzz/seeds/$t") ;; esac
   # A crash, a leak, a hang (10 s), more than 512 MB in one allocation or
   # 2 GB in all ends the run with the input written to artifacts/.

@@ -12,6 +12,7 @@
 #include "presets.h"
 #include "recipe.h"
 #include "renderer.h"
+#include "signals.h"
 #include "texture_io.h"
 #include "value_names.h"
 #include "values.h"

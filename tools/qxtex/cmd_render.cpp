@@ -7,6 +7,7 @@
 #include "output_file.h"
 #include "picture_file.h"
 #include "renderer.h"
+#include "signals.h"
 #include "text.h"
 #include "texture_io.h"
 #include "warnings.h"

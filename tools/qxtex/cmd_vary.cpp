@@ -11,6 +11,7 @@
 #include "recipe.h"
 #include "seeds.h"
 #include "set_targets.h"
+#include "signals.h"
 #include "text.h"
 #include "texture_io.h"
 #include "value_checks.h"

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "handles.h"
+#include "signals.h"
 
 #include <algorithm>
 #include <cmath>

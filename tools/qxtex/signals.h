@@ -20,6 +20,22 @@
 
 namespace qxtex {
 
+// Thrown at the next check after a stop signal (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT) asked long work to stop; the tool then exits with 128 + signal.
+struct Interrupted {
+  int signal;
+};
+
+// During long work (drawing, the gallery) a first stop signal sets a flag
+// that the loops and the drawing's progress callback look at, so that the
+// tool stops within a row and removes its temporary files as it unwinds
+// (below). It is called after the input is read, so that a signal while
+// reading ends the tool at once.
+void installInterruptHandler();
+bool interruptRequested();
+// Throws Interrupted when a stop signal arrived during long work.
+void checkInterrupt();
+
 // Installs the handlers; main calls it first.
 void installSignalCleanup();
 

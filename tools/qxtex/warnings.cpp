@@ -21,4 +21,9 @@ void warn(const SharedOptions &options, std::string_view origin, std::string_vie
   std::fputs(line.c_str(), stderr);
 }
 
+void warnDoubts(const std::vector<Doubt> &doubts, const std::string &origin,
+                const SharedOptions &options) {
+  for (const Doubt &doubt : doubts) warn(options, origin, doubt.place + ": " + doubt.what);
+}
+
 } // namespace qxtex

@@ -5,9 +5,13 @@
 // through warn(), so that --strict covers it.
 #pragma once
 
+#include "value_checks.h"
+
 #include <CLI/CLI.hpp>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qxtex {
 
@@ -22,5 +26,9 @@ void addSharedOptions(CLI::App *command, SharedOptions &options);
 // Warns about something doubtful in origin, or with strict throws a ToolError
 // saying that --strict refuses it. what names the place and the valid range.
 void warn(const SharedOptions &options, std::string_view origin, std::string_view what);
+
+// Warns (or with --strict fails) about each doubt, naming origin.
+void warnDoubts(const std::vector<Doubt> &doubts, const std::string &origin,
+                const SharedOptions &options);
 
 } // namespace qxtex

@@ -113,9 +113,4 @@ std::vector<Doubt> doubtfulValues(QX_Texture *texture) {
   return out;
 }
 
-void warnDoubts(const std::vector<Doubt> &doubts, const std::string &origin,
-                const SharedOptions &options) {
-  for (const Doubt &doubt : doubts) warn(options, origin, doubt.place + ": " + doubt.what);
-}
-
 } // namespace qxtex

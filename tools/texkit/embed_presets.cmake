@@ -11,7 +11,7 @@ foreach(path ${PRESETS})
   string(APPEND body "    {\"${name}\", R\"qxpreset(${text})qxpreset\"},\n")
 endforeach()
 file(WRITE ${OUTPUT}.tmp
-"// Generated from tools/qxtex/presets/*.json by embed_presets.cmake; do not edit.
+"// Generated from tools/texkit/presets/*.json by embed_presets.cmake; do not edit.
 #include \"presets.h\"
 
 namespace qxtex {

@@ -8,8 +8,6 @@
 // of QX_Rgba.
 #pragma once
 
-#include "warnings.h"
-
 #include "qx32100.h"
 
 #include <string>
@@ -25,9 +23,5 @@ struct Doubt {
 
 // The doubtful values of a texture, in the order of its recipe.
 std::vector<Doubt> doubtfulValues(QX_Texture *texture);
-
-// Warns (or with --strict fails) about each doubt, naming origin.
-void warnDoubts(const std::vector<Doubt> &doubts, const std::string &origin,
-                const SharedOptions &options);
 
 } // namespace qxtex

@@ -1,0 +1,241 @@
+// Drawing: render answers NumPy arrays of the lit picture and the material
+// maps, drawn by the threaded drawing with the GIL released; write_pictures
+// writes the picture files exactly as qxtex writes them.
+
+#include "texture_object.h"
+
+#include "draw_picture.h"
+#include "errors.h"
+#include "seeds.h"
+#include "signals.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qxpy {
+namespace {
+
+constexpr int kChannels[QXE_MAP_COUNT] = {4, 4, 1, 3, 1};
+// How often the progress callback takes the GIL to look for Ctrl-C and to
+// call the caller's callback.
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+struct PictureProblem {
+  std::string file, reason;
+};
+
+// What the drawing's callbacks share with render.
+struct DrawState {
+  py::object progress; // None or the caller's callback (rows done, height)
+  std::chrono::steady_clock::time_point lastPoll{};
+  bool failed = false; // a Python error is pending: the drawing stops
+  std::mutex problemsMutex;
+  std::vector<PictureProblem> problems;
+};
+
+int16_t onProgress(int16_t height, int16_t rowsDone, QX_PixMap *, void *context) {
+  auto *state = static_cast<DrawState *>(context);
+  if (state->failed) return 1;
+  auto now = std::chrono::steady_clock::now();
+  if (rowsDone < height && now - state->lastPoll < kPollInterval) return 0;
+  state->lastPoll = now;
+  py::gil_scoped_acquire gil;
+  if (PyErr_CheckSignals() != 0) {
+    state->failed = true;
+    return 1;
+  }
+  if (!state->progress.is_none()) {
+    try {
+      state->progress(rowsDone, height);
+    } catch (py::error_already_set &e) {
+      e.restore();
+      state->failed = true;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void onPicture(int16_t, const char *file, int16_t, const char *text, void *context) {
+  auto *state = static_cast<DrawState *>(context);
+  std::lock_guard lock(state->problemsMutex);
+  state->problems.push_back({file ? file : "", text ? text : ""});
+}
+
+int mapOf(const std::string &name) {
+  if (name == "lit") return QXE_MAP_LIT;
+  int map = qxtex::mapOfName(name);
+  if (map < 0)
+    throw py::value_error("'" + name + "' is no map; the maps are lit, albedo, alpha, normal " +
+                          "and height");
+  return map;
+}
+
+void checkSize(int width, int height, int step, int threads) {
+  if (width < 1 || width > 32767 || height < 1 || height > 32767)
+    throw py::value_error("the size " + std::to_string(width) + " x " + std::to_string(height) +
+                          " is outside 1..32767 on a side");
+  if (step < 1 || step > 32767) throw py::value_error("step must be from 1 to 32767");
+  if (threads < 0) throw py::value_error("threads must be 0 (one per core) or more");
+}
+
+template <typename T> py::array newMap(int width, int height, int channels) {
+  return py::array_t<T>({height, width, channels});
+}
+
+py::object render(const TextureObject &self, int width, int height, int threads, int step,
+                  const std::string &dtype, const py::object &mapsArg, uint64_t seed,
+                  const py::object &progress) {
+  checkSize(width, height, step, threads);
+  int32_t samples = 0;
+  if (dtype == "uint8")
+    samples = QXE_SAMPLES_UINT8;
+  else if (dtype == "uint16")
+    samples = QXE_SAMPLES_UINT16;
+  else if (dtype == "float32")
+    samples = QXE_SAMPLES_FLOAT;
+  else
+    throw py::value_error("dtype '" + dtype + "' is none of uint8, uint16 and float32");
+  bool single = py::isinstance<py::str>(mapsArg);
+  std::vector<std::string> names;
+  if (single) {
+    names.push_back(mapsArg.cast<std::string>());
+  } else {
+    if (!py::isinstance<py::sequence>(mapsArg))
+      throw py::type_error("maps is a map name or a sequence of them");
+    for (const py::handle &item : mapsArg.cast<py::sequence>()) {
+      if (!py::isinstance<py::str>(item))
+        throw py::type_error("maps is a map name or a sequence of them");
+      names.push_back(item.cast<std::string>());
+    }
+  }
+  if (names.empty()) throw py::value_error("maps: ask for at least one map");
+
+  QXE_Maps maps{};
+  py::dict out;
+  std::vector<int> order;
+  for (const std::string &name : names) {
+    int map = mapOf(name);
+    if (maps.buffers[map].pixels) throw py::value_error("maps: '" + name + "' is asked for twice");
+    py::array array = samples == QXE_SAMPLES_UINT8 ? newMap<uint8_t>(width, height, kChannels[map])
+                      : samples == QXE_SAMPLES_UINT16
+                          ? newMap<uint16_t>(width, height, kChannels[map])
+                          : newMap<float>(width, height, kChannels[map]);
+    maps.buffers[map].pixels = array.mutable_data();
+    maps.buffers[map].samples = samples;
+    out[py::str(name)] = array;
+    order.push_back(map);
+  }
+
+  DrawState state;
+  state.progress = progress;
+  qxtex::TexturePtr texture = copyTexture(self.get());
+  if (seed != 0)
+    if (int16_t r = qxtex::applySeed(texture.get(), seed); r != QX_OK)
+      throw py::value_error("the seed cannot be applied: " + resultText(r));
+  if (QXE_SetPictureReport(texture.get(), onPicture, &state) != QX_OK) throw std::bad_alloc();
+  qxtex::PixMapPtr pixmap(
+      QX_AllocPixMap(static_cast<int16_t>(width), static_cast<int16_t>(height)));
+  if (!pixmap) throw std::bad_alloc();
+  int16_t result = 0;
+  {
+    py::gil_scoped_release released;
+    QX_RenderPrepare(texture.get(), pixmap.get());
+    result = QXE_DrawTextureMaps(texture.get(), pixmap.get(), static_cast<int16_t>(step), 1,
+                                 threads, &maps, onProgress, &state);
+    QX_RenderCleanup(texture.get());
+  }
+  if (state.failed) throw py::error_already_set();
+  if (result == QX_ERR_NO_MEMORY) throw std::bad_alloc();
+  if (result != QX_OK) throw std::runtime_error("the drawing failed: " + resultText(result));
+  if (!state.problems.empty()) {
+    auto warn = py::module_::import("warnings").attr("warn");
+    for (const PictureProblem &p : state.problems)
+      warn("picture " + p.file + ": " + p.reason + " (drawn black)");
+  }
+  if (single) return out[py::str(names[0])];
+  return out;
+}
+
+// Draws texture into the picture file path (PNG, BMP or EXR by its name) with
+// the maps asked for beside it, as qxtex render and vary write them.
+void writePicture(const TextureObject &self, const std::string &path, int width, int height,
+                  int threads, const std::vector<std::string> &mapNames, int depth) {
+  checkSize(width, height, 1, threads);
+  qxtex::RenderRequest request;
+  request.width = static_cast<int16_t>(width);
+  request.height = static_cast<int16_t>(height);
+  request.threads = threads;
+  request.pictures = qxtex::PictureCheck::Quiet;
+  qxtex::PictureMaps maps;
+  for (const std::string &name : mapNames) {
+    int map = mapOf(name);
+    if (map != QXE_MAP_LIT) maps.maps.push_back(map);
+  }
+  qxtex::PictureFormat format = qxtex::pictureFormat(path, "");
+  qxtex::TexturePtr texture = copyTexture(self.get());
+  py::gil_scoped_release released;
+  qxtex::ProgressBar bar(path, false);
+  try {
+    qxtex::drawPicture(texture.get(), request, path, format, depth, bar, path, maps);
+  } catch (const qxtex::Interrupted &) {
+    throw std::runtime_error("interrupted");
+  }
+}
+
+// The bare C drawing, with nothing of render around it (no arrays, no
+// callbacks; a copy of the texture, as render draws, so that threads of
+// Python may call it at once): what the package's benchmark holds render against.
+// With withMaps it is the call render makes (the lit map into a buffer of
+// its own), else the plain threaded drawing of qxtex render.
+void drawReference(const TextureObject &self, int width, int height, int threads, bool withMaps) {
+  checkSize(width, height, 1, threads);
+  qxtex::PixMapPtr pixmap(
+      QX_AllocPixMap(static_cast<int16_t>(width), static_cast<int16_t>(height)));
+  if (!pixmap) throw std::bad_alloc();
+  qxtex::TexturePtr copy = copyTexture(self.get());
+  QX_Texture *texture = copy.get();
+  int16_t result = 0;
+  {
+    py::gil_scoped_release released;
+    QX_RenderPrepare(texture, pixmap.get());
+    if (withMaps) {
+      std::vector<uint8_t> lit(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+      QXE_Maps maps{};
+      maps.buffers[QXE_MAP_LIT].pixels = lit.data();
+      maps.buffers[QXE_MAP_LIT].samples = QXE_SAMPLES_UINT8;
+      result = QXE_DrawTextureMaps(texture, pixmap.get(), 1, 1, threads, &maps, nullptr, nullptr);
+    } else {
+      result = QXE_DrawTextureThreads(texture, pixmap.get(), 1, 1, threads, nullptr, nullptr);
+    }
+    QX_RenderCleanup(texture);
+  }
+  if (result != QX_OK) throw std::runtime_error("the drawing failed: " + resultText(result));
+}
+
+} // namespace
+
+void bindRender(py::module_ &m) {
+  py::class_<TextureObject> texture = m.attr("_Texture");
+  texture.def("render", &render, py::arg("width"), py::arg("height"), py::arg("threads") = 0,
+              py::arg("step") = 1, py::arg("dtype") = "uint8", py::arg("maps") = "lit",
+              py::arg("seed") = 0, py::arg("progress") = py::none());
+  texture.def("write_picture", &writePicture, py::arg("path"), py::arg("width"), py::arg("height"),
+              py::arg("threads") = 0, py::arg("maps") = std::vector<std::string>{},
+              py::arg("depth") = 8);
+  texture.def("draw_reference", &drawReference, py::arg("width"), py::arg("height"),
+              py::arg("threads") = 1, py::arg("with_maps") = true);
+  m.def(
+      "map_path",
+      [](const std::string &path, const std::string &name) {
+        return qxtex::mapPath(path, mapOf(name));
+      },
+      "The file of a map beside a picture's: OUT-albedo.png for OUT.png.");
+}
+
+} // namespace qxpy
