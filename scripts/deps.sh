@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libfuzzer-14-dev pkg-config libgtest-dev
           libbenchmark-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev
-          libhwy-dev python3-pil libopenexr-dev openexr)
+          libhwy-dev python3-pil libopenexr-dev openexr libcpp-httplib-dev chromium chromium-driver
+          python3-selenium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

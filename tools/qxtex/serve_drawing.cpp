@@ -1,0 +1,133 @@
+#include "serve_drawing.h"
+
+#include "attr_catalog.h"
+#include "errors.h"
+#include "output_file.h"
+#include "png_writer.h"
+#include "renderer.h"
+#include "values.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace qxtex {
+namespace {
+
+constexpr size_t kMaxSessions = 64;
+
+struct Stopper {
+  const EditSession *session;
+  uint64_t edit;
+};
+
+int16_t onProgress(int16_t, int16_t, QX_PixMap *, void *context) {
+  const auto *stopper = static_cast<const Stopper *>(context);
+  if (interruptRequested()) return 1;
+  return stopper->session && stopper->session->latest.load() != stopper->edit ? 1 : 0;
+}
+
+// The picture names of the texture's Image Map layers and Bump Map must
+// name files inside the folder (or nothing).
+void checkPictures(QX_Texture *texture, const ServedFolder &folder) {
+  std::vector<Place> places{{Where::Bump, 0}};
+  const int16_t layers = QX_CountColorLayers(texture);
+  for (int16_t i = 0; i < layers; ++i) places.push_back({Where::Layer, i});
+  for (const Place &place : places) {
+    const Attr *attr = findAttr(place.where, "Picture File");
+    if (!attr) continue;
+    std::optional<Value> value = readAttr(texture, place, *attr);
+    if (!value) continue;
+    const std::string *name = std::get_if<std::string>(&*value);
+    if (!name || name->empty()) continue;
+    if (!folder.fileToRead(*name))
+      fail(describe(place), "the picture '" + *name + "' is not a file of the served folder");
+  }
+}
+
+} // namespace
+
+std::shared_ptr<EditSession> SessionTable::get(const std::string &name) {
+  std::lock_guard lock(mutex_);
+  auto found = sessions_.find(name);
+  if (found != sessions_.end()) return found->second;
+  if (sessions_.size() >= kMaxSessions) {
+    // Forget a session nobody draws for any more, else refuse.
+    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+      std::unique_lock sessionLock(it->second->mutex, std::try_to_lock);
+      if (it->second.use_count() == 1 && sessionLock && !it->second->unsaved) {
+        sessionLock.unlock();
+        sessions_.erase(it);
+        break;
+      }
+    }
+    if (sessions_.size() >= kMaxSessions) return nullptr;
+  }
+  auto session = std::make_shared<EditSession>();
+  sessions_.emplace(name, session);
+  return session;
+}
+
+std::vector<std::string> SessionTable::writeRecovery(const ServedFolder &folder) {
+  std::vector<std::string> written;
+  std::lock_guard lock(mutex_);
+  int number = 1;
+  for (auto &[name, session] : sessions_) {
+    std::lock_guard sessionLock(session->mutex);
+    if (!session->unsaved || session->recipe.is_null()) continue;
+    std::string file;
+    std::optional<std::string> path;
+    for (; number < 1000 && !path; ++number) {
+      file = "qxtex-recovery-" + std::to_string(number) + ".json";
+      if (!folder.fileToRead(file)) path = folder.fileToWrite(file);
+    }
+    if (!path) break;
+    Json recovered = session->recipe;
+    if (!session->file.empty()) recovered["description"] = "Unsaved edits of " + session->file;
+    writeOutput(*path, recipeText(recovered));
+    written.push_back(file);
+  }
+  return written;
+}
+
+TexturePtr textureOfRecipe(const Json &recipe, const ServedFolder &folder) {
+  TexturePtr texture = recipeToTexture(recipe, "recipe");
+  if (QXE_SetPictureFolder(texture.get(), folder.root().c_str()) != QX_OK)
+    fail("recipe", "the served folder's name is too long for pictures");
+  checkPictures(texture.get(), folder);
+  return texture;
+}
+
+std::optional<std::string> drawPng(QX_Texture *texture, const DrawingAsk &ask,
+                                   const EditSession *session, uint64_t edit) {
+  PixMapPtr map(QX_AllocPixMap(ask.width, ask.height));
+  if (!map) fail("preview", "out of memory for the picture");
+  Stopper stopper{session, edit};
+  QX_RenderPrepare(texture, map.get());
+  if (!QX_IsRenderPrepared(texture)) fail("preview", "out of memory while preparing to draw");
+  const int16_t result =
+      QXE_DrawTextureThreads(texture, map.get(), ask.step, 1, ask.threads, onProgress, &stopper);
+  QX_RenderCleanup(texture);
+  if (result != QX_OK) fail("preview", "cannot draw (error " + std::to_string(result) + ")");
+  if (session && session->latest.load() != edit) return std::nullopt;
+  char *bytes = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&bytes, &size);
+  if (!out) fail("preview", "out of memory for the picture");
+  std::string png;
+  try {
+    PngWriter writer(out, ask.width, ask.height, "preview", 8, 1);
+    forEachRow(map.get(), ask.height, [&](const unsigned char *row) { writer.writeRow(row); });
+    writer.finish();
+    std::fclose(out);
+    out = nullptr;
+    png.assign(bytes, size);
+  } catch (...) {
+    if (out) std::fclose(out);
+    std::free(bytes);
+    throw;
+  }
+  std::free(bytes);
+  return png;
+}
+
+} // namespace qxtex

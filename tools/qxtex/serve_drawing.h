@@ -1,0 +1,59 @@
+// The editor's drawings: a recipe drawn into PNG bytes on the library's
+// threads, for one editing session (a tab of the page) at a time. A session
+// numbers its edits; a drawing stops as soon as a newer edit of its session
+// has arrived, so that the preview always follows the latest edit.
+#pragma once
+
+#include "recipe.h"
+#include "serve_files.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace qxtex {
+
+struct DrawingAsk {
+  int16_t width = 512, height = 512;
+  int16_t step = 1;
+  int32_t threads = 0; // 0: one per core
+};
+
+// One editing session: the number of its latest edit and, for the recovery
+// file, its latest recipe and whether it was saved since.
+struct EditSession {
+  std::atomic<uint64_t> latest{0};
+  std::mutex mutex; // guards the fields below
+  std::string file;
+  Json recipe;
+  bool unsaved = false;
+};
+
+class SessionTable {
+public:
+  // The session of that name (made on first use); null once there are too many.
+  std::shared_ptr<EditSession> get(const std::string &name);
+  // Writes the recipe of every session with unsaved edits into folder, as
+  // qxtex-recovery-N.json; answers the names written.
+  std::vector<std::string> writeRecovery(const ServedFolder &folder);
+
+private:
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<EditSession>> sessions_;
+};
+
+// The texture of a recipe, its pictures looked up inside folder; throws a
+// ToolError when the recipe is wrong or names a picture outside the folder.
+TexturePtr textureOfRecipe(const Json &recipe, const ServedFolder &folder);
+
+// Draws texture as asked and answers the PNG bytes; nullopt when the drawing
+// was stopped because session's latest edit is no longer edit. Throws a
+// ToolError when memory runs out.
+std::optional<std::string> drawPng(QX_Texture *texture, const DrawingAsk &ask,
+                                   const EditSession *session, uint64_t edit);
+
+} // namespace qxtex
