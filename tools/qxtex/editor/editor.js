@@ -364,7 +364,7 @@ async function start() {
     const img = $("qx-preview");
     const z = Number(e.target.value);
     img.style.width = img.naturalWidth * z + "px";
-    $("qx-frame").style.backgroundSize = img.naturalWidth * z + "px";
+    img.classList.toggle("zoomed", z > 1);
   });
   window.addEventListener("beforeunload", (e) => { if (state.unsaved) e.preventDefault(); });
   state.kinds = await api("GET", "/api/kinds");

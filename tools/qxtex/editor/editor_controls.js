@@ -61,7 +61,7 @@ export function settingControl(setting, scope, index, holder, apply) {
     tag(check, setting, scope, index);
     check.addEventListener("change", () => set(check.checked ? 1 : 0));
     label.prepend(check, " ");
-  } else if ((setting.form === "int" || setting.form === "double") && entries.length) {
+  } else if (setting.form === "int" && entries.length) {
     const menu = document.createElement("select");
     menu.id = id;
     for (const e of entries) menu.append(new Option(e.label + " (" + e.value + ")", String(e.value)));
@@ -71,7 +71,9 @@ export function settingControl(setting, scope, index, holder, apply) {
     box.append(menu);
   } else if (setting.form === "double" || setting.form === "int") {
     const v = Number(value) || 0;
-    const [low, high] = setting.range || [Math.min(0, v), Math.max(1, Math.abs(v) * 2)];
+    const [low, high] = setting.range
+      ? [Math.min(setting.range[0], v), Math.max(setting.range[1], v)]
+      : [Math.min(0, v), Math.max(1, Math.abs(v) * 2)];
     const slider = document.createElement("input");
     Object.assign(slider, { type: "range", min: low, max: high, step: setting.form === "int" ? 1 : (high - low) / 200, value: v });
     slider.setAttribute("aria-label", setting.title + " slider");
@@ -89,6 +91,22 @@ export function settingControl(setting, scope, index, holder, apply) {
     number.addEventListener("change", fromNumber);
     number.addEventListener("input", fromNumber);
     box.append(number, slider);
+    // A number with a menu in its description: the menu's values as quick picks.
+    if (entries.length) {
+      const menu = document.createElement("select");
+      menu.setAttribute("aria-label", setting.title + " choices");
+      menu.append(new Option("choose…", ""));
+      for (const e of entries) menu.append(new Option(e.label + " (" + e.value + ")", String(e.value)));
+      const match = entries.find((e) => e.value === v);
+      menu.value = match ? String(match.value) : "";
+      tag(menu, setting, scope, index);
+      menu.addEventListener("change", () => {
+        if (menu.value === "") return;
+        number.value = slider.value = menu.value;
+        set(Number(menu.value));
+      });
+      box.append(menu);
+    }
   } else if (setting.form === "point3") {
     const axes = document.createElement("div");
     axes.className = "axes row";
