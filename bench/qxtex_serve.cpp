@@ -52,10 +52,14 @@ void drawAfterEdit(benchmark::State &state, int16_t step) {
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 
-void BM_ServeCoarsePreview(benchmark::State &state) { drawAfterEdit(state, 8); }
+void BM_ServeCoarsePreview(benchmark::State &state) {
+  drawAfterEdit(state, 8);
+}
 BENCHMARK(BM_ServeCoarsePreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ServeFullPreview(benchmark::State &state) { drawAfterEdit(state, 1); }
+void BM_ServeFullPreview(benchmark::State &state) {
+  drawAfterEdit(state, 1);
+}
 BENCHMARK(BM_ServeFullPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

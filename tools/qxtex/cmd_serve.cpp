@@ -70,8 +70,7 @@ std::string randomToken() {
 bool sameToken(const std::string &given, const std::string &token) {
   if (given.size() != token.size()) return false;
   unsigned char diff = 0;
-  for (size_t i = 0; i < token.size(); ++i)
-    diff |= static_cast<unsigned char>(given[i] ^ token[i]);
+  for (size_t i = 0; i < token.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ token[i]);
   return diff == 0;
 }
 
@@ -96,8 +95,10 @@ bool tooDeep(const std::string &text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
@@ -116,7 +117,8 @@ struct BadRequest : ToolError {
 Json parseBody(const httplib::Request &request) {
   if (tooDeep(request.body)) throw BadRequest("the request nests too deep");
   Json body = Json::parse(request.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) throw BadRequest("the request is not a JSON object");
+  if (body.is_discarded() || !body.is_object())
+    throw BadRequest("the request is not a JSON object");
   return body;
 }
 
@@ -243,8 +245,7 @@ httplib::Server::HandlerResponse Editor::admit(const httplib::Request &request,
     }
   }
   if (byAddress)
-    response.set_header("Set-Cookie",
-                        "qx_token=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
+    response.set_header("Set-Cookie", "qx_token=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
   return httplib::Server::HandlerResponse::Unhandled;
 }
 
@@ -430,8 +431,8 @@ void Editor::route(httplib::Server &server) {
   server.Get("/api/presets", [](const httplib::Request &, httplib::Response &response) {
     Json presets = Json::array();
     for (std::size_t i = 0; i < kPresetFileCount; ++i)
-      presets.push_back({{"name", kPresetFiles[i].name},
-                         {"description", presetDescription(kPresetFiles[i])}});
+      presets.push_back(
+          {{"name", kPresetFiles[i].name}, {"description", presetDescription(kPresetFiles[i])}});
     answerJson(response, {{"presets", presets}});
   });
   server.Get("/api/open", [this](const httplib::Request &request, httplib::Response &response) {
@@ -461,16 +462,17 @@ void runServe(const ServeOptions &options) {
   server.new_task_queue = [] { return new httplib::ThreadPool(8); };
   editor.route(server);
   int port = options.port;
-  if (port == 0) port = server.bind_to_any_port(options.host);
-  else if (!server.bind_to_port(options.host, port)) port = -1;
+  if (port == 0)
+    port = server.bind_to_any_port(options.host);
+  else if (!server.bind_to_port(options.host, port))
+    port = -1;
   if (port <= 0)
     fail(options.host, options.port ? "cannot listen at port " + std::to_string(options.port)
                                     : std::string("cannot listen at any port"));
-  const std::string shown = options.host.find(':') != std::string::npos
-                                ? "[" + options.host + "]"
-                                : options.host == "0.0.0.0" ? "127.0.0.1" : options.host;
-  const std::string address =
-      "http://" + shown + ":" + std::to_string(port) + "/?token=" + token;
+  const std::string shown = options.host.find(':') != std::string::npos ? "[" + options.host + "]"
+                            : options.host == "0.0.0.0"                 ? "127.0.0.1"
+                                                                        : options.host;
+  const std::string address = "http://" + shown + ":" + std::to_string(port) + "/?token=" + token;
   std::printf("%s\n", address.c_str());
   std::fflush(stdout);
   if (!loopback(options.host))

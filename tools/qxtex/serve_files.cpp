@@ -25,7 +25,7 @@ std::optional<std::string> resolved(const std::string &path) {
 
 bool listed(const std::string &name) {
   static const char *const kExtensions[] = {".nxo", ".qxd", ".json", ".tif", ".tiff",
-                                            ".png", ".bmp", ".jpg", ".jpeg"};
+                                            ".png", ".bmp", ".jpg",  ".jpeg"};
   std::string lower = name;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -38,7 +38,7 @@ bool listed(const std::string &name) {
 
 ServedFolder::ServedFolder(const std::string &folder) {
   std::optional<std::string> real = resolved(folder);
-  struct stat st{};
+  struct stat st {};
   if (!real || stat(real->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     fail(folder, "not a folder that can be served");
   root_ = *real;
@@ -65,7 +65,7 @@ bool ServedFolder::inside(const std::string &path) const {
 std::optional<std::string> ServedFolder::fileToRead(const std::string &name) const {
   if (!plainName(name)) return std::nullopt;
   std::optional<std::string> real = resolved(root_ + "/" + name);
-  struct stat st{};
+  struct stat st {};
   if (!real || !inside(*real) || stat(real->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return std::nullopt;
   return real;
@@ -78,12 +78,12 @@ std::optional<std::string> ServedFolder::fileToWrite(const std::string &name) co
   std::optional<std::string> folder = resolved(path.substr(0, slash));
   if (!folder || !(*folder == root_ || inside(*folder))) return std::nullopt;
   const std::string target = *folder + path.substr(slash);
-  struct stat st{};
+  struct stat st {};
   if (lstat(target.c_str(), &st) != 0) return target; // a new file
   if (S_ISLNK(st.st_mode)) {
     // A link is saved through only when it leads to a regular file inside.
     std::optional<std::string> real = resolved(target);
-    struct stat to{};
+    struct stat to {};
     if (!real || !inside(*real) || stat(real->c_str(), &to) != 0 || !S_ISREG(to.st_mode))
       return std::nullopt;
     return real;
