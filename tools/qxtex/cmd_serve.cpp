@@ -199,6 +199,9 @@ public:
       : options_(options), folder_(options.folder), token_(std::move(token)) {}
 
   void route(httplib::Server &server);
+  // Cookies do not tell ports apart: each run's cookie is named for its port,
+  // so that two editors on one machine keep their own.
+  void setPort(int port) { cookie_ = "qx_token_" + std::to_string(port); }
   SessionTable &sessions() { return sessions_; }
   const ServedFolder &folder() const { return folder_; }
 
@@ -214,6 +217,7 @@ private:
   const ServeOptions &options_;
   ServedFolder folder_;
   std::string token_;
+  std::string cookie_ = "qx_token";
   SessionTable sessions_;
 };
 
@@ -227,7 +231,7 @@ httplib::Server::HandlerResponse Editor::admit(const httplib::Request &request,
   response.set_header("Referrer-Policy", "no-referrer");
   response.set_header("Cache-Control", "no-store");
   response.set_header("Cross-Origin-Resource-Policy", "same-origin");
-  const std::string cookie = cookieValue(request.get_header_value("Cookie"), "qx_token");
+  const std::string cookie = cookieValue(request.get_header_value("Cookie"), cookie_);
   const bool byCookie = sameToken(cookie, token_);
   const bool byAddress =
       request.method == "GET" && sameToken(request.get_param_value("token"), token_);
@@ -245,7 +249,8 @@ httplib::Server::HandlerResponse Editor::admit(const httplib::Request &request,
     }
   }
   if (byAddress)
-    response.set_header("Set-Cookie", "qx_token=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
+    response.set_header("Set-Cookie",
+                        cookie_ + "=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
   return httplib::Server::HandlerResponse::Unhandled;
 }
 
@@ -469,6 +474,7 @@ void runServe(const ServeOptions &options) {
   if (port <= 0)
     fail(options.host, options.port ? "cannot listen at port " + std::to_string(options.port)
                                     : std::string("cannot listen at any port"));
+  editor.setPort(port);
   const std::string shown = options.host.find(':') != std::string::npos ? "[" + options.host + "]"
                             : options.host == "0.0.0.0"                 ? "127.0.0.1"
                                                                         : options.host;

@@ -169,8 +169,19 @@ class EditorPageTest(unittest.TestCase):
               clientX: r.left + r.width * 0.3, clientY: r.top + 5}));""", strip)
         self.wait_done()
         self.assertNotEqual(self.preview(), lit)
+        # The new pin, an inner one, made a hard step.
+        d.find_element(By.CSS_SELECTOR, '[data-qx-action="hard-step"]').click()
+        self.wait_done()
+        right = d.find_element(By.CSS_SELECTOR, '[data-qx-pin-color="right"]')
+        self.set_value(right, "#ff0000")
+        self.wait_done()
+        stepped = self.preview()
         self.action("undo")
         self.wait_done()
+        self.assertNotEqual(self.preview(), stepped)
+        for _ in range(3):
+            self.action("undo")
+            self.wait_done()
         self.assertEqual(self.preview(), lit)
 
         if SCREENSHOT:

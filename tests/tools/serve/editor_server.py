@@ -28,12 +28,15 @@ class EditorServer:
         self.token = urllib.parse.parse_qs(parts.query)["token"][0]
         self.base = "http://127.0.0.1:%d" % self.port
 
+    def cookie(self, token=None):
+        return "qx_token_%d=%s" % (self.port, token or self.token)
+
     def request(self, method, path, body=None, cookie=True, headers=None):
         """(status, headers, bytes) of one request; body a dict goes as JSON."""
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
         sent = dict(headers or {})
         if cookie:
-            sent["Cookie"] = "qx_token=" + self.token
+            sent["Cookie"] = self.cookie()
         if isinstance(body, (dict, list)):
             body = json.dumps(body).encode()
             sent["Content-Type"] = "application/json"

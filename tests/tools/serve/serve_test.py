@@ -58,13 +58,16 @@ class ServerTest(unittest.TestCase):
         for path in ["/", "/editor.js", "/api/files", "/api/open?file=marble.json"]:
             self.assertEqual(s.request("GET", path, cookie=False)[0], 403, path)
             self.assertEqual(s.request("GET", path, cookie=False,
-                                       headers={"Cookie": "qx_token=" + "0" * 32})[0], 403, path)
+                                       headers={"Cookie": s.cookie("0" * 32)})[0], 403, path)
         self.assertEqual(s.request("GET", "/?token=" + "1" * 32, cookie=False)[0], 403)
         self.assertEqual(s.request("GET", "/?token=" + s.token[:-1], cookie=False)[0], 403)
         status, headers, page = s.request("GET", "/?token=" + s.token, cookie=False)
         self.assertEqual(status, 200)
         cookie = headers["Set-Cookie"]
-        self.assertIn("qx_token=" + s.token, cookie)
+        self.assertIn(s.cookie(), cookie)
+        # Another run's cookie (another port) is not this run's.
+        self.assertEqual(s.request("GET", "/api/files", cookie=False,
+                                   headers={"Cookie": "qx_token_1=" + s.token})[0], 403)
         self.assertIn("HttpOnly", cookie)
         self.assertIn("SameSite=Strict", cookie)
         self.assertIn("qx-preview", page.decode())
@@ -101,7 +104,7 @@ class ServerTest(unittest.TestCase):
             self.assertEqual(status, 400, name)
         with open(self.secret) as f:
             self.assertEqual(json.load(f)["name"], "Wood")
-        self.assertEqual(os.listdir(self.outside.name), ["secret.json"])
+        self.assertEqual(sorted(os.listdir(self.outside.name)), ["secret.json"])
         # Saving through a link that stays inside writes the file it names.
         status, _ = s.json("POST", "/api/save", {"file": "in.json", "recipe": recipe})
         self.assertEqual(status, 200)
@@ -133,6 +136,28 @@ class ServerTest(unittest.TestCase):
         with Image.open(os.path.join(self.folder, "g.png")) as picture:
             self.assertEqual(picture.size, (40, 30))
         self.assertTrue(os.path.exists(os.path.join(self.folder, "g-normal.png")))
+
+    def test_pictures_are_uploaded_into_the_folder(self):
+        s = self.server
+        made = os.path.join(self.outside.name, "made.png")
+        subprocess.run([QXTEX, "render", "preset:marble", "-o", made, "--size", "16", "-q"], check=True)
+        with open(made, "rb") as f:
+            picture = f.read()
+        status, _, _ = s.request("POST", "/api/upload?file=up.png", picture,
+                                 headers={"Content-Type": "image/png"})
+        self.assertEqual(status, 200)
+        with open(os.path.join(self.folder, "up.png"), "rb") as f:
+            self.assertEqual(f.read(), picture)
+        image = {"layers": [{"kind": "Image Map", "Picture File": "up.png"}]}
+        self.assertEqual(self.draw(image)[0], 200)
+        for name in ["up.json", "../up.png", "/tmp/up.png", "out.png", "up"]:
+            status, _, _ = s.request("POST", "/api/upload?file=" + name, picture,
+                                     headers={"Content-Type": "image/png"})
+            self.assertEqual(status, 400, name)
+        status, _, _ = s.request("POST", "/api/upload?file=big.png", b"x" * (9 << 20),
+                                 headers={"Content-Type": "image/png"})
+        self.assertEqual(status, 413)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "big.png")))
 
     def test_requests_are_bounded(self):
         s = self.server
@@ -207,10 +232,10 @@ class ServerTest(unittest.TestCase):
             b"POST /api/draw HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n",
             b"POST /api/draw HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999\r\n\r\n",
             b"POST /api/draw HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffff\r\n",
-            b"GET /api/open?file=%00%2e%2e%2fetc HTTP/1.1\r\nHost: x\r\nCookie: qx_token="
-            + s.token.encode() + b"\r\n\r\n",
-            b"GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: x\r\nCookie: qx_token="
-            + s.token.encode() + b"\r\n\r\n",
+            b"GET /api/open?file=%00%2e%2e%2fetc HTTP/1.1\r\nHost: x\r\nCookie: "
+            + s.cookie().encode() + b"\r\n\r\n",
+            b"GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: x\r\nCookie: "
+            + s.cookie().encode() + b"\r\n\r\n",
         ]
         for data in garbage:
             with socket.create_connection(("127.0.0.1", s.port), timeout=15) as sock:

@@ -157,7 +157,12 @@ function pinEditor(box, layer) {
   strip.setAttribute("aria-label", "Colour map; click to add a pin");
   const g = strip.getContext("2d");
   const gradient = g.createLinearGradient(0, 0, strip.width, 0);
-  for (const pin of pins) gradient.addColorStop(Math.min(1, Math.max(0, pin.at)), colorToHex(pin.color));
+  for (const pin of pins) {
+    const at = Math.min(1, Math.max(0, pin.at));
+    // A hard step: the left colour up to the pin, the right one from it.
+    gradient.addColorStop(at, colorToHex(pin.left || pin.color));
+    gradient.addColorStop(at, colorToHex(pin.right || pin.color));
+  }
   g.fillStyle = pins.length ? gradient : "#000";
   g.fillRect(0, 0, strip.width, strip.height);
   strip.addEventListener("click", (e) => {
@@ -173,7 +178,7 @@ function pinEditor(box, layer) {
     const mark = document.createElement("button");
     mark.type = "button";
     mark.style.left = pin.at * 100 + "%";
-    mark.style.background = colorToHex(pin.color);
+    mark.style.background = colorToHex(pin.color || pin.left);
     mark.setAttribute("aria-label", "Pin " + k + " at " + pin.at);
     mark.setAttribute("aria-pressed", k === state.pin ? "true" : "false");
     mark.addEventListener("click", () => { state.pin = k; render(); });
@@ -205,16 +210,42 @@ function pinEditor(box, layer) {
   at.dataset.qxPin = String(state.pin);
   at.setAttribute("aria-label", "Pin position");
   at.addEventListener("change", () => edit(() => { pin.at = Number(at.value); layer.pins.sort((a, b) => a.at - b.at); }, true));
-  const color = document.createElement("input");
-  Object.assign(color, { type: "color", value: colorToHex(pin.color) });
-  color.setAttribute("aria-label", "Pin colour");
-  color.addEventListener("change", () => edit(() => { pin.color = color.value; }, true));
+  const colorInput = (label, key) => {
+    const input = document.createElement("input");
+    Object.assign(input, { type: "color", value: colorToHex(pin[key]) });
+    input.setAttribute("aria-label", label);
+    input.dataset.qxPinColor = key;
+    input.addEventListener("change", () => edit(() => { pin[key] = input.value; }, true));
+    return input;
+  };
+  const hard = "left" in pin;
+  const step = document.createElement("label");
+  const stepBox = document.createElement("input");
+  stepBox.type = "checkbox";
+  stepBox.checked = hard;
+  stepBox.dataset.qxAction = "hard-step";
+  stepBox.addEventListener("change", () => edit(() => {
+    if (stepBox.checked) {
+      pin.left = pin.right = pin.color || "#808080";
+      delete pin.color;
+    } else {
+      pin.color = pin.left;
+      delete pin.left;
+      delete pin.right;
+    }
+  }, true));
+  step.append(stepBox, " hard step");
+  const colors = hard
+    ? [colorInput("Colour left of the pin", "left"), colorInput("Colour right of the pin", "right")]
+    : [colorInput("Pin colour", "color")];
   const remove = document.createElement("button");
   remove.type = "button";
   remove.textContent = "Delete pin";
   remove.dataset.qxAction = "delete-pin";
   remove.addEventListener("click", () => edit(() => { layer.pins.splice(state.pin, 1); state.pin = -1; }, true));
-  row.append(at, color, remove);
+  // Only an inner pin can be a step; an end pin has one colour.
+  const inner = state.pin > 0 && state.pin < pins.length - 1;
+  row.append(at, ...colors, ...(inner || hard ? [step] : []), remove);
   box.append(row);
 }
 
