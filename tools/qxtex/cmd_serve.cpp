@@ -452,6 +452,25 @@ void Editor::route(httplib::Server &server) {
   server.Post("/api/export", [this](const httplib::Request &request, httplib::Response &response) {
     exportPicture(request, response);
   });
+  server.Post("/api/light", [this](const httplib::Request &request, httplib::Response &response) {
+    guarded(response, [&] {
+      const Json body = parseBody(request);
+      const auto side = static_cast<int16_t>(intMember(body, "size", 8, 512, 128));
+      TexturePtr texture = textureOfRecipe(member(body, "recipe"), folder_);
+      response.set_content(drawLightPreview(texture.get(), side), "image/png");
+    });
+  });
+  server.Post("/api/autocolor",
+              [this](const httplib::Request &request, httplib::Response &response) {
+                guarded(response, [&] {
+                  const Json body = parseBody(request);
+                  const auto layer = static_cast<int16_t>(intMember(body, "layer", 0, 1000, 0));
+                  const auto mode = static_cast<int16_t>(intMember(body, "mode", 0, 16, 0));
+                  TexturePtr texture = textureOfRecipe(member(body, "recipe"), folder_);
+                  applyAutoColor(texture.get(), layer, mode);
+                  answerJson(response, {{"recipe", textureToRecipe(texture.get(), true)}});
+                });
+              });
   server.Post("/api/upload", [this](const httplib::Request &request, httplib::Response &response) {
     upload(request, response);
   });

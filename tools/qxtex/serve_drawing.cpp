@@ -97,6 +97,65 @@ TexturePtr textureOfRecipe(const Json &recipe, const ServedFolder &folder) {
   return texture;
 }
 
+namespace {
+
+// The rows of map as PNG bytes.
+std::string pngOf(QX_PixMap *map, int16_t width, int16_t height) {
+  char *bytes = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&bytes, &size);
+  if (!out) fail("preview", "out of memory for the picture");
+  std::string png;
+  try {
+    PngWriter writer(out, width, height, "preview", 8, 1);
+    forEachRow(map, height, [&](const unsigned char *row) { writer.writeRow(row); });
+    writer.finish();
+    std::fclose(out);
+    out = nullptr;
+    png.assign(bytes, size);
+  } catch (...) {
+    if (out) std::fclose(out);
+    std::free(bytes);
+    throw;
+  }
+  std::free(bytes);
+  return png;
+}
+
+} // namespace
+
+std::string drawLightPreview(QX_Texture *texture, int16_t side) {
+  PixMapPtr map(QX_AllocPixMap(side, side));
+  if (!map) fail("light preview", "out of memory for the picture");
+  // A drawing with caches draws the light preview into the light slot.
+  if (!QX_AllocCaches(map.get(), QX_CountColorLayers(texture)))
+    fail("light preview", "out of memory for the caches");
+  QX_RenderPrepare(texture, map.get());
+  if (!QX_IsRenderPrepared(texture)) {
+    QX_FreeCaches(map.get());
+    fail("light preview", "out of memory while preparing to draw");
+  }
+  const int16_t result = QXE_DrawTextureThreads(texture, map.get(), 1, 1, 0, nullptr, nullptr);
+  QX_RenderCleanup(texture);
+  QX_PixMap *light = QX_GetLayerCache(map.get(), -3);
+  std::string png;
+  if (result == QX_OK && light) png = pngOf(light, side, side);
+  QX_FreeCaches(map.get());
+  if (png.empty()) fail("light preview", "cannot draw (error " + std::to_string(result) + ")");
+  return png;
+}
+
+void applyAutoColor(QX_Texture *texture, int16_t layer, int16_t mode) {
+  if (layer < 0 || layer >= QX_CountColorLayers(texture)) fail("colour map", "no such layer");
+  if (mode < 0 || mode > 16) fail("colour map", "the automatic modes are 0 to 16");
+  QX_Rgba colours[2]{};
+  const int16_t ids[2] = {QX_ATTR_FOREGROUND, QX_ATTR_BACKGROUND};
+  for (int i = 0; i < 2; ++i)
+    if (QX_GetAttr(texture, layer, 0, ids[i], &colours[i]) == 0) // -1: done
+      fail("colour map", "cannot read the layer's colours");
+  QX_AutoColor(texture, layer, &colours[0], &colours[1], mode);
+}
+
 std::optional<std::string> drawPng(QX_Texture *texture, const DrawingAsk &ask,
                                    const EditSession *session, uint64_t edit) {
   PixMapPtr map(QX_AllocPixMap(ask.width, ask.height));
@@ -109,25 +168,7 @@ std::optional<std::string> drawPng(QX_Texture *texture, const DrawingAsk &ask,
   QX_RenderCleanup(texture);
   if (result != QX_OK) fail("preview", "cannot draw (error " + std::to_string(result) + ")");
   if (session && session->latest.load() != edit) return std::nullopt;
-  char *bytes = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&bytes, &size);
-  if (!out) fail("preview", "out of memory for the picture");
-  std::string png;
-  try {
-    PngWriter writer(out, ask.width, ask.height, "preview", 8, 1);
-    forEachRow(map.get(), ask.height, [&](const unsigned char *row) { writer.writeRow(row); });
-    writer.finish();
-    std::fclose(out);
-    out = nullptr;
-    png.assign(bytes, size);
-  } catch (...) {
-    if (out) std::fclose(out);
-    std::free(bytes);
-    throw;
-  }
-  std::free(bytes);
-  return png;
+  return pngOf(map.get(), ask.width, ask.height);
 }
 
 } // namespace qxtex

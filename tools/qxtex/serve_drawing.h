@@ -56,4 +56,12 @@ TexturePtr textureOfRecipe(const Json &recipe, const ServedFolder &folder);
 std::optional<std::string> drawPng(QX_Texture *texture, const DrawingAsk &ask,
                                    const EditSession *session, uint64_t edit);
 
+// The light preview of texture, side x side pixels: a flat grey surface lit
+// by its lights and lighting alone, as PNG bytes. Throws a ToolError.
+std::string drawLightPreview(QX_Texture *texture, int16_t side);
+
+// The texture's layer given the automatic colour map of mode 0..16, made
+// from its foreground and background colours. Throws a ToolError.
+void applyAutoColor(QX_Texture *texture, int16_t layer, int16_t mode);
+
 } // namespace qxtex

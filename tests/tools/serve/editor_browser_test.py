@@ -146,6 +146,8 @@ class EditorPageTest(unittest.TestCase):
         self.wait_done()
         lit = self.preview()
         self.assertNotEqual(lit, edited)
+        WebDriverWait(d, 10).until(lambda d: d.execute_script(
+            "const i = document.getElementById('qx-light-preview'); return i && i.naturalWidth === 128;"))
         d.find_element(By.CSS_SELECTOR, '[data-qx-tab="layer"]').click()
 
         # Layers: add one, give it a kind, delete it again.
@@ -169,6 +171,15 @@ class EditorPageTest(unittest.TestCase):
               clientX: r.left + r.width * 0.3, clientY: r.top + 5}));""", strip)
         self.wait_done()
         self.assertNotEqual(self.preview(), lit)
+        # An automatic colour map replaces the pins; undo brings them back.
+        edits = int(d.find_element(By.ID, "qx-preview").get_attribute("data-qx-edit"))
+        d.find_element(By.CSS_SELECTOR, '[data-qx-action="auto-color"]').click()
+        WebDriverWait(d, 10).until(
+            lambda d: int(d.find_element(By.ID, "qx-preview").get_attribute("data-qx-edit")) > edits)
+        self.wait_done()
+        self.assertNotEqual(self.preview(), lit)
+        self.action("undo")
+        self.wait_done()
         # The new pin, an inner one, made a hard step.
         d.find_element(By.CSS_SELECTOR, '[data-qx-action="hard-step"]').click()
         self.wait_done()

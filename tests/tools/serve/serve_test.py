@@ -159,6 +159,30 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(status, 413)
         self.assertFalse(os.path.exists(os.path.join(self.folder, "big.png")))
 
+    def test_light_preview_and_automatic_colour_maps(self):
+        s = self.server
+        recipe = recipe_of("marble")
+        status, _, dim = s.request("POST", "/api/light", {"recipe": recipe, "size": 32})
+        self.assertEqual(status, 200)
+        self.assertEqual(Image.open(io.BytesIO(dim)).size, (32, 32))
+        recipe["lights"][0]["Diffuse"] = 1.0
+        status, _, bright = s.request("POST", "/api/light", {"recipe": recipe, "size": 32})
+        self.assertEqual(status, 200)
+        self.assertGreater(sum(pixels(bright)), sum(pixels(dim)))
+        # The colour layers do not change the light preview.
+        recipe["layers"][0]["kind"] = "Wood"
+        self.assertEqual(pixels(s.request("POST", "/api/light", {"recipe": recipe, "size": 32})[2]),
+                         pixels(bright))
+        maps = set()
+        for mode in range(0, 17):
+            status, answer = s.json("POST", "/api/autocolor", {"recipe": recipe, "layer": 0, "mode": mode})
+            self.assertEqual(status, 200, mode)
+            maps.add(json.dumps(answer["recipe"]["layers"][0]["pins"]))
+        self.assertGreater(len(maps), 4)
+        for ask in [{"layer": 5}, {"mode": 17}, {"mode": -1}]:
+            status, _ = s.json("POST", "/api/autocolor", {"recipe": recipe, "layer": 0, "mode": 0, **ask})
+            self.assertIn(status, (400, 422), ask)
+
     def test_requests_are_bounded(self):
         s = self.server
         recipe = recipe_of("marble")

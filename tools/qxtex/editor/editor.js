@@ -56,6 +56,7 @@ async function redraw() {
   const edit = ++state.edit;
   const img = $("qx-preview");
   img.dataset.qxState = "drawing";
+  img.dataset.qxEdit = String(edit);
   const ask = { session, file: state.file, unsaved: state.unsaved, recipe: state.recipe };
   try {
     const coarse = await drawPreview({ ...ask, edit, step: 8 });
@@ -66,12 +67,36 @@ async function redraw() {
       $("qx-times").textContent = "coarse " + coarse.ms + " ms, full " + full.ms + " ms";
       img.dataset.qxState = "done";
       status("");
+      if (state.tab === "lights") lightPreview(edit);
     }
   } catch (e) {
     if (edit === state.edit) {
       img.dataset.qxState = "error";
       status(e.message, true);
     }
+  }
+}
+
+// The lighting alone on a flat grey surface, beside the light controls.
+async function lightPreview(edit) {
+  const img = document.getElementById("qx-light-preview");
+  if (!img) return;
+  const response = await fetch("/api/light", {
+    method: "POST", headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ recipe: state.recipe, size: 128 }), credentials: "same-origin",
+  });
+  if (!response.ok || edit !== state.edit) return;
+  const old = img.src;
+  img.src = URL.createObjectURL(await response.blob());
+  if (old.startsWith("blob:")) URL.revokeObjectURL(old);
+}
+
+async function autoColor(layer, mode) {
+  try {
+    const answer = await api("POST", "/api/autocolor", { recipe: state.recipe, layer, mode });
+    edit((r) => { r.layers[layer].pins = answer.recipe.layers[layer].pins; }, true);
+  } catch (e) {
+    status(e.message, true);
   }
 }
 
@@ -265,6 +290,20 @@ async function render() {
     fresh.append(box);
     const map = section("Colour map");
     pinEditor(map, holder());
+    const auto = document.createElement("div");
+    auto.className = "row";
+    const modeLabel = document.createElement("label");
+    modeLabel.textContent = "Automatic map ";
+    const mode = document.createElement("select");
+    for (let m = 0; m <= 16; ++m) mode.append(new Option("mode " + m, String(m)));
+    modeLabel.append(mode);
+    const apply = document.createElement("button");
+    apply.type = "button";
+    apply.textContent = "Make";
+    apply.dataset.qxAction = "auto-color";
+    apply.addEventListener("click", () => autoColor(i, Number(mode.value)));
+    auto.append(modeLabel, apply);
+    map.append(auto);
     fresh.append(map);
   } else if (state.tab === "bump") {
     r.bump = r.bump || {};
@@ -276,6 +315,9 @@ async function render() {
   } else if (state.tab === "lights") {
     r.lighting = r.lighting || {};
     const box = section("Lighting");
+    const light = document.createElement("img");
+    Object.assign(light, { id: "qx-light-preview", width: 128, height: 128, alt: "The lighting alone on a grey surface" });
+    box.append(light);
     await placeControls(box, "lighting", null, 0, () => state.recipe.lighting);
     fresh.append(box);
     r.lights = r.lights || [];
@@ -376,7 +418,10 @@ async function start() {
     const button = e.target.closest("[data-qx-action]");
     if (button && actions[button.dataset.qxAction]) actions[button.dataset.qxAction]();
     const tab = e.target.closest("[data-qx-tab]");
-    if (tab) { state.tab = tab.dataset.qxTab; render(); }
+    if (tab) {
+      state.tab = tab.dataset.qxTab;
+      render().then(() => { if (state.tab === "lights") lightPreview(state.edit); });
+    }
   });
   document.addEventListener("keydown", (e) => {
     if (!(e.ctrlKey || e.metaKey)) return;
