@@ -2,7 +2,8 @@
 // texture: the recipe made into a texture, drawn at 512 x 512 and encoded as
 // the PNG the page shows, once as the coarse preview (every 8th pixel) and
 // once whole, on every core. The goals: coarse within 20 ms, whole within
-// 150 ms. Each iteration edits the Turbulence of the second layer anew.
+// 150 ms. Each iteration edits the Turbulence of the second layer anew; the
+// whole preview is drawn once without and once with the layer caches.
 
 #include "recipe.h"
 #include "serve_drawing.h"
@@ -30,7 +31,7 @@ constexpr const char *kFourLayers = R"({
   "bump": {"kind": "Bumps", "Amplitude": 0.2}
 })";
 
-void drawAfterEdit(benchmark::State &state, int16_t step) {
+void drawAfterEdit(benchmark::State &state, int16_t step, bool cached) {
   static const int16_t ready = QX_InitLibrary();
   (void)ready;
   const char *temp = std::getenv("TMPDIR");
@@ -45,7 +46,8 @@ void drawAfterEdit(benchmark::State &state, int16_t step) {
     recipe["layers"][1]["Turbulence"] = 0.5 + 0.001 * static_cast<double>(edit % 100);
     session.latest = ++edit;
     qxtex::TexturePtr texture = qxtex::textureOfRecipe(recipe, folder);
-    std::optional<std::string> png = qxtex::drawPng(texture.get(), ask, &session, edit);
+    std::optional<std::string> png =
+        qxtex::drawPng(texture.get(), ask, &session, edit, cached ? &recipe : nullptr);
     bytes = png ? png->size() : 0;
     benchmark::DoNotOptimize(bytes);
   }
@@ -53,14 +55,21 @@ void drawAfterEdit(benchmark::State &state, int16_t step) {
 }
 
 void BM_ServeCoarsePreview(benchmark::State &state) {
-  drawAfterEdit(state, 8);
+  drawAfterEdit(state, 8, false);
 }
 BENCHMARK(BM_ServeCoarsePreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ServeFullPreview(benchmark::State &state) {
-  drawAfterEdit(state, 1);
+  drawAfterEdit(state, 1, false);
 }
 BENCHMARK(BM_ServeFullPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// As the server draws it: the three layers not edited come from the
+// session's layer caches.
+void BM_ServeFullPreviewCached(benchmark::State &state) {
+  drawAfterEdit(state, 1, true);
+}
+BENCHMARK(BM_ServeFullPreviewCached)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -313,7 +313,7 @@ void Editor::draw(const httplib::Request &request, httplib::Response &response) 
     }
     TexturePtr texture = textureOfRecipe(recipe, folder_);
     const auto started = std::chrono::steady_clock::now();
-    std::optional<std::string> png = drawPng(texture.get(), ask, session.get(), edit);
+    std::optional<std::string> png = drawPng(texture.get(), ask, session.get(), edit, &recipe);
     if (!png) {
       response.status = 409;
       return;

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace qxtex {
 namespace {
@@ -156,17 +157,98 @@ void applyAutoColor(QX_Texture *texture, int16_t layer, int16_t mode) {
   QX_AutoColor(texture, layer, &colours[0], &colours[1], mode);
 }
 
-std::optional<std::string> drawPng(QX_Texture *texture, const DrawingAsk &ask,
-                                   const EditSession *session, uint64_t edit) {
+namespace {
+
+constexpr int16_t kMaxCachedLayers = 15; // what QX_AllocCaches gives slots for
+
+// The recipe without what the layer caches do not hold (the lighting and
+// the lights shade the composited colour); any other change than a layer's
+// own makes every slot dirty.
+std::string restOf(const Json &recipe) {
+  if (!recipe.is_object()) return recipe.dump();
+  Json rest = recipe;
+  rest.erase("layers");
+  rest.erase("lighting");
+  rest.erase("lights");
+  return rest.dump();
+}
+
+// Blackens the picture of a map, as a new one starts: each sample of a
+// drawing starts from the map's pixel.
+void clearPixels(QX_PixMap *map, int16_t width, int16_t height) {
+  void *block = nullptr;
+  QX_GetPlatformBuffer(map, &block);
+  const size_t stride = (3 * static_cast<size_t>(width) + 3) / 4 * 4;
+  std::memset(static_cast<unsigned char *>(block) + 40, 0, stride * static_cast<size_t>(height));
+}
+
+int16_t draw(QX_Texture *texture, QX_PixMap *map, const DrawingAsk &ask, Stopper &stopper) {
+  QX_RenderPrepare(texture, map);
+  if (!QX_IsRenderPrepared(texture)) fail("preview", "out of memory while preparing to draw");
+  const int16_t result =
+      QXE_DrawTextureThreads(texture, map, ask.step, 1, ask.threads, onProgress, &stopper);
+  QX_RenderCleanup(texture);
+  if (result != QX_OK) fail("preview", "cannot draw (error " + std::to_string(result) + ")");
+  return result;
+}
+
+// A whole preview through the session's caches.
+std::optional<std::string> drawCached(QX_Texture *texture, const DrawingAsk &ask,
+                                      EditSession &session, uint64_t edit, const Json &recipe) {
+  std::lock_guard lock(session.drawing);
+  if (session.latest.load() != edit) return std::nullopt;
+  const int16_t layers = QX_CountColorLayers(texture);
+  if (!session.cached || session.cachedWidth != ask.width || session.cachedHeight != ask.height ||
+      session.slotLayers.size() != static_cast<size_t>(layers)) {
+    session.cached.reset();
+    session.slotLayers.clear();
+    PixMapPtr map(QX_AllocPixMap(ask.width, ask.height));
+    if (!map) fail("preview", "out of memory for the picture");
+    if (layers > kMaxCachedLayers || !QX_AllocCaches(map.get(), layers)) return std::nullopt;
+    session.cached = std::move(map);
+    session.cachedWidth = ask.width;
+    session.cachedHeight = ask.height;
+    session.slotLayers.assign(static_cast<size_t>(layers), "");
+  }
+  QX_PixMap *map = session.cached.get();
+  const std::string rest = restOf(recipe);
+  const bool allDirty = rest != session.cachedRest;
+  session.cachedRest = rest;
+  const Json *list = recipe.is_object() && recipe.contains("layers") ? &recipe["layers"] : nullptr;
+  std::vector<std::string> drawn(static_cast<size_t>(layers));
+  for (int16_t i = 0; i < layers; ++i) {
+    auto &slot = session.slotLayers[static_cast<size_t>(i)];
+    drawn[static_cast<size_t>(i)] =
+        list && list->is_array() && static_cast<size_t>(i) < list->size() ? (*list)[i].dump() : "";
+    if (allDirty || slot.empty() || slot != drawn[static_cast<size_t>(i)]) {
+      QX_SetCacheDirty(map, i, 1);
+      slot.clear();
+    }
+  }
+  clearPixels(map, ask.width, ask.height);
+  Stopper stopper{&session, edit};
+  draw(texture, map, ask, stopper);
+  if (session.latest.load() != edit) return std::nullopt;
+  // A completed drawing leaves the slots of the layers in view clean.
+  for (int16_t i = 0; i < layers; ++i)
+    if (!QX_IsCacheDirty(map, i))
+      session.slotLayers[static_cast<size_t>(i)] = drawn[static_cast<size_t>(i)];
+  return pngOf(map, ask.width, ask.height);
+}
+
+} // namespace
+
+std::optional<std::string> drawPng(QX_Texture *texture, const DrawingAsk &ask, EditSession *session,
+                                   uint64_t edit, const Json *recipe) {
+  if (session && recipe && ask.step == 1) {
+    std::optional<std::string> png = drawCached(texture, ask, *session, edit, *recipe);
+    if (png || session->latest.load() != edit) return png;
+    // Without caches (too many layers, out of memory) it is drawn as below.
+  }
   PixMapPtr map(QX_AllocPixMap(ask.width, ask.height));
   if (!map) fail("preview", "out of memory for the picture");
   Stopper stopper{session, edit};
-  QX_RenderPrepare(texture, map.get());
-  if (!QX_IsRenderPrepared(texture)) fail("preview", "out of memory while preparing to draw");
-  const int16_t result =
-      QXE_DrawTextureThreads(texture, map.get(), ask.step, 1, ask.threads, onProgress, &stopper);
-  QX_RenderCleanup(texture);
-  if (result != QX_OK) fail("preview", "cannot draw (error " + std::to_string(result) + ")");
+  draw(texture, map.get(), ask, stopper);
   if (session && session->latest.load() != edit) return std::nullopt;
   return pngOf(map.get(), ask.width, ask.height);
 }

@@ -4,6 +4,7 @@
 // has arrived, so that the preview always follows the latest edit.
 #pragma once
 
+#include "handles.h"
 #include "recipe.h"
 #include "serve_files.h"
 
@@ -31,6 +32,16 @@ struct EditSession {
   std::string file;
   Json recipe;
   bool unsaved = false;
+
+  // The whole previews of the session are drawn into one pixel map with
+  // layer caches, so that an edit of one layer redraws only that layer: each
+  // clean slot remembers the recipe of the layer it holds ("" when unknown),
+  // and the slots serve only while the rest of the recipe stays as it was.
+  std::mutex drawing; // guards the fields below
+  PixMapPtr cached;
+  int16_t cachedWidth = 0, cachedHeight = 0;
+  std::vector<std::string> slotLayers;
+  std::string cachedRest;
 };
 
 class SessionTable {
@@ -52,9 +63,10 @@ TexturePtr textureOfRecipe(const Json &recipe, const ServedFolder &folder);
 
 // Draws texture as asked and answers the PNG bytes; nullopt when the drawing
 // was stopped because session's latest edit is no longer edit. Throws a
-// ToolError when memory runs out.
-std::optional<std::string> drawPng(QX_Texture *texture, const DrawingAsk &ask,
-                                   const EditSession *session, uint64_t edit);
+// ToolError when memory runs out. A whole drawing (step 1) of a session
+// whose recipe is given goes through the session's layer caches.
+std::optional<std::string> drawPng(QX_Texture *texture, const DrawingAsk &ask, EditSession *session,
+                                   uint64_t edit, const Json *recipe = nullptr);
 
 // The light preview of texture, side x side pixels: a flat grey surface lit
 // by its lights and lighting alone, as PNG bytes. Throws a ToolError.

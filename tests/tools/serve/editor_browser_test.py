@@ -71,6 +71,11 @@ class EditorPageTest(unittest.TestCase):
         cls.server.close()
         cls.folder.cleanup()
 
+    def assertClose(self, shown, expected):
+        """The preview as an uncached drawing gives it, but for the rounding
+        of unchanged layers served from the 8-bit layer caches."""
+        self.assertLessEqual(largest_difference(shown, expected), 2)
+
     def wait_done(self):
         WebDriverWait(self.driver, 30).until(
             lambda d: d.find_element(By.ID, "qx-preview").get_attribute("data-qx-state") == "done")
@@ -101,14 +106,14 @@ class EditorPageTest(unittest.TestCase):
     def action(self, name):
         self.driver.find_element(By.CSS_SELECTOR, '[data-qx-action="%s"]' % name).click()
 
-    def rendered(self, *assignments, place=("--layer", "0")):
-        """The picture qxtex set + qxtex render make of the edits."""
+    def rendered(self, *steps):
+        """The picture qxtex set + qxtex render make of the edits, each step
+        a place option and its assignments, applied in turn."""
         with tempfile.TemporaryDirectory() as work:
             edited = os.path.join(work, "edited.json")
-            if assignments:
-                run("set", self.path, "-o", edited, *place, *assignments)
-            else:
-                shutil.copy(self.path, edited)
+            shutil.copy(self.path, edited)
+            for place, *assignments in steps:
+                run("set", edited, "-o", edited, *place.split(), *assignments)
             out = os.path.join(work, "out.png")
             run("render", edited, "-o", out, "--size", "512", "-q")
             with open(out, "rb") as f:
@@ -120,24 +125,24 @@ class EditorPageTest(unittest.TestCase):
         self.wait_done()
         self.assertNotIn("token", d.current_url)
         before = self.preview()
-        self.assertLessEqual(largest_difference(before, self.rendered()), 0)
+        self.assertClose(before, self.rendered())
 
         # An attribute through its control.
         self.set_value(self.control("Turbulence", "layer", 0), "0.25")
         self.wait_done()
         edited = self.preview()
         self.assertNotEqual(edited, before)
-        self.assertLessEqual(largest_difference(edited, self.rendered("Turbulence=0.25")), 0)
+        self.assertClose(edited, self.rendered(("--layer 0", "Turbulence=0.25")))
         times = d.find_element(By.ID, "qx-times").text
         print("editor preview times:", times)
 
         # A menu and a colour of the lights and the texture.
         self.action("undo")
         self.wait_done()
-        self.assertEqual(self.preview(), before)
+        self.assertClose(self.preview(), before)
         self.action("redo")
         self.wait_done()
-        self.assertEqual(self.preview(), edited)
+        self.assertClose(self.preview(), edited)
 
         d.find_element(By.CSS_SELECTOR, '[data-qx-tab="lights"]').click()
         WebDriverWait(d, 10).until(lambda d: d.find_elements(
@@ -146,6 +151,8 @@ class EditorPageTest(unittest.TestCase):
         self.wait_done()
         lit = self.preview()
         self.assertNotEqual(lit, edited)
+        self.assertClose(lit, self.rendered(("--layer 0", "Turbulence=0.25"),
+                                          ("--light 1", "Diffuse=0.9")))
         WebDriverWait(d, 10).until(lambda d: d.execute_script(
             "const i = document.getElementById('qx-light-preview'); return i && i.naturalWidth === 128;"))
         d.find_element(By.CSS_SELECTOR, '[data-qx-tab="layer"]').click()
@@ -160,7 +167,7 @@ class EditorPageTest(unittest.TestCase):
         self.action("delete-layer")
         self.wait_done()
         self.assertEqual(len(d.find_elements(By.CSS_SELECTOR, "#qx-layer-list li")), 1)
-        self.assertEqual(self.preview(), lit)
+        self.assertClose(self.preview(), lit)
 
         # The colour map: a pin added on the strip changes the picture.
         d.find_element(By.CSS_SELECTOR, "#qx-layer-list li button").click()
@@ -193,7 +200,7 @@ class EditorPageTest(unittest.TestCase):
         for _ in range(3):
             self.action("undo")
             self.wait_done()
-        self.assertEqual(self.preview(), lit)
+        self.assertClose(self.preview(), lit)
 
         if SCREENSHOT:
             d.save_screenshot(SCREENSHOT)
@@ -208,7 +215,7 @@ class EditorPageTest(unittest.TestCase):
         d.refresh()
         self.wait_done()
         self.assertEqual(self.control("Turbulence", "layer", 0).get_attribute("value"), "0.25")
-        self.assertEqual(self.preview(), lit)
+        self.assertClose(self.preview(), lit)
 
         problems = [entry for entry in d.get_log("browser") if entry["level"] == "SEVERE"]
         self.assertEqual(problems, [])

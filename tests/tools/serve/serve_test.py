@@ -26,6 +26,10 @@ def recipe_of(preset):
                                      check=True, capture_output=True, text=True).stdout)
 
 
+def largest_difference(a, b):
+    return max(abs(x - y) for x, y in zip(a, b)) if len(a) == len(b) else 255
+
+
 def pixels(png):
     return Image.open(io.BytesIO(png)).convert("RGB").tobytes()
 
@@ -159,6 +163,31 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(status, 413)
         self.assertFalse(os.path.exists(os.path.join(self.folder, "big.png")))
 
+    def test_layer_caches_draw_what_an_uncached_drawing_draws(self):
+        four = {"layers": [
+            {"kind": "Clouds", "Transfer Mode": "Blend 25", "Turbulence": 0.6},
+            {"kind": "Marble", "Transfer Mode": "Blend 50", "Turbulence": 0.8},
+            {"kind": "Wood", "Transfer Mode": "Multiply", "Turbulence": 0.2},
+            {"kind": "Granite"}], "bump": {"kind": "Bumps", "Amplitude": 0.2}}
+        edits = [
+            lambda r: r["layers"][1].update({"Turbulence": 0.3}),
+            lambda r: r["layers"][3].update({"Forground Color": "#ff0000"}),
+            lambda r: r["lights"][0].update({"Diffuse": 0.9}) if "lights" in r else r.update({"lights": [{"Diffuse": 0.9}]}),
+            lambda r: r.update({"Geometry Type": "Rounded"}),
+            lambda r: r["layers"].insert(0, {"kind": "Spots", "Transfer Mode": "Blend 50"}),
+            lambda r: r["layers"][2].update({"kind": "Agate"}),
+        ]
+        recipe = json.loads(json.dumps(four))
+        self.assertEqual(self.draw(recipe, session="cached", edit=1, size=96)[0], 200)
+        for number, change in enumerate(edits, start=2):
+            change(recipe)
+            status, _, cached = self.draw(recipe, session="cached", edit=number, size=96)
+            self.assertEqual(status, 200, number)
+            status, _, fresh = self.draw(recipe, session="fresh%d" % number, edit=1, size=96)
+            self.assertEqual(status, 200, number)
+            # Unchanged layers come from 8-bit caches: a rounding step at most.
+            self.assertLessEqual(largest_difference(pixels(cached), pixels(fresh)), 2, number)
+
     def test_light_preview_and_automatic_colour_maps(self):
         s = self.server
         recipe = recipe_of("marble")
@@ -230,7 +259,8 @@ class ServerTest(unittest.TestCase):
             t.join()
         for (name, edit), (status, got) in results.items():
             self.assertEqual(status, 200, (name, edit))
-            self.assertEqual(got, alone[name], (name, edit))
+            # Redrawn from the session's 8-bit layer caches: a rounding step at most.
+            self.assertLessEqual(largest_difference(got, alone[name]), 2, (name, edit))
         # An edit older than the session's latest is not drawn.
         self.assertEqual(self.draw(recipes["wood"], session="old", edit=5)[0], 200)
         self.assertEqual(self.draw(recipes["wood"], session="old", edit=4)[0], 409)
