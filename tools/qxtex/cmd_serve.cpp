@@ -366,9 +366,11 @@ void Editor::exportPicture(const httplib::Request &request, httplib::Response &r
         for (int m : maps.maps)
           if (m == map) throw BadRequest("'maps' names a map twice");
         maps.maps.push_back(map);
-        // Each map beside the picture must be a name inside the folder too.
-        if (!folder_.fileToWrite(mapPath(file, map)))
-          throw BadRequest("a map of '" + file + "' cannot be written");
+        // Each map goes beside the file the picture is written to (a link's
+        // target), where its name must lead inside the folder too.
+        const std::string beside = mapPath(*path, map).substr(folder_.root().size() + 1);
+        if (!path->starts_with(folder_.root() + "/") || !folder_.fileToWrite(beside))
+          throw BadRequest("a map of '" + file + "' cannot be written inside the folder");
       }
     }
     const PictureFormat format = pictureFormat(file, "");

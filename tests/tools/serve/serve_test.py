@@ -140,6 +140,13 @@ class ServerTest(unittest.TestCase):
         with Image.open(os.path.join(self.folder, "g.png")) as picture:
             self.assertEqual(picture.size, (40, 30))
         self.assertTrue(os.path.exists(os.path.join(self.folder, "g-normal.png")))
+        # A map beside the picture whose name is a link out of the folder.
+        os.symlink(os.path.join(self.outside.name, "stolen.png"),
+                   os.path.join(self.folder, "h-normal.png"))
+        status, _ = s.json("POST", "/api/export", {"file": "h.png", "recipe": recipe,
+                                                  "width": 8, "height": 8, "maps": ["normal"]})
+        self.assertEqual(status, 400)
+        self.assertFalse(os.path.exists(os.path.join(self.outside.name, "stolen.png")))
 
     def test_pictures_are_uploaded_into_the_folder(self):
         s = self.server
