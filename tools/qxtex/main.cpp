@@ -87,6 +87,7 @@ int run(int argc, char **argv) {
   qxtex::addGalleryCommand(app);
   qxtex::addPresetsCommand(app);
   qxtex::addVaryCommand(app);
+  qxtex::addServeCommand(app);
 
   if (argc < 2) {
     std::fputs(app.help().c_str(), stderr);

@@ -1,0 +1,71 @@
+"""Starts `qxtex serve` on a folder of its own and talks to it, for the
+server's tests and the browser test."""
+import http.client
+import json
+import os
+import signal
+import subprocess
+import tempfile
+import urllib.parse
+
+
+class EditorServer:
+    def __init__(self, qxtex, folder=None, extra=()):
+        self.qxtex = qxtex
+        self.temp = None
+        if folder is None:
+            self.temp = tempfile.TemporaryDirectory(prefix="qxserve-")
+            folder = self.temp.name
+        self.folder = folder
+        self.process = subprocess.Popen(
+            [qxtex, "serve", folder, "--no-open", "--port", "0", *extra],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.address = self.process.stdout.readline().strip()
+        if not self.address.startswith("http://127.0.0.1:"):
+            raise RuntimeError("no address: " + repr(self.address) + self.process.stderr.read())
+        parts = urllib.parse.urlsplit(self.address)
+        self.port = parts.port
+        self.token = urllib.parse.parse_qs(parts.query)["token"][0]
+        self.base = "http://127.0.0.1:%d" % self.port
+
+    def cookie(self, token=None):
+        return "qx_token_%d=%s" % (self.port, token or self.token)
+
+    def request(self, method, path, body=None, cookie=True, headers=None):
+        """(status, headers, bytes) of one request; body a dict goes as JSON."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+        sent = dict(headers or {})
+        if cookie:
+            sent["Cookie"] = self.cookie()
+        if isinstance(body, (dict, list)):
+            body = json.dumps(body).encode()
+            sent["Content-Type"] = "application/json"
+        connection.request(method, path, body=body, headers=sent)
+        response = connection.getresponse()
+        data = response.read()
+        connection.close()
+        return response.status, dict(response.getheaders()), data
+
+    def json(self, method, path, body=None):
+        status, _, data = self.request(method, path, body)
+        return status, json.loads(data) if data else None
+
+    def stop(self, sig=signal.SIGTERM):
+        if self.process.stderr.closed:
+            return self.process.returncode, ""
+        if self.process.poll() is None:
+            self.process.send_signal(sig)
+        try:
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        stderr = self.process.stderr.read()
+        self.process.stdout.close()
+        self.process.stderr.close()
+        return self.process.returncode, stderr
+
+    def close(self):
+        self.stop()
+        if self.temp:
+            self.temp.cleanup()

@@ -1,0 +1,339 @@
+"""Tests of `qxtex serve`'s server: the token, the confinement to its
+folder, the bounds of requests, sessions drawing at once, hostile requests
+and the recovery file written on a stop signal.
+Usage: serve_test.py QXTEX"""
+import io
+import json
+import os
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from editor_server import EditorServer  # noqa: E402
+
+QXTEX = None
+
+
+def recipe_of(preset):
+    return json.loads(subprocess.run([QXTEX, "info", "--json", "preset:" + preset],
+                                     check=True, capture_output=True, text=True).stdout)
+
+
+def largest_difference(a, b):
+    return max(abs(x - y) for x, y in zip(a, b)) if len(a) == len(b) else 255
+
+
+def pixels(png):
+    return Image.open(io.BytesIO(png)).convert("RGB").tobytes()
+
+
+class ServerTest(unittest.TestCase):
+    def setUp(self):
+        self.outside = tempfile.TemporaryDirectory(prefix="qxserve-outside-")
+        self.server = EditorServer(QXTEX)
+        self.folder = self.server.folder
+        with open(os.path.join(self.folder, "marble.json"), "w") as f:
+            json.dump(recipe_of("marble"), f)
+        self.secret = os.path.join(self.outside.name, "secret.json")
+        with open(self.secret, "w") as f:
+            json.dump(recipe_of("wood"), f)
+        os.symlink(self.secret, os.path.join(self.folder, "out.json"))
+        os.symlink(os.path.join(self.outside.name, "picture.png"), os.path.join(self.folder, "out.png"))
+        os.symlink(os.path.join(self.folder, "marble.json"), os.path.join(self.folder, "in.json"))
+
+    def tearDown(self):
+        self.server.close()
+        self.outside.cleanup()
+
+    def draw(self, recipe, session="s", edit=1, step=1, size=64):
+        return self.server.request("POST", "/api/draw", {
+            "session": session, "edit": edit, "recipe": recipe, "step": step,
+            "width": size, "height": size})
+
+    def test_token_is_required_on_every_request(self):
+        s = self.server
+        for path in ["/", "/editor.js", "/api/files", "/api/open?file=marble.json"]:
+            self.assertEqual(s.request("GET", path, cookie=False)[0], 403, path)
+            self.assertEqual(s.request("GET", path, cookie=False,
+                                       headers={"Cookie": s.cookie("0" * 32)})[0], 403, path)
+        self.assertEqual(s.request("GET", "/?token=" + "1" * 32, cookie=False)[0], 403)
+        self.assertEqual(s.request("GET", "/?token=" + s.token[:-1], cookie=False)[0], 403)
+        status, headers, page = s.request("GET", "/?token=" + s.token, cookie=False)
+        self.assertEqual(status, 200)
+        cookie = headers["Set-Cookie"]
+        self.assertIn(s.cookie(), cookie)
+        # Another run's cookie (another port) is not this run's.
+        self.assertEqual(s.request("GET", "/api/files", cookie=False,
+                                   headers={"Cookie": "qx_token_1=" + s.token})[0], 403)
+        self.assertIn("HttpOnly", cookie)
+        self.assertIn("SameSite=Strict", cookie)
+        self.assertIn("qx-preview", page.decode())
+        self.assertIn("script-src 'self'", headers["Content-Security-Policy"])
+        self.assertNotIn("Access-Control-Allow-Origin", headers)
+        # The address's token admits a page load only, never a change.
+        status, _, _ = s.request("POST", "/api/save?token=" + s.token,
+                                 {"file": "x.json", "recipe": {}}, cookie=False)
+        self.assertEqual(status, 403)
+        # A change asked for by another page's script is refused, token or not.
+        status, _, _ = s.request("POST", "/api/save", {"file": "x.json", "recipe": {}},
+                                 headers={"Origin": "http://evil.example"})
+        self.assertEqual(status, 403)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "x.json")))
+
+    def test_files_stay_inside_the_folder(self):
+        s = self.server
+        refused_reads = ["../secret.json", "/etc/passwd", self.secret, "out.json",
+                         "./marble.json", "a/../marble.json", "", "marble.json\\", "nothere.json"]
+        for name in refused_reads:
+            status, _ = s.json("GET", "/api/open?file=" + name)
+            self.assertEqual(status, 404, name)
+        self.assertEqual(s.json("GET", "/api/open?file=in.json")[0], 200)
+        status, files = s.json("GET", "/api/files")
+        self.assertEqual(files["files"], ["in.json", "marble.json"])
+        # A link out of the folder is refused for saving, also one to no file yet.
+        recipe = recipe_of("checkers")
+        for name in ["../escape.json", "/tmp/escape.json", "out.json", "sub/x.json",
+                     os.path.join(self.outside.name, "x.json")]:
+            status, _ = s.json("POST", "/api/save", {"file": name, "recipe": recipe})
+            self.assertEqual(status, 400, name)
+            status, _ = s.json("POST", "/api/export", {"file": name.replace(".json", ".png"),
+                                                      "recipe": recipe, "width": 8, "height": 8})
+            self.assertEqual(status, 400, name)
+        with open(self.secret) as f:
+            self.assertEqual(json.load(f)["name"], "Wood")
+        self.assertEqual(sorted(os.listdir(self.outside.name)), ["secret.json"])
+        # Saving through a link that stays inside writes the file it names.
+        status, _ = s.json("POST", "/api/save", {"file": "in.json", "recipe": recipe})
+        self.assertEqual(status, 200)
+        self.assertTrue(os.path.islink(os.path.join(self.folder, "in.json")))
+        with open(os.path.join(self.folder, "marble.json")) as f:
+            self.assertEqual(json.load(f)["name"], "Checkers")
+        # A picture named by a recipe is read inside the folder only.
+        for picture in ["/etc/hostname", "../secret.json", "out.json"]:
+            image = {"layers": [{"kind": "Image Map", "Picture File": picture}]}
+            status, _, body = self.draw(image)
+            self.assertEqual(status, 422, picture)
+            self.assertIn("not a file of the served folder", json.loads(body)["error"])
+
+    def test_saved_files_read_back(self):
+        s = self.server
+        recipe = recipe_of("granite")
+        for name in ["g.json", "g.nxo", "g.qxd"]:
+            status, _ = s.json("POST", "/api/save", {"file": name, "recipe": recipe})
+            self.assertEqual(status, 200, name)
+            status, opened = s.json("GET", "/api/open?file=" + name)
+            self.assertEqual(status, 200, name)
+            self.assertEqual(opened["recipe"]["name"], "Granite")
+        status, answer = s.json("POST", "/api/save", {"file": "g.txt", "recipe": recipe})
+        self.assertEqual(status, 422)
+        status, answer = s.json("POST", "/api/export", {"file": "g.png", "recipe": recipe,
+                                                       "width": 40, "height": 30,
+                                                       "maps": ["normal"]})
+        self.assertEqual(status, 200, answer)
+        with Image.open(os.path.join(self.folder, "g.png")) as picture:
+            self.assertEqual(picture.size, (40, 30))
+        self.assertTrue(os.path.exists(os.path.join(self.folder, "g-normal.png")))
+        # A map beside the picture whose name is a link out of the folder.
+        os.symlink(os.path.join(self.outside.name, "stolen.png"),
+                   os.path.join(self.folder, "h-normal.png"))
+        status, _ = s.json("POST", "/api/export", {"file": "h.png", "recipe": recipe,
+                                                  "width": 8, "height": 8, "maps": ["normal"]})
+        self.assertEqual(status, 400)
+        self.assertFalse(os.path.exists(os.path.join(self.outside.name, "stolen.png")))
+
+    def test_pictures_are_uploaded_into_the_folder(self):
+        s = self.server
+        made = os.path.join(self.outside.name, "made.png")
+        subprocess.run([QXTEX, "render", "preset:marble", "-o", made, "--size", "16", "-q"], check=True)
+        with open(made, "rb") as f:
+            picture = f.read()
+        status, _, _ = s.request("POST", "/api/upload?file=up.png", picture,
+                                 headers={"Content-Type": "image/png"})
+        self.assertEqual(status, 200)
+        with open(os.path.join(self.folder, "up.png"), "rb") as f:
+            self.assertEqual(f.read(), picture)
+        image = {"layers": [{"kind": "Image Map", "Picture File": "up.png"}]}
+        self.assertEqual(self.draw(image)[0], 200)
+        for name in ["up.json", "../up.png", "/tmp/up.png", "out.png", "up"]:
+            status, _, _ = s.request("POST", "/api/upload?file=" + name, picture,
+                                     headers={"Content-Type": "image/png"})
+            self.assertEqual(status, 400, name)
+        status, _, _ = s.request("POST", "/api/upload?file=big.png", b"x" * (9 << 20),
+                                 headers={"Content-Type": "image/png"})
+        self.assertEqual(status, 413)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "big.png")))
+
+    def test_layer_caches_draw_what_an_uncached_drawing_draws(self):
+        four = {"layers": [
+            {"kind": "Clouds", "Transfer Mode": "Blend 25", "Turbulence": 0.6},
+            {"kind": "Marble", "Transfer Mode": "Blend 50", "Turbulence": 0.8},
+            {"kind": "Wood", "Transfer Mode": "Multiply", "Turbulence": 0.2},
+            {"kind": "Granite"}], "bump": {"kind": "Bumps", "Amplitude": 0.2}}
+        edits = [
+            lambda r: r["layers"][1].update({"Turbulence": 0.3}),
+            lambda r: r["layers"][3].update({"Forground Color": "#ff0000"}),
+            lambda r: r["lights"][0].update({"Diffuse": 0.9}) if "lights" in r else r.update({"lights": [{"Diffuse": 0.9}]}),
+            lambda r: r.update({"Geometry Type": "Rounded"}),
+            lambda r: r["layers"].insert(0, {"kind": "Spots", "Transfer Mode": "Blend 50"}),
+            lambda r: r["layers"][2].update({"kind": "Agate"}),
+        ]
+        recipe = json.loads(json.dumps(four))
+        self.assertEqual(self.draw(recipe, session="cached", edit=1, size=96)[0], 200)
+        for number, change in enumerate(edits, start=2):
+            change(recipe)
+            status, _, cached = self.draw(recipe, session="cached", edit=number, size=96)
+            self.assertEqual(status, 200, number)
+            status, _, fresh = self.draw(recipe, session="fresh%d" % number, edit=1, size=96)
+            self.assertEqual(status, 200, number)
+            # Unchanged layers come from 8-bit caches: a rounding step at most.
+            self.assertLessEqual(largest_difference(pixels(cached), pixels(fresh)), 2, number)
+
+    def test_light_preview_and_automatic_colour_maps(self):
+        s = self.server
+        recipe = recipe_of("marble")
+        status, _, dim = s.request("POST", "/api/light", {"recipe": recipe, "size": 32})
+        self.assertEqual(status, 200)
+        self.assertEqual(Image.open(io.BytesIO(dim)).size, (32, 32))
+        recipe["lights"][0]["Diffuse"] = 1.0
+        status, _, bright = s.request("POST", "/api/light", {"recipe": recipe, "size": 32})
+        self.assertEqual(status, 200)
+        self.assertGreater(sum(pixels(bright)), sum(pixels(dim)))
+        # The colour layers do not change the light preview.
+        recipe["layers"][0]["kind"] = "Wood"
+        self.assertEqual(pixels(s.request("POST", "/api/light", {"recipe": recipe, "size": 32})[2]),
+                         pixels(bright))
+        maps = set()
+        for mode in range(0, 17):
+            status, answer = s.json("POST", "/api/autocolor", {"recipe": recipe, "layer": 0, "mode": mode})
+            self.assertEqual(status, 200, mode)
+            maps.add(json.dumps(answer["recipe"]["layers"][0]["pins"]))
+        self.assertGreater(len(maps), 4)
+        for ask in [{"layer": 5}, {"mode": 17}, {"mode": -1}]:
+            status, _ = s.json("POST", "/api/autocolor", {"recipe": recipe, "layer": 0, "mode": 0, **ask})
+            self.assertIn(status, (400, 422), ask)
+
+    def test_requests_are_bounded(self):
+        s = self.server
+        recipe = recipe_of("marble")
+        cases = [
+            ("a body beyond the bound", b'{"recipe": "' + b"x" * (9 << 20) + b'"}', {413}),
+            ("JSON nested too deep", b"[" * 40 + b"]" * 40, {400}),
+            ("a recipe nested too deep",
+             json.dumps({"session": "s", "recipe": {"layers": [json.loads("[" * 33 + "]" * 33)]}}).encode(),
+             {400}),
+            ("not JSON", b"{nope", {400}),
+            ("not an object", b"[1, 2]", {400}),
+        ]
+        for what, body, statuses in cases:
+            status, _, _ = s.request("POST", "/api/draw", body,
+                                     headers={"Content-Type": "application/json"})
+            self.assertIn(status, statuses, what)
+        for ask in [{"width": 100000}, {"width": 0}, {"height": 4096}, {"step": 0},
+                    {"step": 1.5}, {"width": "512"}, {"session": ""}, {"session": "x" * 65},
+                    {"edit": -1}, {"session": 5}]:
+            body = {"session": "s", "edit": 1, "recipe": recipe, "width": 8, "height": 8, **ask}
+            status, _, _ = s.request("POST", "/api/draw", body)
+            self.assertEqual(status, 400, ask)
+        status, _, _ = s.request("POST", "/api/export", {"file": "big.png", "recipe": recipe,
+                                                         "width": 9000, "height": 9000})
+        self.assertEqual(status, 400)
+        # A recipe the library refuses is a failure of the work, not of the server.
+        status, _, body = self.draw({"layers": [{"kind": "Marble", "Turbulence": "much"}]})
+        self.assertEqual(status, 422)
+
+    def test_sessions_draw_at_once_and_a_newer_edit_stops_an_older_one(self):
+        recipes = {name: recipe_of(name) for name in ["marble", "wood", "granite", "clouds"]}
+        alone = {name: pixels(self.draw(r, size=128)[2]) for name, r in recipes.items()}
+        self.assertEqual(len(set(alone.values())), 4)
+        results = {}
+
+        def work(name):
+            for edit in range(1, 4):
+                status, _, png = self.draw(recipes[name], session=name, edit=edit, size=128)
+                results[(name, edit)] = (status, pixels(png) if status == 200 else None)
+
+        threads = [threading.Thread(target=work, args=(n,)) for n in recipes]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        for (name, edit), (status, got) in results.items():
+            self.assertEqual(status, 200, (name, edit))
+            # Redrawn from the session's 8-bit layer caches: a rounding step at most.
+            self.assertLessEqual(largest_difference(got, alone[name]), 2, (name, edit))
+        # An edit older than the session's latest is not drawn.
+        self.assertEqual(self.draw(recipes["wood"], session="old", edit=5)[0], 200)
+        self.assertEqual(self.draw(recipes["wood"], session="old", edit=4)[0], 409)
+        # A large drawing in progress stops when a newer edit arrives.
+        slow = {"layers": [{"kind": "Granite"}, {"kind": "Marble", "Transfer Mode": "Blend 50"}]}
+        box = {}
+        older = threading.Thread(target=lambda: box.update(
+            r=self.draw(slow, session="race", edit=1, size=2048)))
+        older.start()
+        for edit in range(2, 40):
+            self.draw(recipes["marble"], session="race", edit=edit, size=8)
+            if not older.is_alive():
+                break
+        older.join()
+        self.assertIn(box["r"][0], (200, 409))
+
+    def test_hostile_requests_leave_the_server_answering(self):
+        s = self.server
+        garbage = [
+            b"\x00\xff\xfe garbage\r\n\r\n",
+            b"GET " + b"/" * 20000 + b" HTTP/1.1\r\nHost: x\r\n\r\n",
+            b"GET / HTTP/1.1\r\n" + b"X: " + b"y" * 100000 + b"\r\n\r\n",
+            b"POST /api/draw HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n",
+            b"POST /api/draw HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999\r\n\r\n",
+            b"POST /api/draw HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffff\r\n",
+            b"GET /api/open?file=%00%2e%2e%2fetc HTTP/1.1\r\nHost: x\r\nCookie: "
+            + s.cookie().encode() + b"\r\n\r\n",
+            b"GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: x\r\nCookie: "
+            + s.cookie().encode() + b"\r\n\r\n",
+        ]
+        for data in garbage:
+            with socket.create_connection(("127.0.0.1", s.port), timeout=15) as sock:
+                try:
+                    sock.sendall(data)
+                    sock.shutdown(socket.SHUT_WR)
+                    answer = sock.recv(4096)
+                except OSError:
+                    answer = b""
+                self.assertNotIn(b"root:", answer)
+        self.assertEqual(s.request("GET", "/api/files")[0], 200)
+        for path in ["/api/settings?scope=layer&kind=99999", "/api/settings?scope=nowhere",
+                     "/api/settings?scope=layer&kind=-32768", "/api/open?preset=..%2fx"]:
+            self.assertIn(s.request("GET", path)[0], (200, 400, 404), path)
+        for body in [{"session": "s", "recipe": {"layers": "no"}},
+                     {"session": "s", "recipe": {"layers": [{"kind": 9999}] * 300}},
+                     {"session": "s", "recipe": [1]},
+                     {"session": "s", "recipe": {"name": "\udcff" * 3}}]:
+            self.assertIn(s.request("POST", "/api/draw", body)[0], (200, 400, 422))
+        self.assertEqual(s.request("GET", "/api/files")[0], 200)
+
+    def test_a_stop_signal_keeps_unsaved_edits(self):
+        recipe = recipe_of("wood")
+        recipe["name"] = "Edited"
+        body = {"session": "tab", "edit": 1, "recipe": recipe, "unsaved": True,
+                "file": "marble.json", "width": 8, "height": 8}
+        self.assertEqual(self.server.request("POST", "/api/draw", body)[0], 200)
+        saved = dict(body, session="saved", unsaved=False)
+        self.assertEqual(self.server.request("POST", "/api/draw", saved)[0], 200)
+        status, stderr = self.server.stop(signal.SIGTERM)
+        self.assertEqual(status, 128 + signal.SIGTERM, stderr)
+        self.assertIn("qxtex-recovery-1.json", stderr)
+        with open(os.path.join(self.folder, "qxtex-recovery-1.json")) as f:
+            self.assertEqual(json.load(f)["name"], "Edited")
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "qxtex-recovery-2.json")))
+
+
+if __name__ == "__main__":
+    QXTEX = sys.argv.pop(1)
+    unittest.main()

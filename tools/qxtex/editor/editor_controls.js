@@ -1,0 +1,166 @@
+// One control per setting, of the setting's form: a slider with a number
+// field for numbers, a menu where the library names the values, a check box
+// for on/off settings, three fields for a point, a colour picker with alpha.
+// Each control carries data-qx-attr (the library's name), data-qx-scope and,
+// for layers and lights, data-qx-index; an input or change event applies it.
+
+export function colorToHex(color) {
+  if (typeof color === "string") return color.slice(0, 7);
+  if (!Array.isArray(color)) return "#000000";
+  const byte = (v) => Math.round(Math.min(1, Math.max(0, v)) * 255).toString(16).padStart(2, "0");
+  return "#" + byte(color[0]) + byte(color[1]) + byte(color[2]);
+}
+
+function colorParts(color) {
+  if (Array.isArray(color)) return color.slice(0, 4);
+  const hex = String(color || "#000000");
+  const part = (i) => parseInt(hex.slice(1 + 2 * i, 3 + 2 * i), 16) / 255;
+  return [part(0), part(1), part(2), hex.length >= 9 ? part(3) : 1];
+}
+
+function tag(control, setting, scope, index, attr) {
+  control.dataset.qxAttr = attr || setting.key;
+  control.dataset.qxScope = scope;
+  if (index !== null && index !== undefined) control.dataset.qxIndex = String(index);
+  control.title = setting.help || setting.title;
+}
+
+// The entries of a menu: the description's menu, else the named values.
+function entriesOf(setting) {
+  if (setting.menu.length) return setting.menu.map((m) => ({ value: m.value, label: m.label }));
+  return setting.values.map((v) => ({ value: v.value, label: v.label, name: v.name }));
+}
+
+function numberOf(value, entries) {
+  if (typeof value === "number") return value;
+  const found = entries.find((e) => (e.name || e.label).toLowerCase() === String(value).toLowerCase());
+  return found ? found.value : 0;
+}
+
+let serial = 0;
+
+// holder() answers the recipe object holding the setting; apply(change,
+// rebuild) makes an edit.
+export function settingControl(setting, scope, index, holder, apply) {
+  const box = document.createElement("div");
+  box.className = "setting";
+  const id = "qx-c" + ++serial;
+  const label = document.createElement("label");
+  label.htmlFor = id;
+  label.textContent = setting.title;
+  box.append(label);
+  const value = holder()[setting.key];
+  const set = (v) => apply(() => { holder()[setting.key] = v; });
+  const entries = entriesOf(setting);
+  const onOff = /\(0=off 1=on\)/.test(setting.key);
+  if (onOff) {
+    const check = document.createElement("input");
+    check.type = "checkbox";
+    check.id = id;
+    check.checked = Number(value) !== 0;
+    tag(check, setting, scope, index);
+    check.addEventListener("change", () => set(check.checked ? 1 : 0));
+    label.prepend(check, " ");
+  } else if (setting.form === "int" && entries.length) {
+    const menu = document.createElement("select");
+    menu.id = id;
+    for (const e of entries) menu.append(new Option(e.label + " (" + e.value + ")", String(e.value)));
+    menu.value = String(numberOf(value, entries));
+    tag(menu, setting, scope, index);
+    menu.addEventListener("change", () => set(Number(menu.value)));
+    box.append(menu);
+  } else if (setting.form === "double" || setting.form === "int") {
+    const v = Number(value) || 0;
+    const [low, high] = setting.range
+      ? [Math.min(setting.range[0], v), Math.max(setting.range[1], v)]
+      : [Math.min(0, v), Math.max(1, Math.abs(v) * 2)];
+    const slider = document.createElement("input");
+    Object.assign(slider, { type: "range", min: low, max: high, step: setting.form === "int" ? 1 : (high - low) / 200, value: v });
+    slider.setAttribute("aria-label", setting.title + " slider");
+    const number = document.createElement("input");
+    Object.assign(number, { type: "number", id, step: setting.form === "int" ? 1 : "any", value: v });
+    tag(number, setting, scope, index);
+    tag(slider, setting, scope, index);
+    slider.addEventListener("input", () => { number.value = slider.value; set(Number(slider.value)); });
+    const fromNumber = () => {
+      const n = Number(number.value);
+      if (number.value === "" || !Number.isFinite(n)) return;
+      slider.value = number.value;
+      set(setting.form === "int" ? Math.round(n) : n);
+    };
+    number.addEventListener("change", fromNumber);
+    number.addEventListener("input", fromNumber);
+    box.append(number, slider);
+    // A number with a menu in its description: the menu's values as quick picks.
+    if (entries.length) {
+      const menu = document.createElement("select");
+      menu.setAttribute("aria-label", setting.title + " choices");
+      menu.append(new Option("choose…", ""));
+      for (const e of entries) menu.append(new Option(e.label + " (" + e.value + ")", String(e.value)));
+      const match = entries.find((e) => e.value === v);
+      menu.value = match ? String(match.value) : "";
+      tag(menu, setting, scope, index);
+      menu.addEventListener("change", () => {
+        if (menu.value === "") return;
+        number.value = slider.value = menu.value;
+        set(Number(menu.value));
+      });
+      box.append(menu);
+    }
+  } else if (setting.form === "point3") {
+    const axes = document.createElement("div");
+    axes.className = "axes row";
+    const point = Array.isArray(value) ? value.slice() : [0, 0, 0];
+    ["X", "Y", "Z"].forEach((axis, k) => {
+      const field = document.createElement("input");
+      Object.assign(field, { type: "number", step: "any", value: point[k] });
+      if (k === 0) field.id = id;
+      field.setAttribute("aria-label", setting.title + " " + axis);
+      tag(field, setting, scope, index, setting.key + " (" + axis + ")");
+      field.addEventListener("change", () => {
+        const n = Number(field.value);
+        if (field.value === "" || !Number.isFinite(n)) return;
+        const next = (holder()[setting.key] || [0, 0, 0]).slice();
+        next[k] = n;
+        set(next);
+      });
+      axes.append(field);
+    });
+    box.append(axes);
+  } else if (setting.form === "color") {
+    const parts = colorParts(value);
+    const color = document.createElement("input");
+    Object.assign(color, { type: "color", id, value: colorToHex(parts) });
+    tag(color, setting, scope, index);
+    const alpha = document.createElement("input");
+    Object.assign(alpha, { type: "number", min: 0, max: 1, step: 0.01, value: parts[3] });
+    alpha.setAttribute("aria-label", setting.title + " alpha");
+    alpha.dataset.qxPart = "alpha";
+    const update = () => {
+      const hex = color.value;
+      const rgb = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255);
+      set([...rgb, Math.min(1, Math.max(0, Number(alpha.value) || 0))]);
+    };
+    color.addEventListener("change", update);
+    color.addEventListener("input", update);
+    alpha.addEventListener("change", update);
+    const row = document.createElement("div");
+    row.className = "row";
+    row.append(color, document.createTextNode("alpha"), alpha);
+    box.append(row);
+  } else {
+    const text = document.createElement("input");
+    Object.assign(text, { type: "text", id, value: value == null ? "" : String(value) });
+    if (setting.maxText) text.maxLength = setting.maxText;
+    tag(text, setting, scope, index);
+    text.addEventListener("change", () => set(text.value));
+    box.append(text);
+  }
+  if (setting.help) {
+    const help = document.createElement("p");
+    help.className = "help";
+    help.textContent = setting.help;
+    box.append(help);
+  }
+  return box;
+}

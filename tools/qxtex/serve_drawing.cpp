@@ -1,0 +1,256 @@
+#include "serve_drawing.h"
+
+#include "attr_catalog.h"
+#include "errors.h"
+#include "output_file.h"
+#include "png_writer.h"
+#include "renderer.h"
+#include "values.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace qxtex {
+namespace {
+
+constexpr size_t kMaxSessions = 64;
+
+struct Stopper {
+  const EditSession *session;
+  uint64_t edit;
+};
+
+int16_t onProgress(int16_t, int16_t, QX_PixMap *, void *context) {
+  const auto *stopper = static_cast<const Stopper *>(context);
+  if (interruptRequested()) return 1;
+  return stopper->session && stopper->session->latest.load() != stopper->edit ? 1 : 0;
+}
+
+// The picture names of the texture's Image Map layers and Bump Map must
+// name files inside the folder (or nothing).
+void checkPictures(QX_Texture *texture, const ServedFolder &folder) {
+  std::vector<Place> places{{Where::Bump, 0}};
+  const int16_t layers = QX_CountColorLayers(texture);
+  for (int16_t i = 0; i < layers; ++i) places.push_back({Where::Layer, i});
+  for (const Place &place : places) {
+    const Attr *attr = findAttr(place.where, "Picture File");
+    if (!attr) continue;
+    std::optional<Value> value = readAttr(texture, place, *attr);
+    if (!value) continue;
+    const std::string *name = std::get_if<std::string>(&*value);
+    if (!name || name->empty()) continue;
+    if (!folder.fileToRead(*name))
+      fail(describe(place), "the picture '" + *name + "' is not a file of the served folder");
+  }
+}
+
+} // namespace
+
+std::shared_ptr<EditSession> SessionTable::get(const std::string &name) {
+  std::lock_guard lock(mutex_);
+  auto found = sessions_.find(name);
+  if (found != sessions_.end()) return found->second;
+  if (sessions_.size() >= kMaxSessions) {
+    // Forget a session nobody draws for any more, else refuse.
+    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+      std::unique_lock sessionLock(it->second->mutex, std::try_to_lock);
+      if (it->second.use_count() == 1 && sessionLock && !it->second->unsaved) {
+        sessionLock.unlock();
+        sessions_.erase(it);
+        break;
+      }
+    }
+    if (sessions_.size() >= kMaxSessions) return nullptr;
+  }
+  auto session = std::make_shared<EditSession>();
+  sessions_.emplace(name, session);
+  return session;
+}
+
+std::vector<std::string> SessionTable::writeRecovery(const ServedFolder &folder) {
+  std::vector<std::string> written;
+  std::lock_guard lock(mutex_);
+  int number = 1;
+  for (auto &[name, session] : sessions_) {
+    std::lock_guard sessionLock(session->mutex);
+    if (!session->unsaved || session->recipe.is_null()) continue;
+    std::string file;
+    std::optional<std::string> path;
+    for (; number < 1000 && !path; ++number) {
+      file = "qxtex-recovery-" + std::to_string(number) + ".json";
+      if (!folder.fileToRead(file)) path = folder.fileToWrite(file);
+    }
+    if (!path) break;
+    Json recovered = session->recipe;
+    if (!session->file.empty()) recovered["description"] = "Unsaved edits of " + session->file;
+    writeOutput(*path, recipeText(recovered));
+    written.push_back(file);
+  }
+  return written;
+}
+
+TexturePtr textureOfRecipe(const Json &recipe, const ServedFolder &folder) {
+  TexturePtr texture = recipeToTexture(recipe, "recipe");
+  if (QXE_SetPictureFolder(texture.get(), folder.root().c_str()) != QX_OK)
+    fail("recipe", "the served folder's name is too long for pictures");
+  checkPictures(texture.get(), folder);
+  return texture;
+}
+
+namespace {
+
+// The rows of map as PNG bytes.
+std::string pngOf(QX_PixMap *map, int16_t width, int16_t height) {
+  char *bytes = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&bytes, &size);
+  if (!out) fail("preview", "out of memory for the picture");
+  std::string png;
+  try {
+    PngWriter writer(out, width, height, "preview", 8, 1);
+    forEachRow(map, height, [&](const unsigned char *row) { writer.writeRow(row); });
+    writer.finish();
+    std::fclose(out);
+    out = nullptr;
+    png.assign(bytes, size);
+  } catch (...) {
+    if (out) std::fclose(out);
+    std::free(bytes);
+    throw;
+  }
+  std::free(bytes);
+  return png;
+}
+
+} // namespace
+
+std::string drawLightPreview(QX_Texture *texture, int16_t side) {
+  PixMapPtr map(QX_AllocPixMap(side, side));
+  if (!map) fail("light preview", "out of memory for the picture");
+  // A drawing with caches draws the light preview into the light slot.
+  if (!QX_AllocCaches(map.get(), QX_CountColorLayers(texture)))
+    fail("light preview", "out of memory for the caches");
+  QX_RenderPrepare(texture, map.get());
+  if (!QX_IsRenderPrepared(texture)) {
+    QX_FreeCaches(map.get());
+    fail("light preview", "out of memory while preparing to draw");
+  }
+  const int16_t result = QXE_DrawTextureThreads(texture, map.get(), 1, 1, 0, nullptr, nullptr);
+  QX_RenderCleanup(texture);
+  QX_PixMap *light = QX_GetLayerCache(map.get(), -3);
+  std::string png;
+  if (result == QX_OK && light) png = pngOf(light, side, side);
+  QX_FreeCaches(map.get());
+  if (png.empty()) fail("light preview", "cannot draw (error " + std::to_string(result) + ")");
+  return png;
+}
+
+void applyAutoColor(QX_Texture *texture, int16_t layer, int16_t mode) {
+  if (layer < 0 || layer >= QX_CountColorLayers(texture)) fail("colour map", "no such layer");
+  if (mode < 0 || mode > 16) fail("colour map", "the automatic modes are 0 to 16");
+  QX_Rgba colours[2]{};
+  const int16_t ids[2] = {QX_ATTR_FOREGROUND, QX_ATTR_BACKGROUND};
+  for (int i = 0; i < 2; ++i)
+    if (QX_GetAttr(texture, layer, 0, ids[i], &colours[i]) == 0) // -1: done
+      fail("colour map", "cannot read the layer's colours");
+  QX_AutoColor(texture, layer, &colours[0], &colours[1], mode);
+}
+
+namespace {
+
+constexpr int16_t kMaxCachedLayers = 15; // what QX_AllocCaches gives slots for
+
+// The recipe without what the layer caches do not hold (the lighting and
+// the lights shade the composited colour); any other change than a layer's
+// own makes every slot dirty.
+std::string restOf(const Json &recipe) {
+  if (!recipe.is_object()) return recipe.dump();
+  Json rest = recipe;
+  rest.erase("layers");
+  rest.erase("lighting");
+  rest.erase("lights");
+  return rest.dump();
+}
+
+// Blackens the picture of a map, as a new one starts: each sample of a
+// drawing starts from the map's pixel.
+void clearPixels(QX_PixMap *map, int16_t width, int16_t height) {
+  void *block = nullptr;
+  QX_GetPlatformBuffer(map, &block);
+  const size_t stride = (3 * static_cast<size_t>(width) + 3) / 4 * 4;
+  std::memset(static_cast<unsigned char *>(block) + 40, 0, stride * static_cast<size_t>(height));
+}
+
+int16_t draw(QX_Texture *texture, QX_PixMap *map, const DrawingAsk &ask, Stopper &stopper) {
+  QX_RenderPrepare(texture, map);
+  if (!QX_IsRenderPrepared(texture)) fail("preview", "out of memory while preparing to draw");
+  const int16_t result =
+      QXE_DrawTextureThreads(texture, map, ask.step, 1, ask.threads, onProgress, &stopper);
+  QX_RenderCleanup(texture);
+  if (result != QX_OK) fail("preview", "cannot draw (error " + std::to_string(result) + ")");
+  return result;
+}
+
+// A whole preview through the session's caches.
+std::optional<std::string> drawCached(QX_Texture *texture, const DrawingAsk &ask,
+                                      EditSession &session, uint64_t edit, const Json &recipe) {
+  std::lock_guard lock(session.drawing);
+  if (session.latest.load() != edit) return std::nullopt;
+  const int16_t layers = QX_CountColorLayers(texture);
+  if (!session.cached || session.cachedWidth != ask.width || session.cachedHeight != ask.height ||
+      session.slotLayers.size() != static_cast<size_t>(layers)) {
+    session.cached.reset();
+    session.slotLayers.clear();
+    PixMapPtr map(QX_AllocPixMap(ask.width, ask.height));
+    if (!map) fail("preview", "out of memory for the picture");
+    if (layers > kMaxCachedLayers || !QX_AllocCaches(map.get(), layers)) return std::nullopt;
+    session.cached = std::move(map);
+    session.cachedWidth = ask.width;
+    session.cachedHeight = ask.height;
+    session.slotLayers.assign(static_cast<size_t>(layers), "");
+  }
+  QX_PixMap *map = session.cached.get();
+  const std::string rest = restOf(recipe);
+  const bool allDirty = rest != session.cachedRest;
+  session.cachedRest = rest;
+  const Json *list = recipe.is_object() && recipe.contains("layers") ? &recipe["layers"] : nullptr;
+  std::vector<std::string> drawn(static_cast<size_t>(layers));
+  for (int16_t i = 0; i < layers; ++i) {
+    auto &slot = session.slotLayers[static_cast<size_t>(i)];
+    drawn[static_cast<size_t>(i)] =
+        list && list->is_array() && static_cast<size_t>(i) < list->size() ? (*list)[i].dump() : "";
+    if (allDirty || slot.empty() || slot != drawn[static_cast<size_t>(i)]) {
+      QX_SetCacheDirty(map, i, 1);
+      slot.clear();
+    }
+  }
+  clearPixels(map, ask.width, ask.height);
+  Stopper stopper{&session, edit};
+  draw(texture, map, ask, stopper);
+  if (session.latest.load() != edit) return std::nullopt;
+  // A completed drawing leaves the slots of the layers in view clean.
+  for (int16_t i = 0; i < layers; ++i)
+    if (!QX_IsCacheDirty(map, i))
+      session.slotLayers[static_cast<size_t>(i)] = drawn[static_cast<size_t>(i)];
+  return pngOf(map, ask.width, ask.height);
+}
+
+} // namespace
+
+std::optional<std::string> drawPng(QX_Texture *texture, const DrawingAsk &ask, EditSession *session,
+                                   uint64_t edit, const Json *recipe) {
+  if (session && recipe && ask.step == 1) {
+    std::optional<std::string> png = drawCached(texture, ask, *session, edit, *recipe);
+    if (png || session->latest.load() != edit) return png;
+    // Without caches (too many layers, out of memory) it is drawn as below.
+  }
+  PixMapPtr map(QX_AllocPixMap(ask.width, ask.height));
+  if (!map) fail("preview", "out of memory for the picture");
+  Stopper stopper{session, edit};
+  draw(texture, map.get(), ask, stopper);
+  if (session && session->latest.load() != edit) return std::nullopt;
+  return pngOf(map.get(), ask.width, ask.height);
+}
+
+} // namespace qxtex
