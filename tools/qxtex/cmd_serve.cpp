@@ -14,6 +14,7 @@
 #include "serve_drawing.h"
 #include "serve_files.h"
 #include "serve_page.h"
+#include "signals.h"
 #include "text.h"
 #include "texture_io.h"
 

@@ -5,6 +5,7 @@
 #include "output_file.h"
 #include "png_writer.h"
 #include "renderer.h"
+#include "signals.h"
 #include "values.h"
 
 #include <cstdio>
