@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qx {
 namespace {
@@ -39,9 +40,10 @@ template <typename T, int kMax> T integerSample(int map, int channel, double v) 
   return static_cast<T>(std::floor(unit(v) * kMax + 0.5));
 }
 
-template <typename T>
-void putPixel(const MapPlane &plane, int map, int64_t offset, const double *v) {
-  T *p = reinterpret_cast<T *>(static_cast<unsigned char *>(plane.pixels) + offset);
+// The pixel of one map in its sample type, written to `out` (room for four
+// values of four bytes); answers its size in bytes.
+template <typename T> int64_t encodePixel(int map, const double *v, unsigned char *out) {
+  T p[4];
   for (int c = 0; c < kMapChannels[map]; ++c) {
     if constexpr (sizeof(T) == 1)
       p[c] = integerSample<T, 255>(map, c, v[c]);
@@ -50,6 +52,9 @@ void putPixel(const MapPlane &plane, int map, int64_t offset, const double *v) {
     else
       p[c] = static_cast<T>(v[c]);
   }
+  const int64_t bytes = int64_t{kMapChannels[map]} * static_cast<int64_t>(sizeof(T));
+  std::memcpy(out, p, static_cast<size_t>(bytes));
+  return bytes;
 }
 
 } // namespace
@@ -88,17 +93,17 @@ void writeMaps(const MapTarget &target, int32_t step, int32_t column, int32_t ro
   for (int m = 0; m < kMapCount; ++m) {
     const MapPlane &plane = target.planes[m];
     if (!plane.pixels) continue;
-    const int64_t pixelBytes = int64_t{kMapChannels[m]} * sampleBytes(plane.samples);
+    // The sample's pixel is encoded once and copied to the block it stands for.
+    unsigned char pixel[16];
+    const int64_t bytes =
+        plane.samples == kSamplesUint8    ? encodePixel<uint8_t>(m, values.v[m], pixel)
+        : plane.samples == kSamplesUint16 ? encodePixel<uint16_t>(m, values.v[m], pixel)
+                                          : encodePixel<float>(m, values.v[m], pixel);
+    auto *base = static_cast<unsigned char *>(plane.pixels);
     for (int32_t j = std::max(row, target.top); j < bottom; ++j)
-      for (int32_t i = column; i < right; ++i) {
-        const int64_t offset = (j - target.top) * plane.rowBytes + i * pixelBytes;
-        if (plane.samples == kSamplesUint8)
-          putPixel<uint8_t>(plane, m, offset, values.v[m]);
-        else if (plane.samples == kSamplesUint16)
-          putPixel<uint16_t>(plane, m, offset, values.v[m]);
-        else
-          putPixel<float>(plane, m, offset, values.v[m]);
-      }
+      for (int32_t i = column; i < right; ++i)
+        std::memcpy(base + (j - target.top) * plane.rowBytes + i * bytes, pixel,
+                    static_cast<size_t>(bytes));
   }
 }
 
