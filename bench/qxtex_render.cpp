@@ -15,7 +15,7 @@
 #include "png_writer.h"
 #include "progress.h"
 #include "recipe.h"
-#include "renderer.h"
+#include "drawing.h"
 
 #include "qx32100.h"
 
@@ -78,7 +78,7 @@ void BM_ToolRender(benchmark::State &state) {
       qxtex::ProgressBar bar("bench", true);
       qxtex::PngWriter png(out, kSide, kSide, "bench");
       qxtex::renderTexture(
-          texture.get(), {kSide, kSide, 1, 0}, bar,
+          texture.get(), {kSide, kSide, 1, 0}, qxtex::drawingHooks(bar),
           [&](const unsigned char *row) {
             auto before = Clock::now();
             png.writeRow(row);

@@ -38,7 +38,7 @@ void drawAfterEdit(benchmark::State &state, int16_t step, bool cached) {
   const qxtex::ServedFolder folder(temp && *temp ? temp : "/tmp");
   qxtex::Json recipe = qxtex::parseRecipe(kFourLayers, "bench");
   qxtex::EditSession session;
-  qxtex::DrawingAsk ask;
+  qxtex::RenderRequest ask;
   ask.step = step;
   uint64_t edit = 0;
   size_t bytes = 0;

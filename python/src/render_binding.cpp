@@ -6,8 +6,9 @@
 
 #include "draw_picture.h"
 #include "errors.h"
+#include "map_table.h"
 #include "seeds.h"
-#include "signals.h"
+#include "texture_io.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
@@ -20,59 +21,70 @@
 namespace qxpy {
 namespace {
 
-constexpr int kChannels[QXE_MAP_COUNT] = {4, 4, 1, 3, 1};
 // How often the progress callback takes the GIL to look for Ctrl-C and to
 // call the caller's callback.
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
-struct PictureProblem {
-  std::string file, reason;
-};
-
-// What the drawing's callbacks share with render.
+// What the drawing's hooks share with render: the caller's progress
+// callback, the Python error that stopped the drawing, the pictures that
+// could not be read.
 struct DrawState {
   py::object progress; // None or the caller's callback (rows done, height)
   std::chrono::steady_clock::time_point lastPoll{};
   bool failed = false; // a Python error is pending: the drawing stops
-  std::mutex problemsMutex;
-  std::vector<PictureProblem> problems;
+  std::vector<std::string> warnings;
 };
 
-int16_t onProgress(int16_t height, int16_t rowsDone, QX_PixMap *, void *context) {
-  auto *state = static_cast<DrawState *>(context);
-  if (state->failed) return 1;
-  auto now = std::chrono::steady_clock::now();
-  if (rowsDone < height && now - state->lastPoll < kPollInterval) return 0;
-  state->lastPoll = now;
-  py::gil_scoped_acquire gil;
-  if (PyErr_CheckSignals() != 0) {
-    state->failed = true;
-    return 1;
-  }
-  if (!state->progress.is_none()) {
-    try {
-      state->progress(rowsDone, height);
-    } catch (py::error_already_set &e) {
-      e.restore();
-      state->failed = true;
-      return 1;
+// The hooks of a drawing with the GIL released: every kPollInterval the
+// progress hook takes the GIL to look for Ctrl-C and to call the caller's
+// callback; an error there stops the drawing.
+qxtex::DrawHooks pythonHooks(DrawState &state) {
+  qxtex::DrawHooks hooks;
+  hooks.progress = [&state](qxtex::DrawStage, long done, long total) {
+    if (state.failed) return;
+    auto now = std::chrono::steady_clock::now();
+    if (done < total && now - state.lastPoll < kPollInterval) return;
+    state.lastPoll = now;
+    py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() != 0) {
+      state.failed = true;
+      return;
     }
-  }
-  return 0;
+    if (!state.progress.is_none()) {
+      try {
+        state.progress(done, total);
+      } catch (py::error_already_set &e) {
+        e.restore();
+        state.failed = true;
+      }
+    }
+  };
+  hooks.stop = [&state] { return state.failed; };
+  hooks.warning = [&state](const std::string &warning) { state.warnings.push_back(warning); };
+  return hooks;
 }
 
-void onPicture(int16_t, const char *file, int16_t, const char *text, void *context) {
-  auto *state = static_cast<DrawState *>(context);
-  std::lock_guard lock(state->problemsMutex);
-  state->problems.push_back({file ? file : "", text ? text : ""});
+// Runs a drawing with the GIL released; a Python error raised in its hooks
+// is raised again. With arrays, a drawing that fails is a RuntimeError
+// (MemoryError when memory ran out); else its ToolError goes on as it is
+// (a ValueError naming the file).
+template <typename Work> void drawReleased(DrawState &state, bool arrays, Work &&work) {
+  try {
+    py::gil_scoped_release released;
+    work();
+  } catch (const qxtex::Stopped &) {
+  } catch (const qxtex::ToolError &e) {
+    if (state.failed) throw py::error_already_set();
+    if (!arrays) throw;
+    if (std::string(e.what()).find("out of memory") != std::string::npos) throw std::bad_alloc();
+    throw std::runtime_error(std::string("the drawing failed: ") + e.what());
+  }
+  if (state.failed) throw py::error_already_set();
 }
 
 int mapOf(const std::string &name) {
-  if (name == "lit") return QXE_MAP_LIT;
   int map = qxtex::mapOfName(name);
-  if (map < 0)
-    throw py::value_error("'" + name + "' is no map; the maps are lit, albedo, alpha, normal " +
-                          "and height");
+  if (map < 0) throw py::value_error("'" + name + "' is no map; the maps are " + qxtex::mapNames(true));
   return map;
 }
 
@@ -122,10 +134,10 @@ py::object render(const TextureObject &self, int width, int height, int threads,
   for (const std::string &name : names) {
     int map = mapOf(name);
     if (maps.buffers[map].pixels) throw py::value_error("maps: '" + name + "' is asked for twice");
-    py::array array = samples == QXE_SAMPLES_UINT8 ? newMap<uint8_t>(width, height, kChannels[map])
+    py::array array = samples == QXE_SAMPLES_UINT8 ? newMap<uint8_t>(width, height, qxtex::mapKind(map).channels)
                       : samples == QXE_SAMPLES_UINT16
-                          ? newMap<uint16_t>(width, height, kChannels[map])
-                          : newMap<float>(width, height, kChannels[map]);
+                          ? newMap<uint16_t>(width, height, qxtex::mapKind(map).channels)
+                          : newMap<float>(width, height, qxtex::mapKind(map).channels);
     maps.buffers[map].pixels = array.mutable_data();
     maps.buffers[map].samples = samples;
     out[py::str(name)] = array;
@@ -138,25 +150,17 @@ py::object render(const TextureObject &self, int width, int height, int threads,
   if (seed != 0)
     if (int16_t r = qxtex::applySeed(texture.get(), seed); r != QX_OK)
       throw py::value_error("the seed cannot be applied: " + resultText(r));
-  if (QXE_SetPictureReport(texture.get(), onPicture, &state) != QX_OK) throw std::bad_alloc();
   qxtex::PixMapPtr pixmap(
       QX_AllocPixMap(static_cast<int16_t>(width), static_cast<int16_t>(height)));
   if (!pixmap) throw std::bad_alloc();
-  int16_t result = 0;
-  {
-    py::gil_scoped_release released;
-    QX_RenderPrepare(texture.get(), pixmap.get());
-    result = QXE_DrawTextureMaps(texture.get(), pixmap.get(), static_cast<int16_t>(step), 1,
-                                 threads, &maps, onProgress, &state);
-    QX_RenderCleanup(texture.get());
-  }
-  if (state.failed) throw py::error_already_set();
-  if (result == QX_ERR_NO_MEMORY) throw std::bad_alloc();
-  if (result != QX_OK) throw std::runtime_error("the drawing failed: " + resultText(result));
-  if (!state.problems.empty()) {
+  const qxtex::DrawHooks hooks = pythonHooks(state);
+  drawReleased(state, true, [&] {
+    qxtex::drawWhole(texture.get(), pixmap.get(), static_cast<int16_t>(step), threads, hooks,
+                     "texture", qxtex::PictureCheck::Warn, &maps);
+  });
+  if (!state.warnings.empty()) {
     auto warn = py::module_::import("warnings").attr("warn");
-    for (const PictureProblem &p : state.problems)
-      warn("picture " + p.file + ": " + p.reason + " (drawn black)");
+    for (const std::string &w : state.warnings) warn(w + " (drawn black)");
   }
   if (single) return out[py::str(names[0])];
   return out;
@@ -179,13 +183,11 @@ void writePicture(const TextureObject &self, const std::string &path, int width,
   }
   qxtex::PictureFormat format = qxtex::pictureFormat(path, "");
   qxtex::TexturePtr texture = copyTexture(self.get());
-  py::gil_scoped_release released;
-  qxtex::ProgressBar bar(path, false);
-  try {
-    qxtex::drawPicture(texture.get(), request, path, format, depth, bar, path, maps);
-  } catch (const qxtex::Interrupted &) {
-    throw std::runtime_error("interrupted");
-  }
+  DrawState state;
+  const qxtex::DrawHooks hooks = pythonHooks(state);
+  drawReleased(state, false, [&] {
+    qxtex::drawPicture(texture.get(), request, path, format, depth, hooks, path, maps);
+  });
 }
 
 // The bare C drawing, with nothing of render around it (no arrays, no
@@ -199,23 +201,19 @@ void drawReference(const TextureObject &self, int width, int height, int threads
       QX_AllocPixMap(static_cast<int16_t>(width), static_cast<int16_t>(height)));
   if (!pixmap) throw std::bad_alloc();
   qxtex::TexturePtr copy = copyTexture(self.get());
-  QX_Texture *texture = copy.get();
-  int16_t result = 0;
-  {
-    py::gil_scoped_release released;
-    QX_RenderPrepare(texture, pixmap.get());
+  DrawState state;
+  drawReleased(state, true, [&] {
     if (withMaps) {
       std::vector<uint8_t> lit(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
       QXE_Maps maps{};
       maps.buffers[QXE_MAP_LIT].pixels = lit.data();
       maps.buffers[QXE_MAP_LIT].samples = QXE_SAMPLES_UINT8;
-      result = QXE_DrawTextureMaps(texture, pixmap.get(), 1, 1, threads, &maps, nullptr, nullptr);
+      qxtex::drawWhole(copy.get(), pixmap.get(), 1, threads, {}, "texture",
+                       qxtex::PictureCheck::Quiet, &maps);
     } else {
-      result = QXE_DrawTextureThreads(texture, pixmap.get(), 1, 1, threads, nullptr, nullptr);
+      qxtex::drawWhole(copy.get(), pixmap.get(), 1, threads, {}, "texture");
     }
-    QX_RenderCleanup(texture);
-  }
-  if (result != QX_OK) throw std::runtime_error("the drawing failed: " + resultText(result));
+  });
 }
 
 } // namespace
@@ -230,6 +228,12 @@ void bindRender(py::module_ &m) {
               py::arg("depth") = 8);
   texture.def("draw_reference", &drawReference, py::arg("width"), py::arg("height"),
               py::arg("threads") = 1, py::arg("with_maps") = true);
+  py::list maps;
+  for (int m = 0; m < QXE_MAP_COUNT; ++m) {
+    const qxtex::MapKind &kind = qxtex::mapKind(m);
+    maps.append(py::make_tuple(kind.name, kind.channels, kind.colour, kind.holds));
+  }
+  m.attr("MAP_TABLE") = py::tuple(maps);
   m.def(
       "map_path",
       [](const std::string &path, const std::string &name) {

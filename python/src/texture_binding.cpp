@@ -38,16 +38,12 @@ std::string resultText(int16_t code) {
 }
 
 TexturePtr copyTexture(QX_Texture *texture) {
-  int32_t size = QX_GetDataBlockSize(texture, 0, nullptr);
-  if (size <= 0) throw std::bad_alloc();
-  std::vector<char> block(static_cast<size_t>(size));
-  int32_t filled = size;
-  if (QX_Texture2DataBlock(texture, block.data(), &filled, 0, nullptr) != 0) throw std::bad_alloc();
-  TexturePtr copy(QX_DataBlock2Texture(block.data(), filled, 0, nullptr));
-  if (!copy) throw std::bad_alloc();
-  if (const char *folder = QXE_GetPictureFolder(texture); folder && *folder)
-    if (QXE_SetPictureFolder(copy.get(), folder) != QX_OK) throw std::bad_alloc();
-  return copy;
+  // Copying fails only when memory runs out.
+  try {
+    return qxtex::copyTexture(texture, "texture");
+  } catch (const qxtex::ToolError &) {
+    throw std::bad_alloc();
+  }
 }
 
 namespace {
@@ -59,15 +55,8 @@ std::string joined(const std::vector<std::string> &names) {
 }
 
 Where whereOf(const std::string &name) {
-  static const std::pair<const char *, Where> kWheres[] = {{"layer", Where::Layer},
-                                                           {"bump", Where::Bump},
-                                                           {"global", Where::Global},
-                                                           {"lighting", Where::Lighting},
-                                                           {"light", Where::Light}};
-  for (const auto &[text, where] : kWheres)
-    if (qxtex::sameName(text, name)) return where;
-  throw py::value_error("'" + name + "' is no place; the places are layer, bump, global, " +
-                        "lighting and light");
+  if (std::optional<Where> where = qxtex::whereOfName(name)) return *where;
+  throw py::value_error("'" + name + "' is no place; the places are " + qxtex::whereNames());
 }
 
 // The place of (where, index), checked against the texture.

@@ -5,7 +5,7 @@
 // floating-point drawing, as they were before the bands.
 
 #include "library_start.h"
-#include "renderer.h"
+#include "drawing.h"
 
 #include "qx32100.h"
 

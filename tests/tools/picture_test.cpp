@@ -5,7 +5,7 @@
 #include "bmp_writer.h"
 #include "library_start.h"
 #include "png_writer.h"
-#include "renderer.h"
+#include "drawing.h"
 
 #include "qx32100.h"
 

@@ -5,7 +5,7 @@
 #include "library_start.h"
 #include "progress.h"
 #include "recipe.h"
-#include "renderer.h"
+#include "drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +100,7 @@ TEST(ProgressBar, RenderReportsTheWriting) {
   request.height = 40;
   long rows = 0;
   qxtex::renderTexture(
-      texture.get(), request, bar,
+      texture.get(), request, qxtex::drawingHooks(bar),
       [&](const unsigned char *) {
         ++rows;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

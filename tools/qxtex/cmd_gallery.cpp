@@ -11,9 +11,10 @@
 #include "picture_file.h"
 #include "presets.h"
 #include "recipe.h"
-#include "renderer.h"
+#include "progress.h"
 #include "signals.h"
 #include "texture_io.h"
+#include "warnings.h"
 #include "value_names.h"
 #include "values.h"
 
@@ -256,6 +257,7 @@ void addGalleryCommand(CLI::App &app) {
     size_t total = 0, done = 0;
     for (const Section &s : sections) total += s.entries.size();
     ProgressBar bar("gallery", ProgressBar::wanted(o->quiet));
+    const DrawHooks hooks = drawingHooks(bar);
     for (Section &section : sections) {
       for (Entry &e : section.entries) {
         ++done;
@@ -266,13 +268,13 @@ void addGalleryCommand(CLI::App &app) {
         if (e.maps) {
           const PictureMaps all{{QXE_MAP_ALBEDO, QXE_MAP_ALPHA, QXE_MAP_NORMAL, QXE_MAP_HEIGHT},
                                 true};
-          drawPicture(e.texture.get(), request, path, PictureFormat::Png, 8, bar, path, all);
+          drawPicture(e.texture.get(), request, path, PictureFormat::Png, 8, hooks, path, all);
           e.texture.reset();
           continue;
         }
         PictureFile picture(path, PictureFormat::Png, request.width, request.height);
         renderTexture(
-            e.texture.get(), request, bar, [&](const unsigned char *row) { picture.writeRow(row); },
+            e.texture.get(), request, hooks, [&](const unsigned char *row) { picture.writeRow(row); },
             path);
         picture.commit();
         e.texture.reset();

@@ -7,6 +7,7 @@
 #include "recipe.h"
 #include "text.h"
 #include "texture_io.h"
+#include "warnings.h"
 #include "value_names.h"
 #include "values.h"
 

@@ -6,7 +6,7 @@
 #include "errors.h"
 #include "output_file.h"
 #include "picture_file.h"
-#include "renderer.h"
+#include "progress.h"
 #include "signals.h"
 #include "text.h"
 #include "texture_io.h"
@@ -83,7 +83,7 @@ void runRender(const RenderOptions &o) {
   installInterruptHandler();
   ProgressBar bar(baseName(o.output), ProgressBar::wanted(o.quiet));
   PictureTimes times =
-      drawPicture(texture.get(), request, o.output, format, depth, bar, o.input, maps);
+      drawPicture(texture.get(), request, o.output, format, depth, drawingHooks(bar), o.input, maps);
   bar.complete();
   if (o.timing) {
     double draw = times.total - times.writing;

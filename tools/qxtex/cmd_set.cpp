@@ -7,6 +7,7 @@
 #include "set_targets.h"
 #include "text.h"
 #include "texture_io.h"
+#include "warnings.h"
 #include "value_checks.h"
 #include "values.h"
 

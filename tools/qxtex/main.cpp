@@ -6,6 +6,7 @@
 // path (scalar, sse4, avx2, avx512); every path draws the same pictures.
 
 #include "commands.h"
+#include "drawing.h"
 #include "errors.h"
 #include "output_file.h"
 #include "picture_readers.h"
@@ -65,6 +66,13 @@ int checkedOutput(int status) {
   if (error == 0 || status != 0) return status;
   std::fprintf(stderr, "qxtex: standard output: cannot write: %s\n", std::strerror(error));
   return kFailed;
+}
+
+// The end of a command that a stop signal stopped.
+int stopped(int signal) {
+  qxtex::holdSignalsUntilExit();
+  std::fputs(qxtex::stopMessage(signal), stderr);
+  return 128 + signal;
 }
 
 int run(int argc, char **argv) {
@@ -128,9 +136,10 @@ int run(int argc, char **argv) {
     std::fprintf(stderr, "qxtex: %s\n", e.what());
     return kFailed;
   } catch (const qxtex::Interrupted &e) {
-    qxtex::holdSignalsUntilExit();
-    std::fputs(qxtex::stopMessage(e.signal), stderr);
-    return 128 + e.signal;
+    return stopped(e.signal);
+  } catch (const qxtex::Stopped &) {
+    // Only a stop signal stops a drawing of qxtex's (progress.h).
+    return stopped(qxtex::stopSignal() ? qxtex::stopSignal() : SIGINT);
   } catch (const std::bad_alloc &) {
     std::fputs("qxtex: out of memory\n", stderr);
     return kFailed;
@@ -147,6 +156,6 @@ int run(int argc, char **argv) {
 }
 
 int main(int argc, char **argv) {
-  qxtex::installSignalCleanup();
+  qxtex::installSignalCleanup("qxtex");
   return checkedOutput(run(argc, argv));
 }

@@ -1,5 +1,9 @@
 #include "progress.h"
 
+#include "signals.h"
+
+#include <memory>
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -109,6 +113,27 @@ void ProgressBar::finish() noexcept {
   std::fprintf(out_, "\r\x1b[K");
   std::fflush(out_);
   shown_ = false;
+}
+
+DrawHooks drawingHooks(ProgressBar &bar) {
+  DrawHooks hooks;
+  // The stage of the rows counted last; a new stage starts the count again.
+  auto stage = std::make_shared<int>(-1);
+  hooks.progress = [&bar, stage](DrawStage now, long done, long total) {
+    if (*stage != static_cast<int>(now)) {
+      *stage = static_cast<int>(now);
+      bar.setStage(now == DrawStage::Drawing ? "drawing" : "writing");
+    }
+    bar.update(done, total);
+  };
+  hooks.stop = [] { return interruptRequested(); };
+  hooks.warning = [&bar](const std::string &warning) {
+    // Warnings go on lines of their own: a bar on show is erased first and
+    // drawn again at its next update.
+    bar.finish();
+    std::fprintf(stderr, "qxtex: warning: %s\n", warning.c_str());
+  };
+  return hooks;
 }
 
 } // namespace qxtex

@@ -6,6 +6,8 @@
 // erases itself.
 #pragma once
 
+#include "drawing.h"
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -47,5 +49,12 @@ private:
   long total_ = 0;
   std::chrono::steady_clock::time_point start_, stageStart_, lastDraw_;
 };
+
+// The hooks of a drawing (drawing.h) for the terminal: the bar follows the
+// drawing and then the writing, a stop signal (signals.h) stops the drawing,
+// and each picture that cannot be read is one warning line on standard
+// error ("qxtex: warning: picture FILE: REASON"), the bar erased first. The
+// bar must outlive the drawing.
+DrawHooks drawingHooks(ProgressBar &bar);
 
 } // namespace qxtex

@@ -1,6 +1,7 @@
 #include "warnings.h"
 
 #include "errors.h"
+#include "texture_io.h"
 
 #include <cstdio>
 #include <string>
@@ -24,6 +25,15 @@ void warn(const SharedOptions &options, std::string_view origin, std::string_vie
 void warnDoubts(const std::vector<Doubt> &doubts, const std::string &origin,
                 const SharedOptions &options) {
   for (const Doubt &doubt : doubts) warn(options, origin, doubt.place + ": " + doubt.what);
+}
+
+TexturePtr loadInput(const std::string &input, const SharedOptions &options,
+                     std::optional<uint64_t> seed) {
+  std::vector<Doubt> doubts;
+  TexturePtr texture = loadInput(input, doubts, seed);
+  for (Doubt &doubt : doubtfulValues(texture.get())) doubts.push_back(std::move(doubt));
+  warnDoubts(doubts, input.starts_with("preset:") ? input : inputName(input), options);
+  return texture;
 }
 
 } // namespace qxtex

@@ -5,10 +5,13 @@
 // through warn(), so that --strict covers it.
 #pragma once
 
+#include "handles.h"
 #include "value_checks.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +33,11 @@ void warn(const SharedOptions &options, std::string_view origin, std::string_vie
 // Warns (or with --strict fails) about each doubt, naming origin.
 void warnDoubts(const std::vector<Doubt> &doubts, const std::string &origin,
                 const SharedOptions &options);
+
+// The texture of an input (texture_io.h) with its doubtful values (what
+// reading found and what value_checks.h finds) warned about, or with
+// --strict refused.
+TexturePtr loadInput(const std::string &input, const SharedOptions &options,
+                     std::optional<uint64_t> seed = std::nullopt);
 
 } // namespace qxtex

@@ -76,54 +76,6 @@ TexturePtr newTexture() {
   return texture;
 }
 
-int16_t scopeOf(const Place &place) {
-  switch (place.where) {
-  case Where::Layer:
-    return place.index;
-  case Where::Bump:
-    return QX_SCOPE_BUMP;
-  case Where::Global:
-    return QX_SCOPE_GLOBAL;
-  default:
-    return QX_SCOPE_LIGHTS;
-  }
-}
-
-int16_t subOf(const Place &place, int16_t pin) {
-  if (place.where == Where::Light) return place.index;
-  return place.where == Where::Layer ? pin : 0;
-}
-
-std::string describe(const Place &place) {
-  switch (place.where) {
-  case Where::Layer:
-    return "layer " + std::to_string(place.index);
-  case Where::Bump:
-    return "the bump layer";
-  case Where::Global:
-    return "the texture";
-  case Where::Lighting:
-    return "the lighting";
-  default:
-    return "light " + std::to_string(place.index);
-  }
-}
-
-const char *whereName(Where where) {
-  switch (where) {
-  case Where::Layer:
-    return "layer";
-  case Where::Bump:
-    return "bump";
-  case Where::Global:
-    return "global";
-  case Where::Lighting:
-    return "lighting";
-  default:
-    return "light";
-  }
-}
-
 const std::vector<Attr> &attrsAt(Where where) {
   static const std::array<std::vector<Attr>, 5> catalogue = {
       discover(Where::Layer), discover(Where::Bump), discover(Where::Global),

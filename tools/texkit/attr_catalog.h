@@ -4,6 +4,8 @@
 // header's QX_ATTR_ constants.
 #pragma once
 
+#include "places.h"
+
 #include "qx32100.h"
 
 #include <cstdint>
@@ -12,22 +14,6 @@
 #include <vector>
 
 namespace qxtex {
-
-// Where an attribute lives. A light is one of the three lights (sub 1..3 of
-// scope -3); the lighting is what scope -3 holds for all of them.
-enum class Where { Layer, Bump, Global, Lighting, Light };
-
-struct Place {
-  Where where;
-  int16_t index = 0; // the layer index, or the light number 1..3
-};
-
-int16_t scopeOf(const Place &place);
-int16_t subOf(const Place &place, int16_t pin);
-// "layer 2", "the bump layer", "light 3", ...
-std::string describe(const Place &place);
-// "layer", "bump", "global", "lighting", "light"
-const char *whereName(Where where);
 
 // How a value travels in the buffer of QX_GetAttr and QX_SetAttr.
 enum class Form {

@@ -3,17 +3,14 @@
 #pragma once
 
 #include "handles.h"
+#include "json_text.h"
 #include "value_checks.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace qxtex {
-
-using Json = nlohmann::ordered_json;
 
 // The recipe of a texture: every setting that differs from what a new texture
 // and a new layer have (with full, every setting), so that recipeToTexture of it
@@ -29,7 +26,8 @@ TexturePtr recipeToTexture(const Json &recipe, const std::string &origin,
                            std::vector<Doubt> *doubts = nullptr,
                            std::optional<uint64_t> seed = std::nullopt);
 
-// The JSON of a recipe text; a syntax error names origin, the line and the column.
+// The JSON of a recipe text (parseJson); a syntax error names origin, the
+// line and the column.
 Json parseRecipe(const std::string &text, const std::string &origin);
 // A recipe as text: two-space indents and a final newline.
 std::string recipeText(const Json &recipe);

@@ -370,6 +370,20 @@ async function save(name) {
   }
 }
 
+// The export's map choices, from the server's table of maps.
+async function listMaps() {
+  const { maps } = await api("GET", "/api/maps");
+  const box = $("qx-maps");
+  for (const map of maps) {
+    const label = document.createElement("label");
+    label.title = map.holds;
+    const check = Object.assign(document.createElement("input"), { type: "checkbox", value: map.name });
+    check.className = "qx-map";
+    label.append(check, " " + map.name);
+    box.append(label);
+  }
+}
+
 async function listFiles() {
   const { files } = await api("GET", "/api/files");
   const menu = $("qx-files");
@@ -450,6 +464,7 @@ async function start() {
     o.title = p.description;
     return o;
   }));
+  await listMaps();
   await listFiles();
   await open(file ? "?file=" + encodeURIComponent(file) : "");
 }

@@ -1,12 +1,11 @@
-#include "renderer.h"
+#include "drawing.h"
 
 #include "errors.h"
 #include "handles.h"
-#include "signals.h"
+#include "map_table.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -48,18 +47,15 @@ struct PictureTrouble {
       what += "of the bump layer";
     return what + ": " + item.reason;
   }
-  // The warnings, or under --strict the failure of the first one.
-  void conclude(ProgressBar *bar = nullptr) const {
+  // The warnings, or under PictureCheck::Strict the failure of the first one.
+  void conclude(const DrawHooks &hooks) const {
     if (check == PictureCheck::Strict) {
       if (!items.empty()) throw ToolError(describe(items.front()));
       if (failed) throw ToolError("out of memory while noting the pictures that cannot be read");
       return;
     }
-    // The warnings go on lines of their own: a bar on show is erased first
-    // and drawn again at its next update.
-    if (!items.empty() && bar) bar->finish();
-    for (const Item &item : items)
-      std::fprintf(stderr, "qxtex: warning: %s\n", describe(item).c_str());
+    if (check == PictureCheck::Warn && hooks.warning)
+      for (const Item &item : items) hooks.warning(describe(item));
   }
 };
 
@@ -67,7 +63,7 @@ extern "C" void onPictureTrouble(int16_t layer, const char *file, int16_t, const
                                  void *context) {
   auto *trouble = static_cast<PictureTrouble *>(context);
   try {
-    PictureTrouble::Item item{layer, file, text};
+    PictureTrouble::Item item{layer, file ? file : "", text ? text : ""};
     if (std::find(trouble->items.begin(), trouble->items.end(), item) == trouble->items.end())
       trouble->items.push_back(std::move(item));
   } catch (...) {
@@ -77,36 +73,55 @@ extern "C" void onPictureTrouble(int16_t layer, const char *file, int16_t, const
 
 // What the progress callback follows.
 struct Watch {
-  ProgressBar &bar;
+  const DrawHooks &hooks;
   const PictureTrouble &trouble;
-};
+  bool stopped = false; // the host asked the drawing to stop
 
-// The drawing reports every row; the bar decides when to redraw. A non-zero
-// answer stops the drawing when the user interrupts, or when a picture could
-// not be read under --strict.
-int16_t onProgress(int16_t height, int16_t rowsDone, QX_PixMap *, void *context) {
-  auto *watch = static_cast<Watch *>(context);
-  watch->bar.update(rowsDone, height);
-  return interruptRequested() || watch->trouble.stops() ? 1 : 0;
-}
-
-struct Prepared {
-  QX_Texture *texture;
-  Prepared(QX_Texture *t, QX_PixMap *map) : texture(t) { QX_RenderPrepare(t, map); }
-  ~Prepared() {
-    QX_RenderCleanup(texture);
-    QXE_SetPictureReport(texture, nullptr, nullptr);
+  // Whether the host asks to stop now; remembered.
+  bool stopAsked() {
+    if (!stopped && hooks.stop && hooks.stop()) stopped = true;
+    return stopped;
+  }
+  void throwIfStopped() const {
+    if (stopped) throw Stopped{};
   }
 };
 
-// Listens to the texture's picture reports, as the request asks.
-void watchPictures(QX_Texture *texture, PictureTrouble &trouble, const std::string &origin) {
-  if (trouble.check == PictureCheck::Quiet) return;
-  if (QXE_SetPictureReport(texture, onPictureTrouble, &trouble) != QX_OK)
-    fail(origin, "out of memory while preparing to draw");
+// The drawing reports every row. A non-zero answer stops the drawing when
+// the host asks, or when a picture could not be read under
+// PictureCheck::Strict.
+int16_t onProgress(int16_t height, int16_t rowsDone, QX_PixMap *, void *context) {
+  auto *watch = static_cast<Watch *>(context);
+  if (watch->hooks.progress) watch->hooks.progress(DrawStage::Drawing, rowsDone, height);
+  return watch->stopAsked() || watch->trouble.stops() ? 1 : 0;
 }
 
-// What a whole drawing's answer means for the tool.
+// A texture prepared for a pixel map, with its picture reports heard as the
+// check asks, until it goes: then it is cleaned up and the reports go to
+// nobody.
+class Prepared {
+public:
+  Prepared(QX_Texture *texture, QX_PixMap *map, PictureTrouble &trouble,
+           const std::string &origin)
+      : texture_(texture) {
+    QX_RenderPrepare(texture, map);
+    if (!QX_IsRenderPrepared(texture)) fail(origin, "out of memory while preparing to draw");
+    if (trouble.check != PictureCheck::Quiet &&
+        QXE_SetPictureReport(texture, onPictureTrouble, &trouble) != QX_OK)
+      fail(origin, "out of memory while preparing to draw");
+  }
+  ~Prepared() {
+    QX_RenderCleanup(texture_);
+    QXE_SetPictureReport(texture_, nullptr, nullptr);
+  }
+  Prepared(const Prepared &) = delete;
+  Prepared &operator=(const Prepared &) = delete;
+
+private:
+  QX_Texture *texture_;
+};
+
+// What a whole drawing's answer means for the host.
 void checkDrawn(int16_t result, const std::string &origin) {
   if (result == QX_ERR_NO_MEMORY) fail(origin, "out of memory while drawing");
   if (result == QXE_ERR_NO_THREADS) fail(origin, "cannot start the drawing threads");
@@ -117,14 +132,14 @@ void checkDrawn(int16_t result, const std::string &origin) {
 // sink and what went wrong in it (nothing may be thrown into the library).
 struct BandDrawing {
   const BandSink &sink;
-  const PictureTrouble &trouble;
+  Watch &watch;
   MapBand band;
   std::exception_ptr failure;
 };
 
 int16_t onBand(void *context, int32_t firstRow, int32_t rows) {
   auto *drawing = static_cast<BandDrawing *>(context);
-  if (drawing->failure || drawing->trouble.stops() || interruptRequested()) return 1;
+  if (drawing->failure || drawing->watch.trouble.stops() || drawing->watch.stopAsked()) return 1;
   try {
     drawing->band.firstRow = firstRow;
     drawing->band.rows = rows;
@@ -136,18 +151,16 @@ int16_t onBand(void *context, int32_t firstRow, int32_t rows) {
   return 0;
 }
 
-// Bytes of one value of a map's sample type; 0 for none.
+// Bytes of one value of a map's sample type.
 int64_t sampleBytes(int32_t samples) {
   return samples == QXE_SAMPLES_UINT8 ? 1 : samples == QXE_SAMPLES_UINT16 ? 2 : 4;
 }
 
-constexpr int kMapChannels[QXE_MAP_COUNT] = {4, 4, 1, 3, 1};
-
 // A whole drawing that writes the maps the request asks for, band by band,
 // into buffers of one band each: the only picture of full size is the
 // pixel map's.
-void drawMaps(QX_Texture *texture, QX_PixMap *map, const RenderRequest &request, Watch &watch,
-              PictureTrouble &trouble, const BandSink &bandSink, const std::string &origin) {
+void drawMapBands(QX_Texture *texture, QX_PixMap *map, const RenderRequest &request, Watch &watch,
+                  const BandSink &bandSink, const std::string &origin) {
   const int32_t step = request.step;
   const int32_t asked = request.bandRows > 0 ? request.bandRows : request.height;
   // The drawing rounds a band up to a multiple of the step; one band of the
@@ -156,13 +169,14 @@ void drawMaps(QX_Texture *texture, QX_PixMap *map, const RenderRequest &request,
   QXE_Maps maps{};
   maps.bandRows = rows;
   maps.band = onBand;
-  BandDrawing drawing{bandSink, trouble, {}, nullptr};
+  BandDrawing drawing{bandSink, watch, {}, nullptr};
   maps.bandContext = &drawing;
   std::vector<unsigned char> buffers[QXE_MAP_COUNT];
   for (int m = 0; m < QXE_MAP_COUNT; ++m) {
     const int32_t samples = request.mapSamples[m];
     if (!samples) continue;
-    const int64_t rowBytes = int64_t{request.width} * kMapChannels[m] * sampleBytes(samples);
+    const int64_t rowBytes =
+        int64_t{request.width} * mapKind(m).channels * sampleBytes(samples);
     try {
       buffers[m].resize(static_cast<size_t>(rowBytes * rows));
     } catch (const std::bad_alloc &) {
@@ -175,9 +189,8 @@ void drawMaps(QX_Texture *texture, QX_PixMap *map, const RenderRequest &request,
   const int16_t result = QXE_DrawTextureMaps(texture, map, request.step, 1, request.threads, &maps,
                                              onProgress, &watch);
   checkDrawn(result, origin);
-  checkInterrupt();
+  watch.throwIfStopped();
   if (drawing.failure) std::rethrow_exception(drawing.failure);
-  trouble.conclude(&watch.bar);
 }
 
 } // namespace
@@ -204,57 +217,70 @@ void forEachRow(QX_PixMap *map, int16_t rows, const RowSink &sink) {
   for (int32_t y = 0; y < rows && y < height; ++y) sink(pixels + (height - 1 - y) * stride);
 }
 
-void renderTexture(QX_Texture *texture, const RenderRequest &request, ProgressBar &bar,
+void drawWhole(QX_Texture *texture, QX_PixMap *map, int16_t step, int32_t threads,
+               const DrawHooks &hooks, const std::string &origin, PictureCheck pictures,
+               const QXE_Maps *maps) {
+  PictureTrouble trouble{pictures, {}};
+  Watch watch{hooks, trouble};
+  {
+    Prepared prepared(texture, map, trouble, origin);
+    const int16_t result =
+        maps ? QXE_DrawTextureMaps(texture, map, step, 1, threads, maps, onProgress, &watch)
+             : QXE_DrawTextureThreads(texture, map, step, 1, threads, onProgress, &watch);
+    checkDrawn(result, origin);
+  }
+  watch.throwIfStopped();
+  trouble.conclude(hooks);
+}
+
+void renderTexture(QX_Texture *texture, const RenderRequest &request, const DrawHooks &hooks,
                    const RowSink &sink, const std::string &origin, const BandSink &bandSink) {
-  bar.setStage("drawing");
   PictureTrouble trouble{request.pictures, {}};
-  Watch watch{bar, trouble};
+  Watch watch{hooks, trouble};
   if (request.stripRows <= 0) {
     PixMapPtr map(QX_AllocPixMap(request.width, request.height));
     if (!map) fail(origin, "out of memory for the picture");
     {
-      Prepared prepared(texture, map.get());
-      if (!QX_IsRenderPrepared(texture)) fail(origin, "out of memory while preparing to draw");
-      watchPictures(texture, trouble, origin);
+      Prepared prepared(texture, map.get(), trouble, origin);
       if (request.drawsMaps()) {
-        drawMaps(texture, map.get(), request, watch, trouble, bandSink, origin);
-        return;
+        drawMapBands(texture, map.get(), request, watch, bandSink, origin);
+      } else {
+        checkDrawn(QXE_DrawTextureThreads(texture, map.get(), request.step, 1, request.threads,
+                                          onProgress, &watch),
+                   origin);
       }
-      checkDrawn(QXE_DrawTextureThreads(texture, map.get(), request.step, 1, request.threads,
-                                        onProgress, &watch),
-                 origin);
     }
-    checkInterrupt();
-    trouble.conclude(&bar);
+    watch.throwIfStopped();
+    trouble.conclude(hooks);
+    if (request.drawsMaps()) return;
     // Encoding the picture can take longer than drawing it on many threads:
-    // the bar follows the rows as the writer takes them.
-    bar.setStage("writing");
+    // progress follows the rows as the writer takes them.
     long written = 0;
     forEachRow(map.get(), request.height, [&](const unsigned char *row) {
-      checkInterrupt();
+      if (watch.stopAsked()) throw Stopped{};
       sink(row);
-      bar.update(++written, request.height);
+      if (hooks.progress) hooks.progress(DrawStage::Writing, ++written, request.height);
     });
     return;
   }
   int16_t rows = request.stripRows < request.height ? request.stripRows : request.height;
   PixMapPtr strip(QX_AllocPixMap(request.width, rows));
   if (!strip) fail(origin, "out of memory for the strip");
-  Prepared prepared(texture, strip.get());
-  if (!QX_IsRenderPrepared(texture)) fail(origin, "out of memory while preparing to draw");
-  watchPictures(texture, trouble, origin);
+  Prepared prepared(texture, strip.get(), trouble, origin);
   int16_t rect[4] = {};
   for (int16_t index = 0;; ++index) {
     int16_t more =
         QX_DrawTextureStrip(texture, strip.get(), request.width, request.height, index, rect);
-    if (trouble.stops()) trouble.conclude();
+    if (trouble.stops()) trouble.conclude(hooks);
     int16_t top = rect[1];
     forEachRow(strip.get(), static_cast<int16_t>(std::min<int>(rows, request.height - top)), sink);
-    bar.update(std::min<int>(top + rows, request.height), request.height);
-    checkInterrupt();
+    if (hooks.progress)
+      hooks.progress(DrawStage::Drawing, std::min<int>(top + rows, request.height),
+                     request.height);
+    if (watch.stopAsked()) throw Stopped{};
     if (!more) break;
   }
-  trouble.conclude(&bar);
+  trouble.conclude(hooks);
 }
 
 } // namespace qxtex

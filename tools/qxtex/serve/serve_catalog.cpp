@@ -1,5 +1,6 @@
 #include "serve_catalog.h"
 
+#include "map_table.h"
 #include "text.h"
 
 #include <string>
@@ -91,6 +92,18 @@ Json describeKinds() {
   if (QXE_GetAttrInfo(QX_ATTR_BUMP_KIND, 0, QX_SCOPE_BUMP, &info))
     kinds["bump"] = namedValues(info);
   return kinds;
+}
+
+Json describeMaps() {
+  Json maps = Json::array();
+  for (int m = QXE_MAP_ALBEDO; m < QXE_MAP_COUNT; ++m) {
+    const MapKind &kind = mapKind(m);
+    maps.push_back({{"name", kind.name},
+                    {"channels", kind.channels},
+                    {"colour", kind.colour},
+                    {"holds", kind.holds}});
+  }
+  return {{"maps", maps}};
 }
 
 } // namespace qxtex

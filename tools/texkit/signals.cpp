@@ -7,6 +7,7 @@
 #include "errors.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -26,6 +27,19 @@ Slot gSlots[kSlots];
 
 volatile std::sig_atomic_t gLongWork = 0;   // a first stop signal only sets the flag
 volatile std::sig_atomic_t gStopSignal = 0; // the stop signal received during long work
+
+// The lines that say the program was stopped, made once before any handler
+// is installed (a handler only reads them): "PROGRAM: interrupted\n", ...
+constexpr size_t kMessageMax = 96;
+char gMessages[4][kMessageMax] = {"interrupted\n", "interrupted by SIGTERM\n",
+                                  "interrupted by SIGHUP\n", "interrupted by SIGQUIT\n"};
+
+void nameMessages(const char *program) {
+  static const char *const kTails[4] = {"interrupted", "interrupted by SIGTERM",
+                                        "interrupted by SIGHUP", "interrupted by SIGQUIT"};
+  for (int i = 0; i < 4; ++i)
+    std::snprintf(gMessages[i], kMessageMax, "%.48s: %s\n", program, kTails[i]);
+}
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // Signals whose default ends the process and that no fault raises.
@@ -84,7 +98,8 @@ void handledSignals(sigset_t *set) {
 
 } // namespace
 
-void installSignalCleanup() {
+void installSignalCleanup(const char *program) {
+  nameMessages(program);
   sigset_t all;
   handledSignals(&all);
   struct sigaction action = {};
@@ -156,14 +171,18 @@ void holdSignalsUntilExit() {
 const char *stopMessage(int signal) {
   switch (signal) {
   case SIGTERM:
-    return "qxtex: interrupted by SIGTERM\n";
+    return gMessages[1];
   case SIGHUP:
-    return "qxtex: interrupted by SIGHUP\n";
+    return gMessages[2];
   case SIGQUIT:
-    return "qxtex: interrupted by SIGQUIT\n";
+    return gMessages[3];
   default:
-    return "qxtex: interrupted\n";
+    return gMessages[0];
   }
+}
+
+int stopSignal() {
+  return gStopSignal;
 }
 
 } // namespace qxtex

@@ -1,6 +1,7 @@
 #include "picture_file.h"
 
 #include "errors.h"
+#include "map_table.h"
 
 #include <cctype>
 #include <cerrno>
@@ -29,18 +30,16 @@ int defaultDepth(PictureFormat format) {
 
 namespace {
 
-constexpr int kChannels[QXE_MAP_COUNT] = {4, 4, 1, 3, 1};
-
 // The channels of a PNG of the map: grey, RGB or RGBA.
 int pngChannels(int map, bool alpha) {
   if (map == QXE_MAP_LIT) return alpha ? 4 : 3;
-  return kChannels[map];
+  return mapKind(map).channels;
 }
 
 // Whether the map's values are colours, said to be sRGB in a PNG and taken
 // to linear light in an EXR; the others are data.
 bool colourMap(int map) {
-  return map == QXE_MAP_LIT || map == QXE_MAP_ALBEDO;
+  return mapKind(map).colour;
 }
 
 } // namespace
@@ -102,7 +101,7 @@ void PictureFile::writeBand(const MapBand &band) {
   const auto *bytes = static_cast<const unsigned char *>(band.pixels[map_]);
   if (!bytes) fail(path_, "internal error: the band holds no values of the picture's map");
   const int64_t rowBytes = band.rowBytes[map_];
-  const int in = kChannels[map_];
+  const int in = mapKind(map_).channels;
   if (exr_) {
     if (in == 4) {
       exr_->writeBand(reinterpret_cast<const float *>(bytes), rowBytes / 4, band.rows);

@@ -4,7 +4,7 @@
 #include "errors.h"
 #include "output_file.h"
 #include "png_writer.h"
-#include "renderer.h"
+#include "drawing.h"
 #include "signals.h"
 #include "values.h"
 
@@ -17,15 +17,14 @@ namespace {
 
 constexpr size_t kMaxSessions = 64;
 
-struct Stopper {
-  const EditSession *session;
-  uint64_t edit;
-};
-
-int16_t onProgress(int16_t, int16_t, QX_PixMap *, void *context) {
-  const auto *stopper = static_cast<const Stopper *>(context);
-  if (interruptRequested()) return 1;
-  return stopper->session && stopper->session->latest.load() != stopper->edit ? 1 : 0;
+// A preview stops for a stop signal, and as soon as a newer edit of its
+// session has arrived.
+DrawHooks previewHooks(const EditSession *session, uint64_t edit) {
+  DrawHooks hooks;
+  hooks.stop = [session, edit] {
+    return interruptRequested() || (session && session->latest.load() != edit);
+  };
+  return hooks;
 }
 
 // The picture names of the texture's Image Map layers and Bump Map must
@@ -132,19 +131,14 @@ std::string drawLightPreview(QX_Texture *texture, int16_t side) {
   // A drawing with caches draws the light preview into the light slot.
   if (!QX_AllocCaches(map.get(), QX_CountColorLayers(texture)))
     fail("light preview", "out of memory for the caches");
-  QX_RenderPrepare(texture, map.get());
-  if (!QX_IsRenderPrepared(texture)) {
-    QX_FreeCaches(map.get());
-    fail("light preview", "out of memory while preparing to draw");
-  }
-  const int16_t result = QXE_DrawTextureThreads(texture, map.get(), 1, 1, 0, nullptr, nullptr);
-  QX_RenderCleanup(texture);
+  struct Caches {
+    QX_PixMap *map;
+    ~Caches() { QX_FreeCaches(map); }
+  } caches{map.get()};
+  drawWhole(texture, map.get(), 1, 0, previewHooks(nullptr, 0), "light preview");
   QX_PixMap *light = QX_GetLayerCache(map.get(), -3);
-  std::string png;
-  if (result == QX_OK && light) png = pngOf(light, side, side);
-  QX_FreeCaches(map.get());
-  if (png.empty()) fail("light preview", "cannot draw (error " + std::to_string(result) + ")");
-  return png;
+  if (!light) fail("light preview", "the drawing left no light preview");
+  return pngOf(light, side, side);
 }
 
 void applyAutoColor(QX_Texture *texture, int16_t layer, int16_t mode) {
@@ -174,27 +168,20 @@ std::string restOf(const Json &recipe) {
   return rest.dump();
 }
 
-// Blackens the picture of a map, as a new one starts: each sample of a
-// drawing starts from the map's pixel.
-void clearPixels(QX_PixMap *map, int16_t width, int16_t height) {
-  void *block = nullptr;
-  QX_GetPlatformBuffer(map, &block);
-  const size_t stride = (3 * static_cast<size_t>(width) + 3) / 4 * 4;
-  std::memset(static_cast<unsigned char *>(block) + 40, 0, stride * static_cast<size_t>(height));
-}
-
-int16_t draw(QX_Texture *texture, QX_PixMap *map, const DrawingAsk &ask, Stopper &stopper) {
-  QX_RenderPrepare(texture, map);
-  if (!QX_IsRenderPrepared(texture)) fail("preview", "out of memory while preparing to draw");
-  const int16_t result =
-      QXE_DrawTextureThreads(texture, map, ask.step, 1, ask.threads, onProgress, &stopper);
-  QX_RenderCleanup(texture);
-  if (result != QX_OK) fail("preview", "cannot draw (error " + std::to_string(result) + ")");
-  return result;
+// Draws a preview into map; nullopt when a newer edit stopped it.
+bool drawPreview(QX_Texture *texture, QX_PixMap *map, const RenderRequest &ask,
+                 const EditSession *session, uint64_t edit) {
+  try {
+    drawWhole(texture, map, ask.step, ask.threads, previewHooks(session, edit), "preview");
+  } catch (const Stopped &) {
+    if (session && session->latest.load() != edit) return false;
+    throw;
+  }
+  return true;
 }
 
 // A whole preview through the session's caches.
-std::optional<std::string> drawCached(QX_Texture *texture, const DrawingAsk &ask,
+std::optional<std::string> drawCached(QX_Texture *texture, const RenderRequest &ask,
                                       EditSession &session, uint64_t edit, const Json &recipe) {
   std::lock_guard lock(session.drawing);
   if (session.latest.load() != edit) return std::nullopt;
@@ -226,10 +213,11 @@ std::optional<std::string> drawCached(QX_Texture *texture, const DrawingAsk &ask
       slot.clear();
     }
   }
-  clearPixels(map, ask.width, ask.height);
-  Stopper stopper{&session, edit};
-  draw(texture, map, ask, stopper);
-  if (session.latest.load() != edit) return std::nullopt;
+  // Each sample of a drawing starts from the map's pixel: a new picture
+  // starts black.
+  QX_ClearPixMap(map);
+  if (!drawPreview(texture, map, ask, &session, edit) || session.latest.load() != edit)
+    return std::nullopt;
   // A completed drawing leaves the slots of the layers in view clean.
   for (int16_t i = 0; i < layers; ++i)
     if (!QX_IsCacheDirty(map, i))
@@ -239,7 +227,7 @@ std::optional<std::string> drawCached(QX_Texture *texture, const DrawingAsk &ask
 
 } // namespace
 
-std::optional<std::string> drawPng(QX_Texture *texture, const DrawingAsk &ask, EditSession *session,
+std::optional<std::string> drawPng(QX_Texture *texture, const RenderRequest &ask, EditSession *session,
                                    uint64_t edit, const Json *recipe) {
   if (session && recipe && ask.step == 1) {
     std::optional<std::string> png = drawCached(texture, ask, *session, edit, *recipe);
@@ -248,9 +236,9 @@ std::optional<std::string> drawPng(QX_Texture *texture, const DrawingAsk &ask, E
   }
   PixMapPtr map(QX_AllocPixMap(ask.width, ask.height));
   if (!map) fail("preview", "out of memory for the picture");
-  Stopper stopper{session, edit};
-  draw(texture, map.get(), ask, stopper);
-  if (session && session->latest.load() != edit) return std::nullopt;
+  if (!drawPreview(texture, map.get(), ask, session, edit) ||
+      (session && session->latest.load() != edit))
+    return std::nullopt;
   return pngOf(map.get(), ask.width, ask.height);
 }
 

@@ -13,5 +13,8 @@ namespace qxtex {
 Json describeSettings(Where where, int16_t kind);
 // {"layer": [{value, name, label}...], "bump": [...]}: the kinds by number.
 Json describeKinds();
+// {"maps": [{name, channels, colour, holds}...]}: the material maps an
+// export writes beside the picture (map_table.h).
+Json describeMaps();
 
 } // namespace qxtex

@@ -6,7 +6,6 @@
 
 #include "handles.h"
 #include "value_checks.h"
-#include "warnings.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,13 +16,10 @@ namespace qxtex {
 
 // The texture of an input; it takes relative picture names from the input
 // file's folder (from the current directory for a preset or standard input).
-// Doubtful values (see value_checks.h) are warned
-// about, or with --strict refused. A seed (seeds.h), when given, replaces the
-// "seed" of a recipe and is applied to a stored texture.
-TexturePtr loadInput(const std::string &input, const SharedOptions &options,
-                     std::optional<uint64_t> seed = std::nullopt);
-// The texture of an input, unchecked; what reading it found doubtful (a
-// recipe asking for what a texture cannot be given) is added to doubts.
+// What reading it found doubtful (a recipe asking for what a texture cannot
+// be given) is added to doubts; checking its values (value_checks.h) and
+// what to do about doubts are the caller's. A seed (seeds.h), when given,
+// replaces the "seed" of a recipe and is applied to a stored texture.
 TexturePtr loadInput(const std::string &input, std::vector<Doubt> &doubts,
                      std::optional<uint64_t> seed = std::nullopt);
 // How messages name an input: "standard input" for "-", else as given.
@@ -35,6 +31,12 @@ enum class Format { Nxo, Block, Recipe };
 // given, else from the extension (.nxo, .qxd, .json); "-" writes a recipe.
 Format outputFormat(const std::string &path, const std::string &forced);
 void saveOutput(QX_Texture *texture, const std::string &path, Format format);
+
+// The texture's data block; throws a ToolError naming origin.
+std::string textureBlock(QX_Texture *texture, const std::string &origin);
+// A copy of texture through its data block, with the folder its pictures are
+// taken from; throws a ToolError naming origin.
+TexturePtr copyTexture(QX_Texture *texture, const std::string &origin);
 
 // The whole content of a file, or of standard input for "-".
 std::string readInput(const std::string &path);

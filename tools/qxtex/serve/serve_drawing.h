@@ -4,6 +4,7 @@
 // has arrived, so that the preview always follows the latest edit.
 #pragma once
 
+#include "drawing.h"
 #include "handles.h"
 #include "recipe.h"
 #include "serve_files.h"
@@ -17,12 +18,6 @@
 #include <string>
 
 namespace qxtex {
-
-struct DrawingAsk {
-  int16_t width = 512, height = 512;
-  int16_t step = 1;
-  int32_t threads = 0; // 0: one per core
-};
 
 // One editing session: the number of its latest edit and, for the recovery
 // file, its latest recipe and whether it was saved since.
@@ -61,11 +56,11 @@ private:
 // ToolError when the recipe is wrong or names a picture outside the folder.
 TexturePtr textureOfRecipe(const Json &recipe, const ServedFolder &folder);
 
-// Draws texture as asked and answers the PNG bytes; nullopt when the drawing
+// Draws texture as asked (its size, step and threads) and answers the PNG bytes; nullopt when the drawing
 // was stopped because session's latest edit is no longer edit. Throws a
 // ToolError when memory runs out. A whole drawing (step 1) of a session
 // whose recipe is given goes through the session's layer caches.
-std::optional<std::string> drawPng(QX_Texture *texture, const DrawingAsk &ask, EditSession *session,
+std::optional<std::string> drawPng(QX_Texture *texture, const RenderRequest &ask, EditSession *session,
                                    uint64_t edit, const Json *recipe = nullptr);
 
 // The light preview of texture, side x side pixels: a flat grey surface lit

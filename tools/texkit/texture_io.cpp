@@ -221,13 +221,30 @@ TexturePtr loadInput(const std::string &input, std::vector<Doubt> &doubts,
   return withPictureFolder(readTexture(input, doubts, seed), input);
 }
 
-TexturePtr loadInput(const std::string &input, const SharedOptions &options,
-                     std::optional<uint64_t> seed) {
-  std::vector<Doubt> doubts;
-  TexturePtr texture = loadInput(input, doubts, seed);
-  for (Doubt &doubt : doubtfulValues(texture.get())) doubts.push_back(std::move(doubt));
-  warnDoubts(doubts, input.starts_with("preset:") ? input : inputName(input), options);
-  return texture;
+std::string textureBlock(QX_Texture *texture, const std::string &origin) {
+  int32_t size = QX_GetDataBlockSize(texture, 0, nullptr);
+  if (size <= 0) fail(origin, "cannot store the texture (out of memory?)");
+  std::string block(static_cast<size_t>(size), '\0');
+  int32_t filled = size;
+  if (QX_Texture2DataBlock(texture, block.data(), &filled, 0, nullptr) != 0)
+    fail(origin, "cannot store the texture (out of memory?)");
+  block.resize(static_cast<size_t>(filled));
+  return block;
+}
+
+TexturePtr copyTexture(QX_Texture *texture, const std::string &origin) {
+  int32_t size = QX_GetDataBlockSize(texture, 0, nullptr);
+  if (size <= 0) fail(origin, "out of memory for a copy of the texture");
+  std::vector<char> block(static_cast<size_t>(size));
+  int32_t filled = size;
+  if (QX_Texture2DataBlock(texture, block.data(), &filled, 0, nullptr) != 0)
+    fail(origin, "out of memory for a copy of the texture");
+  TexturePtr copy(QX_DataBlock2Texture(block.data(), filled, 0, nullptr));
+  if (!copy) fail(origin, "out of memory for a copy of the texture");
+  if (const char *folder = QXE_GetPictureFolder(texture); folder && *folder)
+    if (QXE_SetPictureFolder(copy.get(), folder) != QX_OK)
+      fail(origin, "out of memory for a copy of the texture");
+  return copy;
 }
 
 Format outputFormat(const std::string &path, const std::string &forced) {
@@ -258,13 +275,7 @@ void saveOutput(QX_Texture *texture, const std::string &path, Format format) {
     writeOutput(path, textureFileBytes(texture, path));
     return;
   }
-  int32_t size = QX_GetDataBlockSize(texture, 0, nullptr);
-  if (size <= 0) fail(path, "cannot store the texture (out of memory?)");
-  std::vector<char> block(static_cast<size_t>(size));
-  int32_t filled = size;
-  if (QX_Texture2DataBlock(texture, block.data(), &filled, 0, nullptr) != 0)
-    fail(path, "cannot store the texture (out of memory?)");
-  writeOutput(path, std::string_view(block.data(), static_cast<size_t>(filled)));
+  writeOutput(path, textureBlock(texture, path));
 }
 
 } // namespace qxtex

@@ -1,9 +1,9 @@
-// What a signal that ends the tool leaves behind: nothing. Every temporary
-// file the tool makes is remembered here while it exists, and a terminating
-// signal removes them all before the tool ends.
+// What a signal that ends a host program leaves behind: nothing. Every
+// temporary file the host layer makes is remembered here while it exists,
+// and a terminating signal removes them all before the program ends.
 //
 //   - SIGINT, SIGTERM, SIGHUP and SIGQUIT stop the tool with a line on
-//     standard error ("qxtex: interrupted" for SIGINT) and exit status 128 +
+//     standard error ("PROGRAM: interrupted" for SIGINT) and exit status 128 +
 //     the signal's number. During long work (after installInterruptHandler,
 //     errors.h) the first one only asks the work to stop at its next check,
 //     so that it unwinds and cleans up as on any failure; a second one, or
@@ -29,15 +29,21 @@ struct Interrupted {
 // During long work (drawing, the gallery) a first stop signal sets a flag
 // that the loops and the drawing's progress callback look at, so that the
 // tool stops within a row and removes its temporary files as it unwinds
-// (below). It is called after the input is read, so that a signal while
+// (below). A drawing hears of it through its stop hook (drawing.h). It is
+// called after the input is read, so that a signal while
 // reading ends the tool at once.
 void installInterruptHandler();
 bool interruptRequested();
 // Throws Interrupted when a stop signal arrived during long work.
 void checkInterrupt();
+// The stop signal that arrived during long work; 0 for none.
+int stopSignal();
 
-// Installs the handlers; main calls it first.
-void installSignalCleanup();
+// Installs the handlers; a program's main calls it first, with the name its
+// messages begin with ("qxtex"). A library host that lives in another
+// program's process (the Python package) installs none: the temporaries
+// are still remembered, and removed by nobody but their owner.
+void installSignalCleanup(const char *program);
 
 // Remembers a temporary file's name until it is forgotten. Call it with
 // signals held from before the file is made, so that no signal falls between

@@ -11,7 +11,7 @@ foreach(path ${PAGES})
   string(APPEND body "    {\"${name}\", R\"qxpage(${text})qxpage\"},\n")
 endforeach()
 file(WRITE ${OUTPUT}.tmp
-"// Generated from tools/qxtex/editor by embed_editor.cmake; do not edit.
+"// Generated from tools/qxtex/serve/page by embed_editor.cmake; do not edit.
 #include \"serve_page.h\"
 
 namespace qxtex {

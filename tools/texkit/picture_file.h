@@ -2,14 +2,14 @@
 // an OutputFile (or to standard output), row by row from the pixel map or
 // band by band from the drawing's maps. One file holds one map of the
 // drawing: the lit picture today; each further map is one more PictureFile
-// fed by the same band loop (renderer.h).
+// fed by the same band loop (drawing.h).
 #pragma once
 
 #include "bmp_writer.h"
 #include "exr_writer.h"
 #include "output_file.h"
 #include "png_writer.h"
-#include "renderer.h"
+#include "drawing.h"
 
 #include <cstdint>
 #include <memory>
