@@ -29,7 +29,7 @@ constexpr auto kPollInterval = std::chrono::milliseconds(20);
 // callback, the Python error that stopped the drawing, the pictures that
 // could not be read.
 struct DrawState {
-  py::object progress; // None or the caller's callback (rows done, height)
+  py::object progress = py::none(); // or the caller's callback (rows done, height)
   std::chrono::steady_clock::time_point lastPoll{};
   bool failed = false; // a Python error is pending: the drawing stops
   std::vector<std::string> warnings;

@@ -108,7 +108,7 @@ Failures leave no picture behind; an interrupted drawing stops at once.
   $ qxtex render preset:marble -o nodir/x.png
   ! qxtex: nodir/x.png: cannot create: No such file or directory
   [1]
-  $ timeout --preserve-status -s INT 2 qxtex render preset:marble -o big.png --size 4096x4096 --threads 1
+  $ timeout --preserve-status -s INT 1 qxtex render preset:cellular-stone -o big.png --size 8192x8192 --threads 1
   ! qxtex: interrupted
   [130]
   $ ls -A
