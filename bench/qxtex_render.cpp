@@ -12,10 +12,10 @@
 // 1.2, as both hold only the pixel map and bands of rows).
 
 #include "commands.h"
+#include "drawing.h"
 #include "png_writer.h"
 #include "progress.h"
 #include "recipe.h"
-#include "drawing.h"
 
 #include "qx32100.h"
 

@@ -44,6 +44,9 @@ class CMakeBuild(build_ext):
         target = self.get_ext_fullpath(ext.name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(os.path.join(built, names[0]), target)
+        # The stubs that the build writes from the module's tables go beside it.
+        for stub in ("__init__.pyi",):
+            shutil.copyfile(os.path.join(built, stub), os.path.join(os.path.dirname(target), stub))
 
 
 setup(ext_modules=[Extension("qx32100._qx32100", sources=[])], cmdclass={"build_ext": CMakeBuild})

@@ -25,7 +25,7 @@ from . import _qx32100
 __all__ = ["Texture", "Layer", "LayerList", "Place", "Light", "Pin", "presets", "MAPS", "DTYPES"]
 
 #: The maps that :meth:`Texture.render` draws, and their channels.
-MAPS = {"lit": 4, "albedo": 4, "alpha": 1, "normal": 3, "height": 1}
+MAPS = {name: channels for name, channels, _colour, _holds in _qx32100.MAP_TABLE}
 #: The sample types of :meth:`Texture.render`.
 DTYPES = ("uint8", "uint16", "float32")
 

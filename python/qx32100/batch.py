@@ -20,7 +20,7 @@ import json
 import os
 import tempfile
 
-from . import Texture, _qx32100
+from . import MAPS, Texture, _qx32100
 
 __all__ = ["render_variations", "render_many"]
 
@@ -36,9 +36,14 @@ def _check_maps(maps):
         maps = (maps,)
     maps = list(maps)
     for name in maps:
-        if name not in ("lit", "albedo", "alpha", "normal", "height"):
-            raise ValueError(f"'{name}' is no map; the maps are lit, albedo, alpha, normal and height")
+        if name not in MAPS:
+            raise ValueError(f"'{name}' is no map; the maps are {_map_names()}")
     return maps
+
+
+def _map_names():
+    names = list(MAPS)
+    return ", ".join(names[:-1]) + " and " + names[-1]
 
 
 def _check_size(size):
@@ -138,82 +143,60 @@ def _write(out_dir, files):
     return sorted(files)
 
 
-def _draw_setting(texture, j, key, span, seed):
-    """Draws setting j (key "NAME" for layer 0, or "layers[N].NAME",
-    "bump.NAME", "global.NAME", "lighting.NAME", "lights[N].NAME") in
-    low..high from the seed, as ``qxtex vary --set`` draws it."""
-    where, index, name = "layer", 0, key
-    if "." in key:
-        head, name = key.split(".", 1)
-        if head.startswith("layers[") and head.endswith("]"):
-            where, index = "layer", int(head[7:-1])
-        elif head.startswith("lights[") and head.endswith("]"):
-            where, index = "light", int(head[7:-1]) + 1
-        elif head in ("bump", "global", "lighting"):
-            where = head
-        else:
-            raise KeyError(f"'{head}' is no place; give layers[N], bump, global, lighting or lights[N]")
-    low, high = span
-    current = texture._handle.get_attr(where, index, name)
-    if isinstance(current, bool) or not isinstance(current, (int, float)):
-        raise TypeError(f"'{key}' is no number; variations draw numbers")
-    if low > high:
-        raise ValueError(f"the range {low}..{high} of '{key}' is empty")
-    if isinstance(current, int):
-        count = int(high) - int(low) + 1
-        value = int(low) + _qx32100.seed_draws(seed, _qx32100.SETTING_PURPOSE + j, 1, "next")[0] % count
-    else:
-        unit = _qx32100.seed_draws(seed, _qx32100.SETTING_PURPOSE + j, 1, "unit")[0]
-        value = low + (high - low) * unit
-        value = high if value > high else value
-    texture._handle.set_attr(where, index, name, value)
-    return value
-
-
-def render_variations(texture, count, out_dir, seed=0, size=(512, 512), maps=("lit",),
-                      settings=None, client=None, picture_format="png"):
-    """Writes count variations of texture into out_dir, as ``qxtex vary``
-    does: variation-0001.nxo and variation-0001.png (with the maps asked
-    for beside it: variation-0001-normal.png ...) for seeds seed, seed + 1,
-    ..., and manifest.json. settings maps attribute names ("Turbulence" for
-    layer 0, "layers[1].Turbulence", "bump.Scale", "lights[0].Diffuse") to
-    (low, high) ranges drawn from each seed. With client (a
-    dask.distributed.Client) the pictures are drawn on its workers. Answers
-    the manifest's variations: dicts with index, seed, settings, texture,
-    picture and files."""
-    if not isinstance(count, int) or count < 1:
-        raise ValueError("count must be 1 or more")
+def _check_seed(seed, count):
+    if isinstance(seed, bool) or not isinstance(seed, int):
+        raise TypeError("seed is a whole number")
     if seed < 0 or seed + count - 1 > 2**64 - 1:
         raise ValueError("the seeds of the variations must lie in 0..2**64-1")
+
+
+def render_variations(texture, count, out_dir, seed=1, size=(512, 512), maps=("lit",),
+                      settings=None, client=None, picture_format="png", input=None):
+    """Writes count variations of texture into out_dir, the same files as
+    ``qxtex vary`` writes for the same inputs: variation-0001.nxo and
+    variation-0001.png (with the maps asked for beside it:
+    variation-0001-normal.png ...) for seeds seed, seed + 1, ..., and
+    manifest.json. settings maps attribute names ("Turbulence" for layer 0,
+    "layers[1].Turbulence", "bump.Scale", "lights[0].Diffuse", or an axis
+    group such as "Translate") to (low, high) ranges drawn from each seed.
+    input is how the manifest names the texture (by default what it was read
+    from: "preset:marble", a file). With client (a dask.distributed.Client)
+    the pictures are drawn on its workers. Answers the manifest's
+    variations: dicts with index, seed, settings, texture, picture and, with
+    maps, the map files by name."""
+    if isinstance(count, bool) or not isinstance(count, int) or count < 1:
+        raise ValueError("count must be 1 or more")
+    _check_seed(seed, count)
     size = _check_size(size)
     maps = _check_maps(maps)
-    settings = dict(settings or {})
+    ranges = []
+    for key, span in dict(settings or {}).items():
+        try:
+            low, high = span
+        except (TypeError, ValueError):
+            raise TypeError(f"the range of '{key}' is (low, high)") from None
+        ranges.append((str(key), float(low), float(high)))
+    if input is None:
+        input = texture._handle.source
+    plan = _qx32100._VariationPlan(texture._handle, count, seed, size[0], size[1], picture_format,
+                                   maps, ranges, str(input))
     os.makedirs(out_dir, exist_ok=True)
     manifest_path = os.path.join(out_dir, "manifest.json")
-    if os.path.exists(manifest_path):
+    # A manifest left from an earlier run would stand for this one while it
+    # is being written: it goes first, and the new one comes last.
+    if os.path.lexists(manifest_path):
         os.unlink(manifest_path)
     entries, payloads = [], []
     for i in range(1, count + 1):
-        s = seed + i - 1
-        name = _variation_name(i)
-        with texture.copy() as variant:
-            drawn = {key: _draw_setting(variant, j, key, span, s)
-                     for j, (key, span) in enumerate(settings.items())}
-            variant.apply_seed(s)
-            variant.save(os.path.join(out_dir, name + ".nxo"))
+        entry_text, handle = plan.variation(i)
+        entry = json.loads(entry_text)
+        with Texture(handle) as variant:
+            variant.save(os.path.join(out_dir, entry["texture"]))
+            name = os.path.splitext(entry["picture"])[0]
             payloads.append(_payload(variant, name, size, maps, picture_format))
-        entries.append({"index": i, "seed": s, "settings": drawn, "texture": name + ".nxo",
-                        "picture": name + "." + picture_format})
-    for entry, files in zip(entries, _run(payloads, out_dir, client)):
-        entry["files"] = [entry["texture"]] + files
-    manifest = {
-        "inputs": {"count": count, "seed": seed, "size": f"{size[0]}x{size[1]}",
-                   "format": picture_format, "maps": maps,
-                   "set": [{"name": k, "low": v[0], "high": v[1]} for k, v in settings.items()]},
-        "variations": entries,
-    }
-    with open(manifest_path, "w") as f:
-        f.write(json.dumps(manifest, indent=2) + "\n")
+        entries.append(entry)
+    _run(payloads, out_dir, client)
+    plan.write_manifest(manifest_path)
     return entries
 
 

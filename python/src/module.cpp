@@ -13,5 +13,6 @@ PYBIND11_MODULE(_qx32100, m) {
   if (QX_InitLibrary() != QX_OK) throw std::runtime_error("the texture library cannot start");
   qxpy::bindTexture(m);
   qxpy::bindRender(m);
+  qxpy::bindVariations(m);
   m.attr("VERSION") = QXE_VersionNumber();
 }

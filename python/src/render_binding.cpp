@@ -84,7 +84,8 @@ template <typename Work> void drawReleased(DrawState &state, bool arrays, Work &
 
 int mapOf(const std::string &name) {
   int map = qxtex::mapOfName(name);
-  if (map < 0) throw py::value_error("'" + name + "' is no map; the maps are " + qxtex::mapNames(true));
+  if (map < 0)
+    throw py::value_error("'" + name + "' is no map; the maps are " + qxtex::mapNames(true));
   return map;
 }
 
@@ -134,7 +135,8 @@ py::object render(const TextureObject &self, int width, int height, int threads,
   for (const std::string &name : names) {
     int map = mapOf(name);
     if (maps.buffers[map].pixels) throw py::value_error("maps: '" + name + "' is asked for twice");
-    py::array array = samples == QXE_SAMPLES_UINT8 ? newMap<uint8_t>(width, height, qxtex::mapKind(map).channels)
+    py::array array = samples == QXE_SAMPLES_UINT8
+                          ? newMap<uint8_t>(width, height, qxtex::mapKind(map).channels)
                       : samples == QXE_SAMPLES_UINT16
                           ? newMap<uint16_t>(width, height, qxtex::mapKind(map).channels)
                           : newMap<float>(width, height, qxtex::mapKind(map).channels);

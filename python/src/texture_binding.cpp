@@ -164,7 +164,7 @@ qxtex::Value valueOf(const Attr &attr, const py::handle &value, const std::strin
 }
 
 TextureObject fromRecipeText(const std::string &text, const std::string &origin) {
-  return {qxtex::recipeToTexture(qxtex::parseRecipe(text, origin), origin)};
+  return {qxtex::recipeToTexture(qxtex::parseRecipe(text, origin), origin), ""};
 }
 
 TextureObject loadFile(const std::string &path) {
@@ -178,7 +178,7 @@ TextureObject loadFile(const std::string &path) {
     throw std::system_error(error, std::generic_category(), path);
   }
   std::vector<qxtex::Doubt> doubts;
-  return {qxtex::loadInput(path, doubts)};
+  return {qxtex::loadInput(path, doubts), path};
 }
 
 std::vector<std::string> presetList() {
@@ -190,7 +190,9 @@ TextureObject presetTexture(const std::string &name) {
   if (!preset)
     throw py::key_error("no preset '" + name + "'; the presets are " + joined(presetList()));
   std::string origin = std::string("preset:") + preset->name;
-  return fromRecipeText(preset->text, origin);
+  TextureObject texture = fromRecipeText(preset->text, origin);
+  texture.source = origin;
+  return texture;
 }
 
 void checkLayer(QX_Texture *texture, int layer) {
@@ -236,7 +238,9 @@ void bindTexture(py::module_ &m) {
   m.attr("SETTING_PURPOSE") = qxtex::kSettingPurpose;
 
   py::class_<TextureObject>(m, "_Texture")
-      .def(py::init([] { return TextureObject{qxtex::newTexture()}; }))
+      .def(py::init([] {
+        return TextureObject{qxtex::newTexture(), ""};
+      }))
       .def_static("preset", &presetTexture)
       .def_static("load", &loadFile)
       .def_static("from_recipe_text", &fromRecipeText, py::arg("text"),
@@ -251,12 +255,16 @@ void bindTexture(py::module_ &m) {
             if (!texture) throw py::value_error("not a texture data block");
             if (!folder.empty() && QXE_SetPictureFolder(texture.get(), folder.c_str()) != QX_OK)
               throw py::value_error("the picture folder '" + folder + "' is too long");
-            return TextureObject{std::move(texture)};
+            return TextureObject{std::move(texture), ""};
           },
           py::arg("block"), py::arg("folder") = "")
       .def("close", &TextureObject::close)
       .def_property_readonly("closed", [](const TextureObject &t) { return !t.texture; })
-      .def("copy", [](const TextureObject &t) { return TextureObject{copyTexture(t.get())}; })
+      .def("copy",
+           [](const TextureObject &t) {
+             return TextureObject{copyTexture(t.get()), t.source};
+           })
+      .def_readonly("source", &TextureObject::source)
       .def("to_block",
            [](const TextureObject &t) {
              QX_Texture *texture = t.get();

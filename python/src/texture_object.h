@@ -14,6 +14,9 @@ namespace py = pybind11;
 
 struct TextureObject {
   qxtex::TexturePtr texture;
+  // What it was read from, as a qxtex command names its input ("preset:NAME",
+  // a file as given); empty for a texture made otherwise.
+  std::string source;
 
   // The texture; ValueError once it is closed.
   QX_Texture *get() const;
@@ -30,5 +33,6 @@ std::string resultText(int16_t code);
 
 void bindTexture(py::module_ &m);
 void bindRender(py::module_ &m);
+void bindVariations(py::module_ &m);
 
 } // namespace qxpy

@@ -13,22 +13,45 @@ def files_of(folder):
     return {p.name: p.read_bytes() for p in sorted(folder.iterdir())}
 
 
-def test_variations_are_those_of_qxtex_vary(tmp_path, qxtex):
-    qxtex("vary", "preset:marble", "--count", 3, "--seed", 11, "--size", "40x24", "--layer", 0,
-          "--set", "Turbulence=0.1..0.9", "-o", tmp_path / "cli", "-q")
+@pytest.mark.parametrize("cli_args, py_args", [
+    # The defaults: seeds from 1, 512 x 512 is too big for a test, so a size.
+    (["--size", "20x12"], {"size": (20, 12)}),
+    (["--seed", 11, "--size", "40x24", "--layer", 0, "--set", "Turbulence=0.1..0.9"],
+     {"seed": 11, "size": (40, 24), "settings": {"Turbulence": (0.1, 0.9)}}),
+    # An axis group, a whole-number setting and maps beside the pictures.
+    (["--seed", 4, "--size", "16", "--layer", 0, "--set", "Translate=-2..2", "--set",
+      "kind=Clouds..Marble", "--maps", "normal,height"],
+     {"seed": 4, "size": (16, 16), "maps": ("lit", "normal", "height"),
+      "settings": {"layers[0].Translate": (-2, 2), "kind": (2, 3)}}),
+    (["--size", "8", "--format", "bmp", "--bump", "--set", "Scale=0.5..2"],
+     {"size": (8, 8), "picture_format": "bmp", "settings": {"bump.Scale": (0.5, 2)}}),
+])
+def test_variations_are_those_of_qxtex_vary(tmp_path, qxtex, cli_args, py_args):
+    """The same inputs give the same files as qxtex vary, manifest included."""
+    qxtex("vary", "preset:marble", "--count", 3, *cli_args, "-o", tmp_path / "cli", "-q")
     with Texture.preset("marble") as texture:
-        entries = batch.render_variations(texture, 3, tmp_path / "py", seed=11, size=(40, 24),
-                                          settings={"Turbulence": (0.1, 0.9)})
+        entries = batch.render_variations(texture, 3, tmp_path / "py", **py_args)
     cli, py = files_of(tmp_path / "cli"), files_of(tmp_path / "py")
-    assert set(cli) == set(py)
+    assert sorted(cli) == sorted(py)
     for name in cli:
-        if name != "manifest.json":
-            assert cli[name] == py[name], name
-    want = json.loads(cli["manifest.json"])["variations"]
-    assert [e["seed"] for e in entries] == [e["seed"] for e in want] == [11, 12, 13]
-    assert [e["settings"] for e in entries] == [e["settings"] for e in want]
-    assert entries[0]["files"] == ["variation-0001.nxo", "variation-0001.png"]
+        assert cli[name] == py[name], name
     assert json.loads(py["manifest.json"])["variations"] == entries
+    assert [e["seed"] for e in entries] == [py_args.get("seed", 1) + i for i in range(3)]
+
+
+def test_variations_of_several_places_name_each_setting_by_its_path(tmp_path):
+    with Texture.preset("marble") as texture:
+        entries = batch.render_variations(texture, 2, tmp_path, size=(8, 8), input="marble",
+                                          settings={"Turbulence": (0.1, 0.9),
+                                                    "lights[0].Diffuse": (0.2, 0.4)})
+    manifest = json.loads((tmp_path / "manifest.json").read_text())
+    assert manifest["inputs"]["input"] == "marble"
+    assert "place" not in manifest["inputs"]
+    assert [s["name"] for s in manifest["inputs"]["set"]] == ["layers[0].Turbulence",
+                                                              "lights[0].Diffuse"]
+    assert all(set(e["settings"]) == {"layers[0].Turbulence", "lights[0].Diffuse"}
+               for e in entries)
+    assert all(0.2 <= e["settings"]["lights[0].Diffuse"] <= 0.4 for e in entries)
 
 
 def test_jobs_are_qxtex_render_with_their_seed_and_maps(tmp_path, qxtex):
@@ -48,7 +71,13 @@ def test_errors_of_batches(tmp_path):
         for kwargs, error in [({"count": 0}, ValueError), ({"size": (0, 4)}, ValueError),
                               ({"size": 5}, TypeError), ({"maps": ("shiny",)}, ValueError),
                               ({"settings": {"Layer Name": (0, 1)}}, TypeError),
-                              ({"settings": {"No Such": (0, 1)}}, KeyError)]:
+                              ({"settings": {"No Such": (0, 1)}}, KeyError),
+                              ({"settings": {"layers[3].Turbulence": (0, 1)}}, KeyError),
+                              ({"settings": {"shelf[0].Turbulence": (0, 1)}}, KeyError),
+                              ({"settings": {"Turbulence": (1, 0)}}, ValueError),
+                              ({"settings": {"kind": (1.5, 3)}}, ValueError),
+                              ({"picture_format": "exr"}, ValueError),
+                              ({"seed": -1}, ValueError)]:
             args = {"count": 1, **kwargs}
             with pytest.raises(error):
                 batch.render_variations(texture, out_dir=tmp_path / "x", **args)

@@ -4,8 +4,8 @@
 // library's drawing), and 16-bit PNG samples against the library's
 // floating-point drawing, as they were before the bands.
 
-#include "library_start.h"
 #include "drawing.h"
+#include "library_start.h"
 
 #include "qx32100.h"
 

@@ -3,9 +3,9 @@
 // library's drawing of the same texture, whole and in strips.
 
 #include "bmp_writer.h"
+#include "drawing.h"
 #include "library_start.h"
 #include "png_writer.h"
-#include "drawing.h"
 
 #include "qx32100.h"
 

@@ -2,10 +2,10 @@
 // work is complete, and that a render reports the writing of the picture as
 // well as the drawing.
 
+#include "drawing.h"
 #include "library_start.h"
 #include "progress.h"
 #include "recipe.h"
-#include "drawing.h"
 
 #include <gtest/gtest.h>
 

@@ -10,13 +10,13 @@
 #include "param_groups.h"
 #include "picture_file.h"
 #include "presets.h"
-#include "recipe.h"
 #include "progress.h"
+#include "recipe.h"
 #include "signals.h"
 #include "texture_io.h"
-#include "warnings.h"
 #include "value_names.h"
 #include "values.h"
+#include "warnings.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -274,8 +274,8 @@ void addGalleryCommand(CLI::App &app) {
         }
         PictureFile picture(path, PictureFormat::Png, request.width, request.height);
         renderTexture(
-            e.texture.get(), request, hooks, [&](const unsigned char *row) { picture.writeRow(row); },
-            path);
+            e.texture.get(), request, hooks,
+            [&](const unsigned char *row) { picture.writeRow(row); }, path);
         picture.commit();
         e.texture.reset();
         checkInterrupt();

@@ -7,9 +7,9 @@
 #include "recipe.h"
 #include "text.h"
 #include "texture_io.h"
-#include "warnings.h"
 #include "value_names.h"
 #include "values.h"
+#include "warnings.h"
 
 #include <cstdio>
 #include <memory>

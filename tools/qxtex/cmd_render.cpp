@@ -82,8 +82,8 @@ void runRender(const RenderOptions &o) {
   TexturePtr texture = loadInput(o.input, o.shared, seed);
   installInterruptHandler();
   ProgressBar bar(baseName(o.output), ProgressBar::wanted(o.quiet));
-  PictureTimes times =
-      drawPicture(texture.get(), request, o.output, format, depth, drawingHooks(bar), o.input, maps);
+  PictureTimes times = drawPicture(texture.get(), request, o.output, format, depth,
+                                   drawingHooks(bar), o.input, maps);
   bar.complete();
   if (o.timing) {
     double draw = times.total - times.writing;

@@ -7,9 +7,9 @@
 #include "set_targets.h"
 #include "text.h"
 #include "texture_io.h"
-#include "warnings.h"
 #include "value_checks.h"
 #include "values.h"
+#include "warnings.h"
 
 #include <memory>
 #include <optional>

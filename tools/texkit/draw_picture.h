@@ -4,9 +4,9 @@
 // and vary, the editor's export and the Python package write pictures here.
 #pragma once
 
-#include "picture_file.h"
 #include "drawing.h"
 #include "map_table.h"
+#include "picture_file.h"
 
 #include "qx32100.h"
 

@@ -101,8 +101,7 @@ int16_t onProgress(int16_t height, int16_t rowsDone, QX_PixMap *, void *context)
 // nobody.
 class Prepared {
 public:
-  Prepared(QX_Texture *texture, QX_PixMap *map, PictureTrouble &trouble,
-           const std::string &origin)
+  Prepared(QX_Texture *texture, QX_PixMap *map, PictureTrouble &trouble, const std::string &origin)
       : texture_(texture) {
     QX_RenderPrepare(texture, map);
     if (!QX_IsRenderPrepared(texture)) fail(origin, "out of memory while preparing to draw");
@@ -175,8 +174,7 @@ void drawMapBands(QX_Texture *texture, QX_PixMap *map, const RenderRequest &requ
   for (int m = 0; m < QXE_MAP_COUNT; ++m) {
     const int32_t samples = request.mapSamples[m];
     if (!samples) continue;
-    const int64_t rowBytes =
-        int64_t{request.width} * mapKind(m).channels * sampleBytes(samples);
+    const int64_t rowBytes = int64_t{request.width} * mapKind(m).channels * sampleBytes(samples);
     try {
       buffers[m].resize(static_cast<size_t>(rowBytes * rows));
     } catch (const std::bad_alloc &) {
@@ -275,8 +273,7 @@ void renderTexture(QX_Texture *texture, const RenderRequest &request, const Draw
     int16_t top = rect[1];
     forEachRow(strip.get(), static_cast<int16_t>(std::min<int>(rows, request.height - top)), sink);
     if (hooks.progress)
-      hooks.progress(DrawStage::Drawing, std::min<int>(top + rows, request.height),
-                     request.height);
+      hooks.progress(DrawStage::Drawing, std::min<int>(top + rows, request.height), request.height);
     if (watch.stopAsked()) throw Stopped{};
     if (!more) break;
   }

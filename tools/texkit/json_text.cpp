@@ -135,8 +135,6 @@ private:
 
 } // namespace
 
-
-
 Json parseJson(const std::string &text, const std::string &origin, const char *kind) {
   Json root;
   StrictReader reader(origin, kind, root);

@@ -13,10 +13,10 @@
 namespace qxtex {
 
 struct MapKind {
-  int map;              // QXE_MAP_*
-  const char *name;     // "lit", "albedo", ...
-  int channels;         // values per pixel the drawing writes
-  bool colour;          // colour (sRGB) rather than data
+  int map;                  // QXE_MAP_*
+  const char *name;         // "lit", "albedo", ...
+  int channels;             // values per pixel the drawing writes
+  bool colour;              // colour (sRGB) rather than data
   const char *channelNames; // "RGBA", "Y", "XYZ", ...
   const char *holds;        // one line: what the map holds
 };

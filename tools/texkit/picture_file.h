@@ -6,10 +6,10 @@
 #pragma once
 
 #include "bmp_writer.h"
+#include "drawing.h"
 #include "exr_writer.h"
 #include "output_file.h"
 #include "png_writer.h"
-#include "drawing.h"
 
 #include <cstdint>
 #include <memory>

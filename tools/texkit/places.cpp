@@ -17,10 +17,8 @@ struct PlaceKind {
 };
 
 constexpr PlaceKind kPlaceKinds[] = {
-    {Where::Layer, "layer", "layers", 0},
-    {Where::Bump, "bump", nullptr, 0},
-    {Where::Global, "global", nullptr, 0},
-    {Where::Lighting, "lighting", nullptr, 0},
+    {Where::Layer, "layer", "layers", 0},  {Where::Bump, "bump", nullptr, 0},
+    {Where::Global, "global", nullptr, 0}, {Where::Lighting, "lighting", nullptr, 0},
     {Where::Light, "light", "lights", 1},
 };
 

@@ -459,7 +459,8 @@ struct Applier {
           if (QX_AddColorLayer(texture) == QX_LAYER_NONE)
             fail(context(key), "out of memory for layer " + std::to_string(i));
         for (size_t i = 0; i < value.size(); ++i)
-          applyLayer(static_cast<int16_t>(i), value[i], "layers[" + std::to_string(i) + "]");
+          applyLayer(static_cast<int16_t>(i), value[i],
+                     placePath({Where::Layer, static_cast<int16_t>(i)}));
       } else if (key == "bump") {
         applyAttributes({Where::Bump}, needObject(value, key), key, {}, {"name", "kind"});
       } else if (key == "lighting") {
@@ -468,9 +469,9 @@ struct Applier {
         if (!value.is_array() || value.size() > 3)
           fail(context(key), "expects a list of at most three lights");
         for (size_t i = 0; i < value.size(); ++i) {
-          std::string path = "lights[" + std::to_string(i) + "]";
-          applyAttributes({Where::Light, static_cast<int16_t>(i + 1)}, needObject(value[i], path),
-                          path, {}, {});
+          const Place light{Where::Light, static_cast<int16_t>(i + 1)};
+          const std::string path = placePath(light);
+          applyAttributes(light, needObject(value[i], path), path, {}, {});
         }
       } else if (key == "view") {
         applyView(value, key);

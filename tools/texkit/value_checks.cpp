@@ -98,7 +98,7 @@ std::vector<Doubt> doubtfulValues(QX_Texture *texture) {
                    "layer " + std::to_string(current) + " is beyond the layers (" + range + ")"});
   }
   for (int16_t i = 0; i < count; ++i) {
-    const std::string path = "layers[" + std::to_string(i) + "]";
+    const std::string path = placePath({Where::Layer, i});
     int16_t kind = 0;
     if (QX_GetAttr(texture, i, 0, QX_ATTR_COLOR_KIND, &kind) == -1)
       checkKind(QX_ATTR_COLOR_KIND, kind, path + ".kind", out);
@@ -108,8 +108,8 @@ std::vector<Doubt> doubtfulValues(QX_Texture *texture) {
   int16_t bumpKind = 0;
   if (QX_GetAttr(texture, QX_SCOPE_BUMP, 0, QX_ATTR_BUMP_KIND, &bumpKind) == -1)
     checkKind(QX_ATTR_BUMP_KIND, bumpKind, "bump.kind", out);
-  for (int16_t k = 1; k <= 3; ++k)
-    checkColorAttrs(texture, {Where::Light, k}, "lights[" + std::to_string(k - 1) + "]", out);
+  for (int16_t k = 1; k <= kLightCount; ++k)
+    checkColorAttrs(texture, {Where::Light, k}, placePath({Where::Light, k}), out);
   return out;
 }
 

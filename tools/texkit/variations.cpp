@@ -3,8 +3,8 @@
 #include "assignments.h"
 #include "errors.h"
 #include "seeds.h"
-#include "texture_io.h"
 #include "text.h"
+#include "texture_io.h"
 #include "values.h"
 
 #include <cmath>
@@ -141,8 +141,8 @@ void addSetting(std::vector<VariedSetting> &settings, const VariedSetting &setti
 VariationFiles variationFiles(const VariationPlan &plan, int index) {
   char name[32];
   std::snprintf(name, sizeof name, "variation-%04d", index);
-  VariationFiles files{name, std::string(name) + ".nxo", name + std::string(extensionOf(plan.format)),
-                       {}};
+  VariationFiles files{
+      name, std::string(name) + ".nxo", name + std::string(extensionOf(plan.format)), {}};
   for (int m : plan.maps.maps) files.maps.push_back(mapPath(files.picture, m));
   return files;
 }

@@ -63,9 +63,9 @@ void checkPlan(const VariationPlan &plan);
 // The files of variation index (1..count) of the plan, named inside the
 // plan's folder.
 struct VariationFiles {
-  std::string name;    // "variation-0001"; more digits from 10000 on
-  std::string texture; // "variation-0001.nxo"
-  std::string picture; // "variation-0001.png"
+  std::string name;              // "variation-0001"; more digits from 10000 on
+  std::string texture;           // "variation-0001.nxo"
+  std::string picture;           // "variation-0001.png"
   std::vector<std::string> maps; // beside the picture, in plan.maps order
 };
 VariationFiles variationFiles(const VariationPlan &plan, int index);

@@ -219,6 +219,17 @@ class ServerTest(unittest.TestCase):
             status, _ = s.json("POST", "/api/autocolor", {"recipe": recipe, "layer": 0, "mode": 0, **ask})
             self.assertIn(status, (400, 422), ask)
 
+    def test_the_page_takes_its_tables_from_the_server(self):
+        status, answer = self.server.json("GET", "/api/maps")
+        self.assertEqual(status, 200)
+        self.assertEqual([(m["name"], m["channels"], m["colour"]) for m in answer["maps"]],
+                         [("albedo", 4, True), ("alpha", 1, False), ("normal", 3, False),
+                          ("height", 1, False)])
+        for scope, want in [("layer", 200), ("light", 200), ("lighting", 200), ("Light", 400),
+                            ("lights", 400), ("", 400)]:
+            status, _ = self.server.json("GET", "/api/settings?scope=" + scope)
+            self.assertEqual(status, want, scope)
+
     def test_requests_are_bounded(self):
         s = self.server
         recipe = recipe_of("marble")
@@ -230,11 +241,20 @@ class ServerTest(unittest.TestCase):
              {400}),
             ("not JSON", b"{nope", {400}),
             ("not an object", b"[1, 2]", {400}),
+            # Read as strictly as a recipe file: a key given twice is refused,
+            # in the request and in the recipe it carries.
+            ("a request key given twice", b'{"session": "s", "session": "t", "recipe": {}}', {400}),
+            ("a recipe key given twice",
+             b'{"session": "s", "recipe": {"layers": [{"kind": "Marble", "kind": "Wood"}]}}',
+             {400}),
+            ("a number beyond a double", b'{"session": "s", "edit": 1e999, "recipe": {}}', {400}),
         ]
         for what, body, statuses in cases:
-            status, _, _ = s.request("POST", "/api/draw", body,
-                                     headers={"Content-Type": "application/json"})
+            status, _, answer = s.request("POST", "/api/draw", body,
+                                          headers={"Content-Type": "application/json"})
             self.assertIn(status, statuses, what)
+            if "twice" in what:
+                self.assertIn("given twice", json.loads(answer)["error"], what)
         for ask in [{"width": 100000}, {"width": 0}, {"height": 4096}, {"step": 0},
                     {"step": 1.5}, {"width": "512"}, {"session": ""}, {"session": "x" * 65},
                     {"edit": -1}, {"session": 5}]:

@@ -40,7 +40,6 @@ constexpr size_t kMaxBody = 8 << 20; // a recipe, or a picture uploaded
 constexpr int kMaxPreviewSide = 2048;
 constexpr int kMaxExportSide = 8192;
 
-
 // 32 hex digits from the kernel's random source.
 std::string randomToken() {
   unsigned char bytes[16];

@@ -1,10 +1,10 @@
 #include "serve_drawing.h"
 
 #include "attr_catalog.h"
+#include "drawing.h"
 #include "errors.h"
 #include "output_file.h"
 #include "png_writer.h"
-#include "drawing.h"
 #include "signals.h"
 #include "values.h"
 
@@ -227,8 +227,8 @@ std::optional<std::string> drawCached(QX_Texture *texture, const RenderRequest &
 
 } // namespace
 
-std::optional<std::string> drawPng(QX_Texture *texture, const RenderRequest &ask, EditSession *session,
-                                   uint64_t edit, const Json *recipe) {
+std::optional<std::string> drawPng(QX_Texture *texture, const RenderRequest &ask,
+                                   EditSession *session, uint64_t edit, const Json *recipe) {
   if (session && recipe && ask.step == 1) {
     std::optional<std::string> png = drawCached(texture, ask, *session, edit, *recipe);
     if (png || session->latest.load() != edit) return png;

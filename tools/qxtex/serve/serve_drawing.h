@@ -56,12 +56,13 @@ private:
 // ToolError when the recipe is wrong or names a picture outside the folder.
 TexturePtr textureOfRecipe(const Json &recipe, const ServedFolder &folder);
 
-// Draws texture as asked (its size, step and threads) and answers the PNG bytes; nullopt when the drawing
-// was stopped because session's latest edit is no longer edit. Throws a
-// ToolError when memory runs out. A whole drawing (step 1) of a session
-// whose recipe is given goes through the session's layer caches.
-std::optional<std::string> drawPng(QX_Texture *texture, const RenderRequest &ask, EditSession *session,
-                                   uint64_t edit, const Json *recipe = nullptr);
+// Draws texture as asked (its size, step and threads) and answers the PNG bytes; nullopt when the
+// drawing was stopped because session's latest edit is no longer edit. Throws a ToolError when
+// memory runs out. A whole drawing (step 1) of a session whose recipe is given goes through the
+// session's layer caches.
+std::optional<std::string> drawPng(QX_Texture *texture, const RenderRequest &ask,
+                                   EditSession *session, uint64_t edit,
+                                   const Json *recipe = nullptr);
 
 // The light preview of texture, side x side pixels: a flat grey surface lit
 // by its lights and lighting alone, as PNG bytes. Throws a ToolError.
