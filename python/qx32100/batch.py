@@ -17,6 +17,7 @@ The workers need the qx32100 package installed.
 from __future__ import annotations
 
 import json
+import operator
 import os
 import tempfile
 
@@ -144,10 +145,16 @@ def _write(out_dir, files):
 
 
 def _check_seed(seed, count):
-    if isinstance(seed, bool) or not isinstance(seed, int):
+    """The first seed as an int (NumPy's integers too)."""
+    if isinstance(seed, bool):
         raise TypeError("seed is a whole number")
+    try:
+        seed = operator.index(seed)
+    except TypeError:
+        raise TypeError("seed is a whole number") from None
     if seed < 0 or seed + count - 1 > 2**64 - 1:
         raise ValueError("the seeds of the variations must lie in 0..2**64-1")
+    return seed
 
 
 def render_variations(texture, count, out_dir, seed=1, size=(512, 512), maps=("lit",),
@@ -166,7 +173,7 @@ def render_variations(texture, count, out_dir, seed=1, size=(512, 512), maps=("l
     maps, the map files by name."""
     if isinstance(count, bool) or not isinstance(count, int) or count < 1:
         raise ValueError("count must be 1 or more")
-    _check_seed(seed, count)
+    seed = _check_seed(seed, count)
     size = _check_size(size)
     maps = _check_maps(maps)
     ranges = []
