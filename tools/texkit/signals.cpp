@@ -52,11 +52,6 @@ bool isStopSignal(int signal) {
   return false;
 }
 
-void removeTemporaries() {
-  for (Slot &slot : gSlots)
-    if (slot.live.load(std::memory_order_acquire)) ::unlink(slot.path);
-}
-
 void say(const char *text) {
   size_t n = std::strlen(text);
   while (n > 0) {
@@ -97,6 +92,11 @@ void handledSignals(sigset_t *set) {
 }
 
 } // namespace
+
+void removeTemporaries() {
+  for (Slot &slot : gSlots)
+    if (slot.live.load(std::memory_order_acquire)) ::unlink(slot.path);
+}
 
 void installSignalCleanup(const char *program) {
   nameMessages(program);
@@ -183,6 +183,15 @@ const char *stopMessage(int signal) {
 
 int stopSignal() {
   return gStopSignal;
+}
+
+void requestStop(int signal) {
+  if (!gStopSignal) gStopSignal = signal;
+}
+
+void stopSignals(sigset_t *set) {
+  sigemptyset(set);
+  for (int s : kStopSignals) sigaddset(set, s);
 }
 
 } // namespace qxtex

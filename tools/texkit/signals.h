@@ -38,6 +38,13 @@ bool interruptRequested();
 void checkInterrupt();
 // The stop signal that arrived during long work; 0 for none.
 int stopSignal();
+// What a first stop signal during long work does, for a program that takes
+// its stop signals on a thread of its own (sigwait) instead of a handler.
+void requestStop(int signal);
+// The stop signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT), in set.
+void stopSignals(sigset_t *set);
+// Removes every temporary remembered now; safe in a signal handler.
+void removeTemporaries();
 
 // Installs the handlers; a program's main calls it first, with the name its
 // messages begin with ("qxtex"). A library host that lives in another

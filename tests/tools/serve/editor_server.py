@@ -28,15 +28,14 @@ class EditorServer:
         self.token = urllib.parse.parse_qs(parts.query)["token"][0]
         self.base = "http://127.0.0.1:%d" % self.port
 
-    def cookie(self, token=None):
-        return "qx_token_%d=%s" % (self.port, token or self.token)
-
-    def request(self, method, path, body=None, cookie=True, headers=None):
-        """(status, headers, bytes) of one request; body a dict goes as JSON."""
+    def request(self, method, path, body=None, token=True, headers=None):
+        """(status, headers, bytes) of one request, with the run's token in
+        its X-QX-Token header unless token is False; body a dict goes as
+        JSON."""
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
         sent = dict(headers or {})
-        if cookie:
-            sent["Cookie"] = self.cookie()
+        if token:
+            sent["X-QX-Token"] = self.token
         if isinstance(body, (dict, list)):
             body = json.dumps(body).encode()
             sent["Content-Type"] = "application/json"

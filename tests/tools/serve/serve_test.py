@@ -59,33 +59,51 @@ class ServerTest(unittest.TestCase):
 
     def test_token_is_required_on_every_request(self):
         s = self.server
-        for path in ["/", "/editor.js", "/api/files", "/api/open?file=marble.json"]:
-            self.assertEqual(s.request("GET", path, cookie=False)[0], 403, path)
-            self.assertEqual(s.request("GET", path, cookie=False,
-                                       headers={"Cookie": s.cookie("0" * 32)})[0], 403, path)
-        self.assertEqual(s.request("GET", "/?token=" + "1" * 32, cookie=False)[0], 403)
-        self.assertEqual(s.request("GET", "/?token=" + s.token[:-1], cookie=False)[0], 403)
-        status, headers, page = s.request("GET", "/?token=" + s.token, cookie=False)
+        # The page and its scripts hold no secret; the interface needs the
+        # token in its header, and nothing else carries it.
+        for path in ["/api/files", "/api/open?file=marble.json", "/api/kinds",
+                     "/api/files?token=" + s.token]:
+            for headers in [{}, {"X-QX-Token": "0" * 32}, {"X-QX-Token": s.token[:-1]},
+                            {"X-QX-Token": s.token + "0"}, {"X-QX-Token": ""},
+                            {"Cookie": "qx_token_%d=%s" % (s.port, s.token)},
+                            {"Authorization": "Bearer " + s.token}]:
+                status, _, _ = s.request("GET", path, token=False, headers=headers)
+                self.assertEqual(status, 403, (path, headers))
+        # The header given twice, even with the right token once, is refused.
+        raw = (b"GET /api/files HTTP/1.1\r\nHost: x\r\nX-QX-Token: " + s.token.encode()
+               + b"\r\nX-QX-Token: bad\r\n\r\n")
+        with socket.create_connection(("127.0.0.1", s.port), timeout=15) as sock:
+            sock.sendall(raw)
+            self.assertIn(b" 403 ", sock.recv(4096).split(b"\r\n")[0] + b" ")
+        self.assertEqual(s.request("GET", "/api/files")[0], 200)
+        status, headers, page = s.request("GET", "/?token=" + s.token, token=False)
         self.assertEqual(status, 200)
-        cookie = headers["Set-Cookie"]
-        self.assertIn(s.cookie(), cookie)
-        # Another run's cookie (another port) is not this run's.
-        self.assertEqual(s.request("GET", "/api/files", cookie=False,
-                                   headers={"Cookie": "qx_token_1=" + s.token})[0], 403)
-        self.assertIn("HttpOnly", cookie)
-        self.assertIn("SameSite=Strict", cookie)
+        self.assertNotIn("Set-Cookie", headers)
         self.assertIn("qx-preview", page.decode())
         self.assertIn("script-src 'self'", headers["Content-Security-Policy"])
         self.assertNotIn("Access-Control-Allow-Origin", headers)
-        # The address's token admits a page load only, never a change.
+        self.assertEqual(s.request("GET", "/editor.js", token=False)[0], 200)
+        # A cookie planted by another page on 127.0.0.1 locks nobody out.
+        status, _, _ = s.request("GET", "/api/files",
+                                 headers={"Cookie": "qx_token_%d=bad" % s.port})
+        self.assertEqual(status, 200)
+        # The address's token admits nothing of the interface.
         status, _, _ = s.request("POST", "/api/save?token=" + s.token,
-                                 {"file": "x.json", "recipe": {}}, cookie=False)
+                                 {"file": "x.json", "recipe": {}}, token=False)
         self.assertEqual(status, 403)
         # A change asked for by another page's script is refused, token or not.
-        status, _, _ = s.request("POST", "/api/save", {"file": "x.json", "recipe": {}},
-                                 headers={"Origin": "http://evil.example"})
-        self.assertEqual(status, 403)
+        for origin in [["http://evil.example"], ["http://127.0.0.1:%d" % s.port, "http://evil.example"]]:
+            lines = "".join("Origin: %s\r\n" % o for o in origin)
+            body = json.dumps({"file": "x.json", "recipe": {}}).encode()
+            raw = ("POST /api/save HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nX-QX-Token: %s\r\n%s"
+                   "Content-Type: application/json\r\nContent-Length: %d\r\n\r\n"
+                   % (s.port, s.token, lines, len(body))).encode() + body
+            with socket.create_connection(("127.0.0.1", s.port), timeout=15) as sock:
+                sock.sendall(raw)
+                self.assertIn(b" 403 ", sock.recv(4096).split(b"\r\n")[0] + b" ", origin)
         self.assertFalse(os.path.exists(os.path.join(self.folder, "x.json")))
+        # Methods other than GET and POST are not answered.
+        self.assertEqual(s.request("PUT", "/api/save", {"file": "x.json"})[0], 405)
 
     def test_files_stay_inside_the_folder(self):
         s = self.server
@@ -313,10 +331,10 @@ class ServerTest(unittest.TestCase):
             b"POST /api/draw HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n",
             b"POST /api/draw HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999\r\n\r\n",
             b"POST /api/draw HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffff\r\n",
-            b"GET /api/open?file=%00%2e%2e%2fetc HTTP/1.1\r\nHost: x\r\nCookie: "
-            + s.cookie().encode() + b"\r\n\r\n",
-            b"GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: x\r\nCookie: "
-            + s.cookie().encode() + b"\r\n\r\n",
+            b"GET /api/open?file=%00%2e%2e%2fetc HTTP/1.1\r\nHost: x\r\nX-QX-Token: "
+            + s.token.encode() + b"\r\n\r\n",
+            b"GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: x\r\nX-QX-Token: "
+            + s.token.encode() + b"\r\n\r\n",
         ]
         for data in garbage:
             with socket.create_connection(("127.0.0.1", s.port), timeout=15) as sock:

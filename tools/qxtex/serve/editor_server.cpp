@@ -6,6 +6,7 @@
 // are bounded.
 
 #include "editor_server.h"
+#include "http_front.h"
 
 #include "draw_picture.h"
 #include "errors.h"
@@ -21,9 +22,12 @@
 
 #include <httplib.h>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/random.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -65,20 +69,6 @@ bool sameToken(const std::string &given, const std::string &token) {
   unsigned char diff = 0;
   for (size_t i = 0; i < token.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ token[i]);
   return diff == 0;
-}
-
-// The value of cookie name in a Cookie header, or empty.
-std::string cookieValue(const std::string &header, const std::string &name) {
-  size_t at = 0;
-  while (at < header.size()) {
-    while (at < header.size() && (header[at] == ' ' || header[at] == ';')) ++at;
-    size_t end = header.find(';', at);
-    if (end == std::string::npos) end = header.size();
-    const std::string pair = header.substr(at, end - at);
-    if (pair.starts_with(name + "=")) return pair.substr(name.size() + 1);
-    at = end;
-  }
-  return "";
 }
 
 struct BadRequest : ToolError {
@@ -149,22 +139,99 @@ template <typename Work> void guarded(httplib::Response &response, Work &&work) 
   }
 }
 
-// Tries to open the address in the desktop's browser; nothing happens
-// without one.
-void openBrowser(const std::string &address) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::string program = "xdg-open";
-  char *argv[] = {program.data(), const_cast<char *>(address.c_str()), nullptr};
-  pid_t child = 0;
-  if (posix_spawnp(&child, "xdg-open", &actions, nullptr, argv, environ) == 0)
-    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
-  posix_spawn_file_actions_destroy(&actions);
-}
+// Opens the editor in the desktop's browser without the token on any
+// command line, where every local user could read it (/proc/PID/cmdline):
+// the browser is given a private file, readable by the user alone, that
+// sends it on to the address. The file goes when the server stops. Nothing
+// happens without a desktop.
+class BrowserLauncher {
+public:
+  ~BrowserLauncher() { close(); }
+
+  void open(const std::string &address) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(runtime && *runtime ? runtime
+                                      : tmp && *tmp       ? tmp
+                                                          : "/tmp") +
+                          "/qxtex-serve-XXXXXX";
+    std::vector<char> dir(pattern.begin(), pattern.end());
+    dir.push_back('\0');
+    if (!mkdtemp(dir.data())) return; // made 0700
+    dir_ = dir.data();
+    file_ = dir_ + "/open.html";
+    std::string html = "<!doctype html><meta charset=\"utf-8\"><meta http-equiv=\"refresh\" "
+                       "content=\"0; url=" +
+                       escaped(address) + "\"><title>qxtex serve</title><a href=\"" +
+                       escaped(address) + "\">Open the editor</a>\n";
+    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, html.data(), html.size()) != static_cast<ssize_t>(html.size())) {
+      if (fd >= 0) ::close(fd);
+      close();
+      return;
+    }
+    ::close(fd);
+    rememberTemporary(file_.c_str());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The browser takes no signal meant for the server.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    std::string program = "xdg-open";
+    char *argv[] = {program.data(), file_.data(), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, "xdg-open", &actions, &attributes, argv, environ) == 0)
+      std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  void close() {
+    if (!file_.empty()) {
+      ::unlink(file_.c_str());
+      forgetTemporary(file_.c_str());
+      file_.clear();
+    }
+    if (!dir_.empty()) {
+      ::rmdir(dir_.c_str());
+      dir_.clear();
+    }
+  }
+
+private:
+  static std::string escaped(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+      switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+      }
+    }
+    return out;
+  }
+
+  std::string dir_, file_;
+};
 
 bool loopback(const std::string &host) {
   return host == "127.0.0.1" || host == "::1" || host == "localhost";
@@ -176,9 +243,8 @@ public:
       : options_(options), folder_(options.folder), token_(std::move(token)) {}
 
   void route(httplib::Server &server);
-  // Cookies do not tell ports apart: each run's cookie is named for its port,
-  // so that two editors on one machine keep their own.
-  void setPort(int port) { cookie_ = "qx_token_" + std::to_string(port); }
+  // Whether the front lets a request's head through (http_front.h).
+  std::optional<EarlyAnswer> admitHead(const RequestHead &head) const;
   SessionTable &sessions() { return sessions_; }
   const ServedFolder &folder() const { return folder_; }
 
@@ -194,11 +260,10 @@ private:
   const ServeOptions &options_;
   ServedFolder folder_;
   std::string token_;
-  std::string cookie_ = "qx_token";
   SessionTable sessions_;
 };
 
-httplib::Server::HandlerResponse Editor::admit(const httplib::Request &request,
+httplib::Server::HandlerResponse Editor::admit(const httplib::Request &,
                                                httplib::Response &response) {
   response.set_header("Content-Security-Policy",
                       "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' "
@@ -208,27 +273,35 @@ httplib::Server::HandlerResponse Editor::admit(const httplib::Request &request,
   response.set_header("Referrer-Policy", "no-referrer");
   response.set_header("Cache-Control", "no-store");
   response.set_header("Cross-Origin-Resource-Policy", "same-origin");
-  const std::string cookie = cookieValue(request.get_header_value("Cookie"), cookie_);
-  const bool byCookie = sameToken(cookie, token_);
-  const bool byAddress =
-      request.method == "GET" && sameToken(request.get_param_value("token"), token_);
-  if (!byCookie && !byAddress) {
-    answerError(response, 403, "this request does not carry the editor's token");
-    return httplib::Server::HandlerResponse::Handled;
-  }
-  // A request that changes anything must come from the page itself.
-  if (request.method == "POST" && request.has_header("Origin")) {
-    const std::string origin = request.get_header_value("Origin");
-    const std::string host = request.get_header_value("Host");
-    if (origin != "http://" + host) {
-      answerError(response, 403, "requests from other pages are refused");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-  }
-  if (byAddress)
-    response.set_header("Set-Cookie",
-                        cookie_ + "=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
   return httplib::Server::HandlerResponse::Unhandled;
+}
+
+// The page and its scripts hold no secret and are served to anyone who asks;
+// every request of the interface (/api/) must carry the run's token in the
+// X-QX-Token header, which only the editor's own page holds (the tab's
+// session storage belongs to this server's origin alone). A request that
+// changes anything must come from the page itself.
+std::optional<EarlyAnswer> Editor::admitHead(const RequestHead &head) const {
+  auto refuse = [](const std::string &text) {
+    return EarlyAnswer{403, Json{{"error", text}}.dump()};
+  };
+  if (head.method != "GET" && head.method != "POST")
+    return EarlyAnswer{405, Json{{"error", "only GET and POST are answered"}}.dump()};
+  if (!head.path.starts_with("/api/")) {
+    if (head.method != "GET") return refuse("only the page is served here");
+    return std::nullopt;
+  }
+  const std::optional<std::string> given = head.header("x-qx-token");
+  if (!given || !sameToken(*given, token_))
+    return refuse("this request does not carry the editor's token");
+  if (head.method == "POST") {
+    // Every Origin given must be the page's own (a browser sends one).
+    const std::optional<std::string> host = head.header("host");
+    for (const auto &[name, value] : head.headers)
+      if (name == "origin" && (!host || value != "http://" + *host))
+        return refuse("requests from other pages are refused");
+  }
+  return std::nullopt;
 }
 
 void Editor::open(const httplib::Request &request, httplib::Response &response) {
@@ -454,26 +527,51 @@ void Editor::route(httplib::Server &server) {
   });
 }
 
+// The recovery files of the unsaved edits, written once, whichever comes
+// first: the end of the server or a second stop signal.
+class Recovery {
+public:
+  explicit Recovery(Editor &editor) : editor_(editor) {}
+
+  void keep() {
+    std::lock_guard lock(mutex_);
+    if (kept_) return;
+    kept_ = true;
+    for (const std::string &file : editor_.sessions().writeRecovery(editor_.folder()))
+      std::fprintf(stderr, "qxtex serve: unsaved edits kept in %s\n", file.c_str());
+  }
+
+private:
+  Editor &editor_;
+  std::mutex mutex_;
+  bool kept_ = false;
+};
+
+// What the thread of the stop signals may touch while the server lives.
+std::mutex gServing;
+bool gServed = false; // under gServing: the server's objects are gone
+
 } // namespace
 
 void runEditorServer(const ServeOptions &options) {
   const std::string token = randomToken();
+  // The stop signals are taken on a thread of their own (below): every
+  // thread of the server, the drawings' included, starts with them held.
+  sigset_t stops;
+  stopSignals(&stops);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
   Editor editor(options, token);
-  httplib::Server server;
+  RoutedServer server;
   server.set_payload_max_length(kMaxBody);
-  server.set_read_timeout(10, 0);
-  server.set_write_timeout(30, 0);
-  server.new_task_queue = [] { return new httplib::ThreadPool(8); };
   editor.route(server);
-  int port = options.port;
-  if (port == 0)
-    port = server.bind_to_any_port(options.host);
-  else if (!server.bind_to_port(options.host, port))
-    port = -1;
+  FrontLimits limits;
+  limits.bodyBytes = kMaxBody;
+  HttpFront front(server, limits,
+                  [&editor](const RequestHead &head) { return editor.admitHead(head); });
+  const int port = front.bind(options.host, options.port);
   if (port <= 0)
     fail(options.host, options.port ? "cannot listen at port " + std::to_string(options.port)
                                     : std::string("cannot listen at any port"));
-  editor.setPort(port);
   const std::string shown = options.host.find(':') != std::string::npos ? "[" + options.host + "]"
                             : options.host == "0.0.0.0"                 ? "127.0.0.1"
                                                                         : options.host;
@@ -486,24 +584,44 @@ void runEditorServer(const ServeOptions &options) {
                  "address above can read and change the textures of %s\n",
                  options.host.c_str(), editor.folder().root().c_str());
   std::fprintf(stderr, "qxtex serve: editing %s; Ctrl-C stops\n", editor.folder().root().c_str());
-  if (!options.noOpen) openBrowser(address);
-  // A stop signal asks the server to stop; it then keeps the unsaved edits.
+  BrowserLauncher browser;
+  if (!options.noOpen) browser.open(address);
+
+  // A first stop signal asks the server to stop; it then keeps the unsaved
+  // edits. A second one keeps them too, at once, and ends the tool.
   installInterruptHandler();
-  std::atomic<bool> done{false};
-  std::thread watcher([&] {
-    while (!done.load()) {
-      if (interruptRequested()) {
-        server.stop();
-        return;
+  Recovery recovery(editor);
+  std::thread signals([&] {
+    for (bool first = true;; first = false) {
+      int signal = 0;
+      if (sigwait(&stops, &signal) != 0) continue;
+      if (first) {
+        requestStop(signal);
+        std::lock_guard lock(gServing);
+        if (!gServed) front.stop();
+        continue;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      {
+        std::lock_guard lock(gServing);
+        if (!gServed) {
+          recovery.keep();
+          browser.close();
+        }
+      }
+      removeTemporaries();
+      std::fputs(stopMessage(signal), stderr);
+      std::fflush(stderr);
+      std::_Exit(128 + signal);
     }
   });
-  server.listen_after_bind();
-  done = true;
-  watcher.join();
-  for (const std::string &file : editor.sessions().writeRecovery(editor.folder()))
-    std::fprintf(stderr, "qxtex serve: unsaved edits kept in %s\n", file.c_str());
+  signals.detach();
+  front.run();
+  recovery.keep();
+  {
+    std::lock_guard lock(gServing);
+    browser.close();
+    gServed = true;
+  }
   checkInterrupt();
 }
 

@@ -2,7 +2,7 @@
 // the recipe, is kept for undo and is drawn by the server, first coarse
 // (every 8th pixel) and then whole. Only the drawing of the latest edit is
 // shown.
-import { api, drawPreview } from "/editor_api.js";
+import { api, drawPreview, headers, takeToken } from "/editor_api.js";
 import { settingControl, colorToHex } from "/editor_controls.js";
 
 const $ = (id) => document.getElementById(id);
@@ -82,8 +82,8 @@ async function lightPreview(edit) {
   const img = document.getElementById("qx-light-preview");
   if (!img) return;
   const response = await fetch("/api/light", {
-    method: "POST", headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ recipe: state.recipe, size: 128 }), credentials: "same-origin",
+    method: "POST", headers: headers({ "Content-Type": "application/json" }),
+    body: JSON.stringify({ recipe: state.recipe, size: 128 }), credentials: "omit",
   });
   if (!response.ok || edit !== state.edit) return;
   const old = img.src;
@@ -426,8 +426,14 @@ const actions = {
 async function start() {
   const params = new URLSearchParams(location.search);
   const file = params.get("file");
-  // The token now lives in the cookie: keep it out of the address bar and history.
+  // The token now lives in the tab's session storage: keep it out of the
+  // address bar and the history.
+  const hasToken = takeToken(params);
   history.replaceState(null, "", file ? "/?file=" + encodeURIComponent(file) : "/");
+  if (!hasToken) {
+    status("Open the address that qxtex serve printed (it carries the editor's token).", true);
+    return;
+  }
   document.body.addEventListener("click", (e) => {
     const button = e.target.closest("[data-qx-action]");
     if (button && actions[button.dataset.qxAction]) actions[button.dataset.qxAction]();

@@ -1,10 +1,27 @@
-// Requests to the editor's server. The token travels in the page's cookie.
+// Requests to the editor's server. Every request carries the run's token in
+// the X-QX-Token header, from the copy this tab keeps in its session storage
+// (which belongs to the page's origin, so to this server's port alone); no
+// cookie carries it.
+const kTokenKey = "qx-token";
+
+// Takes the token from the address of the first load into the tab's
+// storage; answers whether the tab holds one.
+export function takeToken(params) {
+  const given = params.get("token");
+  if (given) sessionStorage.setItem(kTokenKey, given);
+  return Boolean(sessionStorage.getItem(kTokenKey));
+}
+
+export function headers(extra = {}) {
+  return { "X-QX-Token": sessionStorage.getItem(kTokenKey) || "", ...extra };
+}
+
 export async function api(method, path, body) {
   const response = await fetch(path, {
     method,
-    headers: body ? { "Content-Type": "application/json" } : {},
+    headers: headers(body ? { "Content-Type": "application/json" } : {}),
     body: body ? JSON.stringify(body) : undefined,
-    credentials: "same-origin",
+    credentials: "omit",
   });
   const answer = await response.json().catch(() => ({}));
   if (!response.ok) throw new Error(answer.error || response.status + " " + response.statusText);
@@ -16,9 +33,9 @@ export async function api(method, path, body) {
 export async function drawPreview(ask) {
   const response = await fetch("/api/draw", {
     method: "POST",
-    headers: { "Content-Type": "application/json" },
+    headers: headers({ "Content-Type": "application/json" }),
     body: JSON.stringify({ width: 512, height: 512, ...ask }),
-    credentials: "same-origin",
+    credentials: "omit",
   });
   if (response.status === 409) return null;
   if (!response.ok) {
