@@ -13,7 +13,8 @@ PictureMaps parseMaps(const std::string &list, bool alpha) {
 
 PictureTimes drawPicture(QX_Texture *texture, const RenderRequest &request, const std::string &path,
                          PictureFormat format, int depth, const DrawHooks &hooks,
-                         const std::string &origin, const PictureMaps &maps) {
+                         const std::string &origin, const PictureMaps &maps,
+                         const OutputFolder *folder) {
   const bool banded = maps.alpha || !maps.maps.empty();
   if (path == "-" && !maps.maps.empty())
     throw UsageError("maps are written beside the picture's file; give -o FILE, not standard "
@@ -21,10 +22,12 @@ PictureTimes drawPicture(QX_Texture *texture, const RenderRequest &request, cons
   // The PNG is encoded on as many threads as draw (strips: one per core).
   std::vector<std::unique_ptr<PictureFile>> files;
   files.push_back(std::make_unique<PictureFile>(path, format, request.width, request.height, depth,
-                                                request.threads, QXE_MAP_LIT, maps.alpha, banded));
+                                                request.threads, QXE_MAP_LIT, maps.alpha, banded,
+                                                folder));
   for (int m : maps.maps)
     files.push_back(std::make_unique<PictureFile>(mapPath(path, m), format, request.width,
-                                                  request.height, depth, request.threads, m));
+                                                  request.height, depth, request.threads, m, false,
+                                                  false, folder));
   RenderRequest drawn = request;
   for (const auto &file : files) drawn.mapSamples[file->map()] = file->bandSamples();
   using Clock = std::chrono::steady_clock;

@@ -33,12 +33,14 @@ PictureMaps parseMaps(const std::string &list, bool alpha);
 
 // Draws texture into the picture file path (- for standard output) in format
 // at depth bits per channel (checked by the caller), with the maps asked for
-// in files beside it.
+// in files beside it. With folder, path is a name inside it, and every file
+// is written by the folder's rules (output_file.h).
 // Progress follows the drawing and the writing (drawing.h). Throws a
 // ToolError naming origin or path, or Stopped when the hooks stop it; the
 // files of a picture that was not completed are not left behind.
 PictureTimes drawPicture(QX_Texture *texture, const RenderRequest &request, const std::string &path,
                          PictureFormat format, int depth, const DrawHooks &hooks,
-                         const std::string &origin, const PictureMaps &maps = {});
+                         const std::string &origin, const PictureMaps &maps = {},
+                         const OutputFolder *folder = nullptr);
 
 } // namespace qxtex

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +63,69 @@ struct OutputFile::Target {
   bool open = false;              // file holds something to commit or abandon
 };
 
+struct OutputFile::InFolder {
+  int folder;          // the host's descriptor
+  std::string name;    // the name it replaces
+  std::string temp;    // the new file's name in the folder
+  std::string removed; // the new file's path, for the signal cleanup
+  int fd = -1;
+  bool replacing = false; // name is a regular file: its permissions go on
+  mode_t mode = 0;
+};
+
+namespace {
+
+// A name for a new file beside name: ".NAME.XXXXXXXX".
+std::string temporaryName(const std::string &name) {
+  unsigned char bytes[8] = {};
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+    for (size_t i = 0; i < sizeof bytes; ++i)
+      bytes[i] = static_cast<unsigned char>(reinterpret_cast<uintptr_t>(&name) >> (i % 8 * 4));
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string temp = "." + name.substr(0, 200) + ".";
+  for (unsigned char b : bytes) temp += kDigits[b % 36];
+  return temp;
+}
+
+} // namespace
+
+OutputFile::OutputFile(const OutputFolder &folder, const std::string &name, bool)
+    : path_(folder.path + "/" + name), target_(std::make_unique<Target>()) {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+    fail(path_, "cannot create: not a name inside the folder");
+  inFolder_ = std::make_unique<InFolder>();
+  InFolder &f = *inFolder_;
+  f.folder = folder.fd;
+  f.name = name;
+  struct stat old {};
+  if (fstatat(folder.fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+    f.replacing = true;
+    f.mode = old.st_mode & 07777;
+  }
+  int error = 0;
+  for (int attempt = 0; attempt < 8 && f.fd < 0; ++attempt) {
+    f.temp = temporaryName(name);
+    SignalsHeld held; // no signal between making the file and remembering it
+    f.fd =
+        openat(folder.fd, f.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    error = errno;
+    if (f.fd >= 0) {
+      f.removed = folder.path + "/" + f.temp;
+      rememberTemporary(f.removed.c_str());
+    }
+  }
+  if (f.fd < 0) fail(path_, "cannot create: " + errorText(error));
+  target_->open = true;
+  int fd = dup(f.fd);
+  stream_ = fd < 0 ? nullptr : fdopen(fd, "wb");
+  if (!stream_) {
+    error = errno;
+    if (fd >= 0) close(fd);
+    giveUp();
+    fail(path_, "cannot create: " + errorText(error));
+  }
+}
+
 OutputFile::OutputFile(std::string path, bool seeks)
     : path_(std::move(path)), target_(std::make_unique<Target>()) {
   qx::SaveFile &file = target_->file;
@@ -105,6 +170,14 @@ void OutputFile::giveUp() {
   stream_ = nullptr;
   if (!target_->open) return;
   target_->open = false;
+  if (inFolder_) {
+    InFolder &f = *inFolder_;
+    unlinkat(f.folder, f.temp.c_str(), 0);
+    close(f.fd);
+    f.fd = -1;
+    forgetTemporary(f.removed.c_str());
+    return;
+  }
   std::string temp = target_->file.temp;
   qx::saveFileAbandon(&target_->file);
   if (!temp.empty()) forgetTemporary(temp.c_str());
@@ -117,7 +190,24 @@ void OutputFile::commit() {
   int error = errno;
   flushed = std::fclose(stream_) == 0 && flushed;
   stream_ = nullptr;
-  if (!flushed) fail(path_, "cannot write: " + errorText(error ? error : errno));
+  if (!flushed) {
+    giveUp();
+    fail(path_, "cannot write: " + errorText(error ? error : errno));
+  }
+  if (inFolder_) {
+    InFolder &f = *inFolder_;
+    if (f.replacing) fchmod(f.fd, f.mode);
+    if (fsync(f.fd) != 0 || renameat(f.folder, f.temp.c_str(), f.folder, f.name.c_str()) != 0) {
+      error = errno;
+      giveUp();
+      fail(path_, "cannot write: " + errorText(error));
+    }
+    close(f.fd);
+    f.fd = -1;
+    target_->open = false;
+    forgetTemporary(f.removed.c_str());
+    return;
+  }
   if (target_->memory) {
     const std::string &bytes = target_->memory->bytes;
     error = qx::saveFileWrite(&file, bytes.data(), bytes.size());

@@ -18,12 +18,25 @@
 
 namespace qxtex {
 
+// A folder opened by the host (a descriptor, O_PATH is enough) whose files
+// are written by the stricter rules of a server (serve_files.h): the bytes go
+// to a new hidden file ".NAME.XXXXXX" in the folder, which replaces NAME once
+// complete, whatever NAME was (a link, a file with other hard links, a
+// FIFO): nothing is ever written through it. path is how messages and the
+// signal cleanup name the folder.
+struct OutputFolder {
+  int fd;
+  std::string path;
+};
+
 class OutputFile {
 public:
   // Opens where the bytes go; throws a ToolError naming path. A writer that
   // moves about in its file (seeks, as the BMP writer does) gets memory in
   // place of a target that cannot seek (a FIFO), written out at the end.
   explicit OutputFile(std::string path, bool seeks = false);
+  // Opens name (no slash in it) inside folder, by the folder's rules above.
+  OutputFile(const OutputFolder &folder, const std::string &name, bool seeks = false);
   // An output that was not committed is given up: its temporary removed, a
   // file to be written over untouched.
   ~OutputFile();
@@ -41,7 +54,9 @@ private:
   void giveUp();
 
   struct Target;
+  struct InFolder;
   std::string path_;
+  std::unique_ptr<InFolder> inFolder_;
   std::unique_ptr<Target> target_;
   FILE *stream_ = nullptr;
 };

@@ -45,7 +45,8 @@ bool colourMap(int map) {
 } // namespace
 
 PictureFile::PictureFile(const std::string &path, PictureFormat format, int width, int height,
-                         int depth, int threads, int map, bool alpha, bool banded)
+                         int depth, int threads, int map, bool alpha, bool banded,
+                         const OutputFolder *folder)
     : path_(path), width_(width), depth_(depth), map_(map), alpha_(alpha),
       banded_(banded || alpha || map != QXE_MAP_LIT) {
   if (format == PictureFormat::Bmp && banded_)
@@ -64,7 +65,10 @@ PictureFile::PictureFile(const std::string &path, PictureFormat format, int widt
   } else {
     // The BMP writer puts the rows bottom-up, the EXR writer its line
     // offsets last: they seek.
-    file_.emplace(path, format != PictureFormat::Png);
+    if (folder)
+      file_.emplace(*folder, path, format != PictureFormat::Png);
+    else
+      file_.emplace(path, format != PictureFormat::Png);
     out = file_->stream();
   }
   if (format == PictureFormat::Png) {

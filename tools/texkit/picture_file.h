@@ -43,8 +43,11 @@ public:
   // as they are. `alpha` makes a PNG of the lit picture RGBA with the alpha
   // map; `banded` makes an 8-bit lit picture take bands too (when the drawing
   // draws maps, there are no rows).
+  // With folder, path is a name inside it, written by the folder's rules
+  // (output_file.h).
   PictureFile(const std::string &path, PictureFormat format, int width, int height, int depth = 8,
-              int threads = 0, int map = QXE_MAP_LIT, bool alpha = false, bool banded = false);
+              int threads = 0, int map = QXE_MAP_LIT, bool alpha = false, bool banded = false,
+              const OutputFolder *folder = nullptr);
   // The map (QXE_MAP_*) the file holds and the samples (QXE_SAMPLES_*) it
   // takes of it from a drawing of maps; 0 when it takes the pixel map's rows.
   int map() const { return map_; }

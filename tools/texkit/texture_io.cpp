@@ -266,6 +266,18 @@ Format outputFormat(const std::string &path, const std::string &forced) {
   fail(path, "cannot tell the format from the name; use .nxo, .qxd or .json, or --to");
 }
 
+TexturePtr textureOfBytes(const std::string &bytes, const std::string &origin,
+                          std::vector<Doubt> &doubts) {
+  if (looksLikeRecipe(bytes)) return recipeToTexture(parseRecipe(bytes, origin), origin, &doubts);
+  return readStoredTexture("-", origin, bytes);
+}
+
+std::string textureBytes(QX_Texture *texture, Format format, const std::string &origin) {
+  if (format == Format::Recipe) return recipeText(textureToRecipe(texture));
+  if (format == Format::Nxo) return textureFileBytes(texture, origin);
+  return textureBlock(texture, origin);
+}
+
 void saveOutput(QX_Texture *texture, const std::string &path, Format format) {
   if (format == Format::Recipe) {
     writeOutput(path, recipeText(textureToRecipe(texture)));

@@ -32,6 +32,14 @@ enum class Format { Nxo, Block, Recipe };
 Format outputFormat(const std::string &path, const std::string &forced);
 void saveOutput(QX_Texture *texture, const std::string &path, Format format);
 
+// The texture of a file's bytes (a recipe or a stored texture), for a host
+// that reads files itself; it takes pictures from the current directory
+// until given a folder. Doubts as for loadInput.
+TexturePtr textureOfBytes(const std::string &bytes, const std::string &origin,
+                          std::vector<Doubt> &doubts);
+// The bytes of texture in format, as saveOutput writes them.
+std::string textureBytes(QX_Texture *texture, Format format, const std::string &origin);
+
 // The texture's data block; throws a ToolError naming origin.
 std::string textureBlock(QX_Texture *texture, const std::string &origin);
 // A copy of texture through its data block, with the folder its pictures are

@@ -46,7 +46,10 @@ class ServerTest(unittest.TestCase):
             json.dump(recipe_of("wood"), f)
         os.symlink(self.secret, os.path.join(self.folder, "out.json"))
         os.symlink(os.path.join(self.outside.name, "picture.png"), os.path.join(self.folder, "out.png"))
-        os.symlink(os.path.join(self.folder, "marble.json"), os.path.join(self.folder, "in.json"))
+        # Links that stay inside are followed when they are relative; an
+        # absolute link is refused even when it names a file inside.
+        os.symlink("marble.json", os.path.join(self.folder, "in.json"))
+        os.symlink(os.path.join(self.folder, "marble.json"), os.path.join(self.folder, "abs.json"))
 
     def tearDown(self):
         self.server.close()
@@ -107,11 +110,15 @@ class ServerTest(unittest.TestCase):
 
     def test_files_stay_inside_the_folder(self):
         s = self.server
-        refused_reads = ["../secret.json", "/etc/passwd", self.secret, "out.json",
-                         "./marble.json", "a/../marble.json", "", "marble.json\\", "nothere.json"]
-        for name in refused_reads:
+        # What is no name inside the folder is a bad request; a name that
+        # leads nowhere inside is not found.
+        refused_reads = [("../secret.json", 400), ("/etc/passwd", 400), (self.secret, 400),
+                         ("out.json", 404), ("./marble.json", 400), ("a/../marble.json", 400),
+                         ("", 400), ("marble.json\\", 400), ("nothere.json", 404),
+                         ("%c0%ae%c0%ae/secret.json", 400), ("%ff.json", 400), ("abs.json", 404)]
+        for name, want in refused_reads:
             status, _ = s.json("GET", "/api/open?file=" + name)
-            self.assertEqual(status, 404, name)
+            self.assertEqual(status, want, name)
         self.assertEqual(s.json("GET", "/api/open?file=in.json")[0], 200)
         status, files = s.json("GET", "/api/files")
         self.assertEqual(files["files"], ["in.json", "marble.json"])

@@ -40,7 +40,8 @@ extern char **environ;
 namespace qxtex {
 namespace {
 
-constexpr size_t kMaxBody = 8 << 20; // a recipe, or a picture uploaded
+constexpr size_t kMaxBody = 8 << 20;       // a recipe, or a picture uploaded
+constexpr size_t kMaxFileBytes = 64 << 20; // a texture or recipe opened
 constexpr int kMaxPreviewSide = 2048;
 constexpr int kMaxExportSide = 8192;
 
@@ -109,13 +110,19 @@ int intMember(const Json &body, const char *name, int low, int high, int fallbac
   return static_cast<int>(found->get<long long>());
 }
 
+// JSON of an answer; text that is not UTF-8 (a name quoted from a request)
+// is written with replacement characters, never refused.
+std::string jsonText(const Json &json) {
+  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 void answerJson(httplib::Response &response, const Json &json) {
-  response.set_content(json.dump(), "application/json");
+  response.set_content(jsonText(json), "application/json");
 }
 
 void answerError(httplib::Response &response, int status, const std::string &text) {
   response.status = status;
-  response.set_content(Json{{"error", text}}.dump(), "application/json");
+  response.set_content(jsonText(Json{{"error", text}}), "application/json");
 }
 
 // Runs a handler, turning its failures into answers: 400 for a request that
@@ -315,12 +322,14 @@ void Editor::open(const httplib::Request &request, httplib::Response &response) 
       texture = loadInput("preset:" + name, doubts);
     } else if (request.has_param("file")) {
       file = request.get_param_value("file");
-      std::optional<std::string> path = folder_.fileToRead(file);
-      if (!path) {
-        answerError(response, 404, "no texture or recipe '" + file + "' in the folder");
+      if (!ServedFolder::plainName(file)) throw BadRequest("not a file name inside the folder");
+      std::string why;
+      std::optional<std::string> bytes = folder_.readFile(file, kMaxFileBytes, &why);
+      if (!bytes) {
+        answerError(response, 404, "'" + file + "' cannot be opened in the folder: " + why);
         return;
       }
-      texture = loadInput(*path, doubts);
+      texture = textureOfBytes(*bytes, file, doubts);
     } else {
       texture = newTexture();
     }
@@ -380,11 +389,11 @@ void Editor::save(const httplib::Request &request, httplib::Response &response) 
   guarded(response, [&] {
     const Json body = parseBody(request);
     const std::string file = textMember(body, "file");
-    std::optional<std::string> path = folder_.fileToWrite(file);
-    if (!path) throw BadRequest("'" + file + "' is not a file name inside the folder");
+    std::optional<std::string> target = folder_.nameToWrite(file);
+    if (!target) throw BadRequest("'" + file + "' is not a file name inside the folder");
     const Format format = outputFormat(file, "");
     TexturePtr texture = textureOfRecipe(member(body, "recipe"), folder_);
-    saveOutput(texture.get(), *path, format);
+    folder_.writeFile(*target, textureBytes(texture.get(), format, file), file);
     if (auto name = body.find("session"); name != body.end() && name->is_string())
       if (std::shared_ptr<EditSession> session = sessions_.get(name->get<std::string>())) {
         std::lock_guard lock(session->mutex);
@@ -399,8 +408,10 @@ void Editor::exportPicture(const httplib::Request &request, httplib::Response &r
   guarded(response, [&] {
     const Json body = parseBody(request);
     const std::string file = textMember(body, "file");
-    std::optional<std::string> path = folder_.fileToWrite(file);
-    if (!path) throw BadRequest("'" + file + "' is not a file name inside the folder");
+    // The picture is written as the file a link inside leads to, and the
+    // maps beside that file; the answer names the files written.
+    std::optional<std::string> target = folder_.nameToWrite(file);
+    if (!target) throw BadRequest("'" + file + "' is not a file name inside the folder");
     RenderRequest ask;
     ask.width = static_cast<int16_t>(intMember(body, "width", 1, kMaxExportSide, 512));
     ask.height = static_cast<int16_t>(intMember(body, "height", 1, kMaxExportSide, 512));
@@ -416,10 +427,7 @@ void Editor::exportPicture(const httplib::Request &request, httplib::Response &r
         for (int m : maps.maps)
           if (m == map) throw BadRequest("'maps' names a map twice");
         maps.maps.push_back(map);
-        // Each map goes beside the file the picture is written to (a link's
-        // target), where its name must lead inside the folder too.
-        const std::string beside = mapPath(*path, map).substr(folder_.root().size() + 1);
-        if (!path->starts_with(folder_.root() + "/") || !folder_.fileToWrite(beside))
+        if (folder_.nameToWrite(mapPath(*target, map)) != mapPath(*target, map))
           throw BadRequest("a map of '" + file + "' cannot be written inside the folder");
       }
     }
@@ -427,9 +435,18 @@ void Editor::exportPicture(const httplib::Request &request, httplib::Response &r
     TexturePtr texture = textureOfRecipe(member(body, "recipe"), folder_);
     DrawHooks hooks;
     hooks.stop = [] { return interruptRequested(); };
-    drawPicture(texture.get(), ask, *path, format, defaultDepth(format), hooks, "export", maps);
-    Json written = Json::array({file});
-    for (int map : maps.maps) written.push_back(mapPath(file, map));
+    Descriptor dir = folder_.openFolderOf(*target);
+    if (!dir) throw BadRequest("'" + file + "' cannot be written inside the folder");
+    const size_t slash = target->rfind('/');
+    const std::string base = slash == std::string::npos ? *target : target->substr(slash + 1);
+    const std::string where = slash == std::string::npos
+                                  ? folder_.root()
+                                  : folder_.root() + "/" + target->substr(0, slash);
+    const OutputFolder out{dir.get(), where};
+    drawPicture(texture.get(), ask, base, format, defaultDepth(format), hooks, "export", maps,
+                &out);
+    Json written = Json::array({*target});
+    for (int map : maps.maps) written.push_back(mapPath(*target, map));
     answerJson(response, {{"written", written}});
   });
 }
@@ -442,9 +459,9 @@ void Editor::upload(const httplib::Request &request, httplib::Response &response
     if (!(lower.ends_with(".png") || lower.ends_with(".jpg") || lower.ends_with(".jpeg") ||
           lower.ends_with(".bmp")))
       throw BadRequest("a picture must be a .png, .jpg or .bmp file");
-    std::optional<std::string> path = folder_.fileToWrite(file);
-    if (!path) throw BadRequest("'" + file + "' is not a file name inside the folder");
-    writeOutput(*path, request.body);
+    std::optional<std::string> target = folder_.nameToWrite(file);
+    if (!target) throw BadRequest("'" + file + "' is not a file name inside the folder");
+    folder_.writeFile(*target, request.body, file);
     answerJson(response, {{"saved", file}});
   });
 }
@@ -482,7 +499,9 @@ void Editor::route(httplib::Server &server) {
     answerJson(response, describeMaps());
   });
   server.Get("/api/files", [this](const httplib::Request &, httplib::Response &response) {
-    answerJson(response, {{"files", folder_.listing()}});
+    size_t skipped = 0;
+    Json files = folder_.listing(&skipped);
+    answerJson(response, {{"files", files}, {"skipped", skipped}});
   });
   server.Get("/api/presets", [](const httplib::Request &, httplib::Response &response) {
     Json presets = Json::array();

@@ -40,7 +40,7 @@ void checkPictures(QX_Texture *texture, const ServedFolder &folder) {
     if (!value) continue;
     const std::string *name = std::get_if<std::string>(&*value);
     if (!name || name->empty()) continue;
-    if (!folder.fileToRead(*name))
+    if (!folder.openToRead(*name))
       fail(describe(place), "the picture '" + *name + "' is not a file of the served folder");
   }
 }
@@ -79,12 +79,12 @@ std::vector<std::string> SessionTable::writeRecovery(const ServedFolder &folder)
     std::optional<std::string> path;
     for (; number < 1000 && !path; ++number) {
       file = "qxtex-recovery-" + std::to_string(number) + ".json";
-      if (!folder.fileToRead(file)) path = folder.fileToWrite(file);
+      if (!folder.exists(file)) path = folder.nameToWrite(file);
     }
     if (!path) break;
     Json recovered = session->recipe;
     if (!session->file.empty()) recovered["description"] = "Unsaved edits of " + session->file;
-    writeOutput(*path, recipeText(recovered));
+    folder.writeFile(*path, recipeText(recovered), file);
     written.push_back(file);
   }
   return written;
