@@ -10,7 +10,7 @@ import urllib.parse
 
 
 class EditorServer:
-    def __init__(self, qxtex, folder=None, extra=()):
+    def __init__(self, qxtex, folder=None, extra=(), open_browser=False, env=None):
         self.qxtex = qxtex
         self.temp = None
         if folder is None:
@@ -18,8 +18,9 @@ class EditorServer:
             folder = self.temp.name
         self.folder = folder
         self.process = subprocess.Popen(
-            [qxtex, "serve", folder, "--no-open", "--port", "0", *extra],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            [qxtex, "serve", folder, *([] if open_browser else ["--no-open"]), "--port", "0",
+             *extra],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
         self.address = self.process.stdout.readline().strip()
         if not self.address.startswith("http://127.0.0.1:"):
             raise RuntimeError("no address: " + repr(self.address) + self.process.stderr.read())

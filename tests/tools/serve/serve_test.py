@@ -2,6 +2,7 @@
 folder, the bounds of requests, sessions drawing at once, hostile requests
 and the recovery file written on a stop signal.
 Usage: serve_test.py QXTEX"""
+import gzip
 import io
 import json
 import os
@@ -11,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 from PIL import Image
@@ -377,6 +379,248 @@ class ServerTest(unittest.TestCase):
         with open(os.path.join(self.folder, "qxtex-recovery-1.json")) as f:
             self.assertEqual(json.load(f)["name"], "Edited")
         self.assertFalse(os.path.exists(os.path.join(self.folder, "qxtex-recovery-2.json")))
+
+
+class HostileNeighbourTest(unittest.TestCase):
+    """What another user of the machine, or a page of another local server,
+    may try against the editor, each as the smallest way to see the fault."""
+
+    def setUp(self):
+        self.outside = tempfile.TemporaryDirectory(prefix="qxserve-outside-")
+        self.server = EditorServer(QXTEX)
+        self.folder = self.server.folder
+        self.secret = os.path.join(self.outside.name, "secret.json")
+        with open(self.secret, "w") as f:
+            json.dump(recipe_of("wood"), f)
+
+    def tearDown(self):
+        self.server.close()
+        self.outside.cleanup()
+
+    def raw(self, data, timeout=15):
+        """The status line's code of a request sent as bytes."""
+        with socket.create_connection(("127.0.0.1", self.server.port), timeout=timeout) as sock:
+            sock.sendall(data)
+            answer = b""
+            while b"\r\n" not in answer:
+                got = sock.recv(4096)
+                if not got:
+                    break
+                answer += got
+        return int(answer.split(b" ")[1]) if answer.startswith(b"HTTP/1.1 ") else None
+
+    def test_names_swapped_for_links_out_are_never_followed(self):
+        """A name turned between a regular file and a link out of the folder in
+        a tight loop: no save, upload or open ever reaches the outside file."""
+        race = os.path.join(self.folder, "race.json")
+        picture = os.path.join(self.folder, "race.png")
+        stop = threading.Event()
+
+        def swap():
+            while not stop.is_set():
+                for path, target in ((race, self.secret), (picture, self.secret)):
+                    temp = path + ".swap"
+                    try:
+                        if os.path.islink(path) or not os.path.exists(path):
+                            with open(temp, "w") as f:
+                                f.write("{}")
+                        else:
+                            os.symlink(target, temp)
+                        os.replace(temp, path)
+                    except OSError:
+                        pass
+
+        swapper = threading.Thread(target=swap)
+        swapper.start()
+        recipe = recipe_of("checkers")
+        deadline = time.monotonic() + 2.5
+        rounds = 0
+        try:
+            while time.monotonic() < deadline:
+                rounds += 1
+                self.server.request("POST", "/api/save", {"file": "race.json", "recipe": recipe})
+                self.server.request("POST", "/api/upload?file=race.png", b"\x89PNG not really",
+                                    headers={"Content-Type": "image/png"})
+                status, opened = self.server.json("GET", "/api/open?file=race.json")
+                if status == 200:
+                    self.assertNotEqual(opened["recipe"].get("name"), "Wood")
+        finally:
+            stop.set()
+            swapper.join()
+        self.assertGreater(rounds, 20)
+        with open(self.secret) as f:
+            self.assertEqual(json.load(f)["name"], "Wood")
+        self.assertEqual(sorted(os.listdir(self.outside.name)), ["secret.json"])
+
+    def test_fifos_and_hard_links(self):
+        """A FIFO never blocks a worker; a hard link to an outside file is
+        replaced, never written through."""
+        fifo = os.path.join(self.folder, "pipe.json")
+        os.mkfifo(fifo)
+        os.mkfifo(os.path.join(self.folder, "pipe.png"))
+        start = time.monotonic()
+        self.assertEqual(self.server.json("GET", "/api/open?file=pipe.json")[0], 404)
+        image = {"layers": [{"kind": "Image Map", "Picture File": "pipe.png"}]}
+        status, _, _ = self.server.request("POST", "/api/draw", {
+            "session": "s", "edit": 1, "recipe": image, "width": 8, "height": 8})
+        self.assertIn(status, (200, 422))
+        self.assertLess(time.monotonic() - start, 5)
+        for name in ("pipe.json", "pipe.png"):
+            body = {"file": name, "recipe": recipe_of("checkers"), "width": 8, "height": 8}
+            self.assertEqual(self.server.json("POST", "/api/save" if name.endswith("json")
+                                              else "/api/export", body)[0], 400, name)
+        hard = os.path.join(self.folder, "hard.json")
+        os.link(self.secret, hard)
+        status, _ = self.server.json("POST", "/api/save",
+                                     {"file": "hard.json", "recipe": recipe_of("checkers")})
+        self.assertEqual(status, 200)
+        with open(self.secret) as f:
+            self.assertEqual(json.load(f)["name"], "Wood")
+        with open(hard) as f:
+            self.assertEqual(json.load(f)["name"], "Checkers")
+        self.assertEqual(os.stat(hard).st_nlink, 1)
+        status, stderr = self.server.stop(signal.SIGTERM)
+        self.assertEqual(status, 128 + signal.SIGTERM, stderr)
+
+    def test_bodies_are_bounded_as_they_arrive(self):
+        """No body in a transfer or content coding is read, and nothing beyond
+        the bound is taken in."""
+        token = self.server.token.encode()
+        head = (b"POST /api/upload?file=big.png HTTP/1.1\r\nHost: x\r\nX-QX-Token: " + token
+                + b"\r\nContent-Type: image/png\r\n")
+        chunk = b"x" * 65536
+        chunked = head + b"Transfer-Encoding: chunked\r\n\r\n" + (
+            b"10000\r\n" + chunk + b"\r\n") * 4 + b"0\r\n\r\n"
+        gzipped = gzip.compress(b"\0" * (64 << 20))
+        cases = [
+            ("chunked", chunked, 501),
+            ("gzip", head + b"Content-Encoding: gzip\r\nContent-Length: %d\r\n\r\n"
+             % len(gzipped) + gzipped, 415),
+            ("two lengths", head + b"Content-Length: 4\r\nContent-Length: 4\r\n\r\nabcd", 400),
+            ("a length beyond the bound", head + b"Content-Length: %d\r\n\r\n" % (9 << 20), 413),
+        ]
+        for what, data, want in cases:
+            self.assertEqual(self.raw(data), want, what)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "big.png")))
+        # A gzip body to the drawing is refused before it is read.
+        body = gzip.compress(json.dumps({"session": "s", "recipe": {}}).encode() + b" " * (1 << 20))
+        self.assertEqual(self.raw(b"POST /api/draw HTTP/1.1\r\nHost: x\r\nX-QX-Token: " + token
+                                  + b"\r\nContent-Encoding: gzip\r\nContent-Length: %d\r\n\r\n"
+                                  % len(body) + body), 415)
+        self.assertEqual(self.server.request("GET", "/api/files")[0], 200)
+
+    def test_slow_and_idle_connections_keep_nobody_waiting(self):
+        """A hundred sockets that send a byte now and then, and forty that send
+        nothing, hold no worker: a valid request still answers within a second,
+        and a request must arrive whole within its deadline."""
+        slow = [socket.create_connection(("127.0.0.1", self.server.port)) for _ in range(100)]
+        idle = [socket.create_connection(("127.0.0.1", self.server.port)) for _ in range(40)]
+        try:
+            for sock in slow:
+                sock.sendall(b"G")
+            worst = 0.0
+            for _ in range(8):
+                for sock in slow:
+                    try:
+                        sock.sendall(b"E")
+                    except OSError:
+                        pass
+                start = time.monotonic()
+                self.assertEqual(self.server.request("GET", "/api/files")[0], 200)
+                worst = max(worst, time.monotonic() - start)
+                time.sleep(0.2)
+            self.assertLess(worst, 1.0)
+            # A request trickled a byte at a time is cut off at its deadline.
+            with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as sock:
+                start = time.monotonic()
+                answer = b""
+                try:
+                    for byte in b"GET /api/files HTTP/1.1\r\nHost: x\r\n" + b"X" * 60:
+                        sock.sendall(bytes([byte]))
+                        time.sleep(0.1)
+                except OSError:
+                    pass
+                try:
+                    answer = sock.recv(4096)
+                except OSError:
+                    pass
+                self.assertLess(time.monotonic() - start, 9)
+                self.assertTrue(answer == b"" or b" 408 " in answer, answer[:40])
+        finally:
+            for sock in slow + idle:
+                sock.close()
+
+    def test_a_second_stop_signal_still_keeps_unsaved_edits(self):
+        recipe = recipe_of("wood")
+        recipe["name"] = "Edited"
+        body = {"session": "tab", "edit": 1, "recipe": recipe, "unsaved": True, "width": 8,
+                "height": 8}
+        self.assertEqual(self.server.request("POST", "/api/draw", body)[0], 200)
+        self.server.process.send_signal(signal.SIGTERM)
+        status, stderr = self.server.stop(signal.SIGTERM)
+        self.assertEqual(status, 128 + signal.SIGTERM, stderr)
+        with open(os.path.join(self.folder, "qxtex-recovery-1.json")) as f:
+            self.assertEqual(json.load(f)["name"], "Edited")
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "qxtex-recovery-2.json")))
+
+    def test_names_that_are_not_utf8_are_left_out(self):
+        os.close(os.open(os.path.join(self.folder.encode(), b"caf\xe9.json"), os.O_CREAT, 0o644))
+        with open(os.path.join(self.folder, "ok.json"), "w") as f:
+            json.dump(recipe_of("marble"), f)
+        status, files = self.server.json("GET", "/api/files")
+        self.assertEqual(status, 200)
+        self.assertEqual(files["files"], ["ok.json"])
+        self.assertEqual(files["skipped"], 1)
+        for query in ["caf%e9.json", "%c0%ae", "%ed%a0%80.json"]:
+            self.assertEqual(self.server.json("GET", "/api/open?file=" + query)[0], 400, query)
+
+    def test_an_export_through_a_link_names_the_files_it_wrote(self):
+        os.mkdir(os.path.join(self.folder, "realsub"))
+        open(os.path.join(self.folder, "realsub", "t2.png"), "w").close()
+        os.symlink("realsub/t2.png", os.path.join(self.folder, "inlink2.png"))
+        status, answer = self.server.json("POST", "/api/export", {
+            "file": "inlink2.png", "recipe": recipe_of("marble"), "width": 8, "height": 8,
+            "maps": ["height"]})
+        self.assertEqual(status, 200, answer)
+        self.assertEqual(answer["written"], ["realsub/t2.png", "realsub/t2-height.png"])
+        for name in answer["written"]:
+            self.assertTrue(os.path.isfile(os.path.join(self.folder, name)), name)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "inlink2-height.png")))
+
+
+class BrowserOpeningTest(unittest.TestCase):
+    def test_the_token_is_on_no_command_line(self):
+        """The browser gets a private file that sends it on; the address with
+        the token is on standard output only."""
+        with tempfile.TemporaryDirectory(prefix="qxserve-open-") as work:
+            log = os.path.join(work, "log.json")
+            fake = os.path.join(work, "xdg-open")
+            with open(fake, "w") as f:
+                f.write("#!/usr/bin/python3\nimport json, os, sys\n"
+                        "path = sys.argv[1]\n"
+                        "info = {'argv': sys.argv, 'mode': oct(os.stat(path).st_mode & 0o777),\n"
+                        "        'dir': oct(os.stat(os.path.dirname(path)).st_mode & 0o777),\n"
+                        "        'text': open(path).read()}\n"
+                        "open(%r, 'w').write(json.dumps(info))\n" % log)
+            os.chmod(fake, 0o755)
+            env = dict(os.environ, PATH=work + os.pathsep + os.environ["PATH"], DISPLAY=":99",
+                       XDG_RUNTIME_DIR=work)
+            server = EditorServer(QXTEX, open_browser=True, env=env)
+            try:
+                for _ in range(100):
+                    if os.path.exists(log) and os.path.getsize(log):
+                        break
+                    time.sleep(0.05)
+                with open(log) as f:
+                    info = json.load(f)
+                self.assertNotIn(server.token, " ".join(info["argv"]))
+                self.assertEqual(info["mode"], "0o600")
+                self.assertEqual(info["dir"], "0o700")
+                self.assertIn(server.address, info["text"])
+                opened = info["argv"][1]
+            finally:
+                server.close()
+            self.assertFalse(os.path.exists(opened))
 
 
 if __name__ == "__main__":
