@@ -563,6 +563,50 @@ class HostileNeighbourTest(unittest.TestCase):
             self.assertEqual(json.load(f)["name"], "Edited")
         self.assertFalse(os.path.exists(os.path.join(self.folder, "qxtex-recovery-2.json")))
 
+    def peak_memory(self):
+        with open("/proc/%d/status" % self.server.process.pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) << 10
+        return 0
+
+    def test_memory_stays_within_the_budget(self):
+        """Pages of large previews with many layers: the caches of the pages used
+        longest ago give way, so the server keeps within its budget."""
+        recipe = {"layers": [{"kind": "Solid Color"} for _ in range(15)]}
+        for page in range(6):
+            status, _, _ = self.server.request("POST", "/api/draw", {
+                "session": "page-%d" % page, "edit": 1, "recipe": recipe, "width": 2048,
+                "height": 2048})
+            self.assertEqual(status, 200)
+        # 512 MiB of caches, a preview being drawn and the program itself.
+        self.assertLess(self.peak_memory(), 900 << 20)
+
+    def test_idle_pages_give_way_and_keep_their_edits(self):
+        recipe = recipe_of("marble")
+        for page in range(65):
+            recipe["name"] = "Page %d" % page
+            status, _, _ = self.server.request("POST", "/api/draw", {
+                "session": "page-%d" % page, "edit": 1, "recipe": recipe, "unsaved": True,
+                "width": 4, "height": 4})
+            self.assertEqual(status, 200, page)
+        with open(os.path.join(self.folder, "qxtex-recovery-1.json")) as f:
+            self.assertEqual(json.load(f)["name"], "Page 0")
+        status, stderr = self.server.stop(signal.SIGTERM)
+        self.assertIn("an idle page's unsaved edits kept in qxtex-recovery-1.json", stderr)
+        # The rest are kept when the server stops, each once.
+        recovered = [n for n in os.listdir(self.folder) if n.startswith("qxtex-recovery-")]
+        self.assertEqual(len(recovered), 65)
+
+    def test_many_layers_are_refused_at_once(self):
+        recipe = {"layers": [{"kind": "Marble"} for _ in range(20000)]}
+        start = time.monotonic()
+        status, _, body = self.server.request("POST", "/api/draw", {
+            "session": "s", "edit": 1, "recipe": recipe, "width": 64, "height": 64})
+        self.assertEqual(status, 422)
+        self.assertIn("at most 1000 layers", json.loads(body)["error"])
+        self.assertLess(time.monotonic() - start, 3)
+
     def test_names_that_are_not_utf8_are_left_out(self):
         os.close(os.open(os.path.join(self.folder.encode(), b"caf\xe9.json"), os.O_CREAT, 0o644))
         with open(os.path.join(self.folder, "ok.json"), "w") as f:

@@ -23,6 +23,7 @@
 #include <httplib.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/random.h>
@@ -42,6 +43,10 @@ namespace {
 
 constexpr size_t kMaxBody = 8 << 20;       // a recipe, or a picture uploaded
 constexpr size_t kMaxFileBytes = 64 << 20; // a texture or recipe opened
+// The memory the sessions keep between requests: their previews' pixel maps
+// and layer caches, and their recipes.
+constexpr size_t kCacheBudget = size_t{640} << 20;
+constexpr size_t kRecipeBudget = size_t{128} << 20;
 constexpr int kMaxPreviewSide = 2048;
 constexpr int kMaxExportSide = 8192;
 
@@ -247,7 +252,8 @@ bool loopback(const std::string &host) {
 class Editor {
 public:
   Editor(const ServeOptions &options, std::string token)
-      : options_(options), folder_(options.folder), token_(std::move(token)) {}
+      : options_(options), folder_(options.folder), token_(std::move(token)),
+        sessions_(folder_, kCacheBudget, kRecipeBudget) {}
 
   void route(httplib::Server &server);
   // Whether the front lets a request's head through (http_front.h).
@@ -363,16 +369,17 @@ void Editor::draw(const httplib::Request &request, httplib::Response &response) 
       return;
     }
     const Json &recipe = member(body, "recipe");
-    {
-      std::lock_guard lock(session->mutex);
-      session->recipe = recipe;
-      session->unsaved = body.value("unsaved", false);
-      if (auto file = body.find("file"); file != body.end() && file->is_string())
-        session->file = file->get<std::string>();
-    }
+    const auto file = body.find("file");
+    const std::string *named =
+        file != body.end() && file->is_string() ? file->get_ptr<const std::string *>() : nullptr;
+    const auto unsaved = body.find("unsaved");
+    sessions_.keepRecipe(session, recipe, request.body.size(),
+                         unsaved != body.end() && unsaved->is_boolean() && unsaved->get<bool>(),
+                         named);
     TexturePtr texture = textureOfRecipe(recipe, folder_);
     const auto started = std::chrono::steady_clock::now();
-    std::optional<std::string> png = drawPng(texture.get(), ask, session.get(), edit, &recipe);
+    std::optional<std::string> png =
+        drawPng(texture.get(), ask, session.get(), edit, &recipe, &sessions_);
     if (!png) {
       response.status = 409;
       return;
@@ -556,7 +563,7 @@ public:
     std::lock_guard lock(mutex_);
     if (kept_) return;
     kept_ = true;
-    for (const std::string &file : editor_.sessions().writeRecovery(editor_.folder()))
+    for (const std::string &file : editor_.sessions().writeRecovery())
       std::fprintf(stderr, "qxtex serve: unsaved edits kept in %s\n", file.c_str());
   }
 
@@ -573,6 +580,11 @@ bool gServed = false; // under gServing: the server's objects are gone
 } // namespace
 
 void runEditorServer(const ServeOptions &options) {
+  // Pictures and caches are large blocks that come and go: each is mapped
+  // on its own and given back to the system when freed, so that what the
+  // sessions' budget frees leaves the process (the allocator's adaptive
+  // threshold would keep them in its heaps).
+  mallopt(M_MMAP_THRESHOLD, 256 << 10);
   const std::string token = randomToken();
   // The stop signals are taken on a thread of their own (below): every
   // thread of the server, the drawings' included, starts with them held.

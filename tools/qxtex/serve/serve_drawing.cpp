@@ -50,47 +50,142 @@ void checkPictures(QX_Texture *texture, const ServedFolder &folder) {
 std::shared_ptr<EditSession> SessionTable::get(const std::string &name) {
   std::lock_guard lock(mutex_);
   auto found = sessions_.find(name);
-  if (found != sessions_.end()) return found->second;
-  if (sessions_.size() >= kMaxSessions) {
-    // Forget a session nobody draws for any more, else refuse.
-    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
-      std::unique_lock sessionLock(it->second->mutex, std::try_to_lock);
-      if (it->second.use_count() == 1 && sessionLock && !it->second->unsaved) {
-        sessionLock.unlock();
-        sessions_.erase(it);
-        break;
-      }
-    }
-    if (sessions_.size() >= kMaxSessions) return nullptr;
+  if (found != sessions_.end()) {
+    found->second->used = std::chrono::steady_clock::now();
+    return found->second;
   }
+  if (sessions_.size() >= kMaxSessions) forgetOldest();
+  if (sessions_.size() >= kMaxSessions) return nullptr;
   auto session = std::make_shared<EditSession>();
+  session->used = std::chrono::steady_clock::now();
   sessions_.emplace(name, session);
   return session;
 }
 
-std::vector<std::string> SessionTable::writeRecovery(const ServedFolder &folder) {
+void SessionTable::forgetOldest() {
+  auto oldest = sessions_.end();
+  for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+    if (it->second.use_count() != 1) continue; // in use by a request
+    if (oldest == sessions_.end() || it->second->used < oldest->second->used) oldest = it;
+  }
+  if (oldest == sessions_.end()) return;
+  EditSession &session = *oldest->second;
+  {
+    std::lock_guard sessionLock(session.mutex);
+    if (session.unsaved && !session.recipe.is_null()) {
+      const std::string file = recover(session, recovered_);
+      if (file.empty()) return; // its edits are not dropped without a trace
+      std::fprintf(stderr, "qxtex serve: an idle page's unsaved edits kept in %s\n", file.c_str());
+    }
+    recipeBytes_ -= std::min(recipeBytes_, session.recipeBytes);
+  }
+  cacheBytes_ -= std::min(cacheBytes_.load(), session.cachedBytes);
+  sessions_.erase(oldest);
+}
+
+bool SessionTable::reserveCache(EditSession &session, size_t bytes) {
+  if (bytes > cacheBudget_) return false;
+  std::lock_guard lock(mutex_);
+  while (cacheBytes_.load() + bytes > cacheBudget_) {
+    // The caches of the session used longest ago that is not drawing.
+    EditSession *oldest = nullptr;
+    for (auto &[name, other] : sessions_) {
+      if (other.get() == &session || other->cachedBytes == 0) continue;
+      if (!oldest || other->used < oldest->used) oldest = other.get();
+    }
+    if (!oldest) return false;
+    std::unique_lock drawing(oldest->drawing, std::try_to_lock);
+    if (!drawing) {
+      // Drawing now: its caches are in use; try the others first.
+      bool freed = false;
+      for (auto &[name, other] : sessions_) {
+        if (other.get() == &session || other->cachedBytes == 0) continue;
+        std::unique_lock busy(other->drawing, std::try_to_lock);
+        if (!busy) continue;
+        other->cached.reset();
+        other->slotLayers.clear();
+        cacheBytes_ -= std::min(cacheBytes_.load(), other->cachedBytes);
+        other->cachedBytes = 0;
+        freed = true;
+        break;
+      }
+      if (!freed) return false;
+      continue;
+    }
+    oldest->cached.reset();
+    oldest->slotLayers.clear();
+    cacheBytes_ -= std::min(cacheBytes_.load(), oldest->cachedBytes);
+    oldest->cachedBytes = 0;
+  }
+  cacheBytes_ += bytes;
+  session.cachedBytes = bytes;
+  return true;
+}
+
+void SessionTable::releaseCache(EditSession &session) {
+  cacheBytes_ -= std::min(cacheBytes_.load(), session.cachedBytes);
+  session.cachedBytes = 0;
+}
+
+void SessionTable::keepRecipe(const std::shared_ptr<EditSession> &session, const Json &recipe,
+                              size_t bytes, bool unsaved, const std::string *file) {
+  std::lock_guard lock(mutex_);
+  {
+    std::lock_guard sessionLock(session->mutex);
+    recipeBytes_ -= std::min(recipeBytes_, session->recipeBytes);
+    session->recipe = recipe;
+    session->recipeBytes = bytes;
+    recipeBytes_ += bytes;
+    session->unsaved = unsaved;
+    if (file) session->file = *file;
+  }
+  while (recipeBytes_ > recipeBudget_ && sessions_.size() > 1) {
+    const size_t before = sessions_.size();
+    forgetOldest();
+    if (sessions_.size() == before) break;
+  }
+}
+
+std::string SessionTable::recover(EditSession &session, int &number) {
+  std::string file;
+  std::optional<std::string> path;
+  for (; number < 1000 && !path; ++number) {
+    file = "qxtex-recovery-" + std::to_string(number) + ".json";
+    if (!folder_.exists(file)) path = folder_.nameToWrite(file);
+  }
+  if (!path) return "";
+  Json recovered = session.recipe;
+  if (!session.file.empty()) recovered["description"] = "Unsaved edits of " + session.file;
+  try {
+    folder_.writeFile(*path, recipeText(recovered), file);
+  } catch (const ToolError &) {
+    return "";
+  }
+  session.unsaved = false;
+  return file;
+}
+
+std::vector<std::string> SessionTable::writeRecovery() {
   std::vector<std::string> written;
   std::lock_guard lock(mutex_);
-  int number = 1;
   for (auto &[name, session] : sessions_) {
     std::lock_guard sessionLock(session->mutex);
     if (!session->unsaved || session->recipe.is_null()) continue;
-    std::string file;
-    std::optional<std::string> path;
-    for (; number < 1000 && !path; ++number) {
-      file = "qxtex-recovery-" + std::to_string(number) + ".json";
-      if (!folder.exists(file)) path = folder.nameToWrite(file);
-    }
-    if (!path) break;
-    Json recovered = session->recipe;
-    if (!session->file.empty()) recovered["description"] = "Unsaved edits of " + session->file;
-    folder.writeFile(*path, recipeText(recovered), file);
+    const std::string file = recover(*session, recovered_);
+    if (file.empty()) break;
     written.push_back(file);
   }
   return written;
 }
 
 TexturePtr textureOfRecipe(const Json &recipe, const ServedFolder &folder) {
+  // Far more layers than editing needs would make every drawing slow to
+  // start and to stop: such a recipe is refused before anything is made.
+  if (recipe.is_object())
+    if (auto layers = recipe.find("layers");
+        layers != recipe.end() && layers->is_array() && layers->size() > kMaxServedLayers)
+      fail("recipe", "the editor draws at most " + std::to_string(kMaxServedLayers) +
+                         " layers; this recipe has " + std::to_string(layers->size()));
   TexturePtr texture = recipeToTexture(recipe, "recipe");
   if (QXE_SetPictureFolder(texture.get(), folder.root().c_str()) != QX_OK)
     fail("recipe", "the served folder's name is too long for pictures");
@@ -182,7 +277,8 @@ bool drawPreview(QX_Texture *texture, QX_PixMap *map, const RenderRequest &ask,
 
 // A whole preview through the session's caches.
 std::optional<std::string> drawCached(QX_Texture *texture, const RenderRequest &ask,
-                                      EditSession &session, uint64_t edit, const Json &recipe) {
+                                      SessionTable &table, EditSession &session, uint64_t edit,
+                                      const Json &recipe) {
   std::lock_guard lock(session.drawing);
   if (session.latest.load() != edit) return std::nullopt;
   const int16_t layers = QX_CountColorLayers(texture);
@@ -190,9 +286,18 @@ std::optional<std::string> drawCached(QX_Texture *texture, const RenderRequest &
       session.slotLayers.size() != static_cast<size_t>(layers)) {
     session.cached.reset();
     session.slotLayers.clear();
+    table.releaseCache(session);
+    if (layers > kMaxCachedLayers) return std::nullopt;
+    // The picture and a slot for each layer and the light preview: about 4
+    // bytes a pixel each (a colour and an alpha).
+    const size_t bytes = size_t{4} * static_cast<size_t>(ask.width) *
+                         static_cast<size_t>(ask.height) * static_cast<size_t>(layers + 2);
+    if (!table.reserveCache(session, bytes)) return std::nullopt;
     PixMapPtr map(QX_AllocPixMap(ask.width, ask.height));
-    if (!map) fail("preview", "out of memory for the picture");
-    if (layers > kMaxCachedLayers || !QX_AllocCaches(map.get(), layers)) return std::nullopt;
+    if (!map || !QX_AllocCaches(map.get(), layers)) {
+      table.releaseCache(session);
+      return std::nullopt;
+    }
     session.cached = std::move(map);
     session.cachedWidth = ask.width;
     session.cachedHeight = ask.height;
@@ -228,9 +333,10 @@ std::optional<std::string> drawCached(QX_Texture *texture, const RenderRequest &
 } // namespace
 
 std::optional<std::string> drawPng(QX_Texture *texture, const RenderRequest &ask,
-                                   EditSession *session, uint64_t edit, const Json *recipe) {
-  if (session && recipe && ask.step == 1) {
-    std::optional<std::string> png = drawCached(texture, ask, *session, edit, *recipe);
+                                   EditSession *session, uint64_t edit, const Json *recipe,
+                                   SessionTable *table) {
+  if (session && recipe && table && ask.step == 1) {
+    std::optional<std::string> png = drawCached(texture, ask, *table, *session, edit, *recipe);
     if (png || session->latest.load() != edit) return png;
     // Without caches (too many layers, out of memory) it is drawn as below.
   }

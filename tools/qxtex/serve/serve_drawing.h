@@ -10,6 +10,7 @@
 #include "serve_files.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,7 +27,9 @@ struct EditSession {
   std::mutex mutex; // guards the fields below
   std::string file;
   Json recipe;
+  size_t recipeBytes = 0; // what the recipe took as text, for the budget
   bool unsaved = false;
+  std::chrono::steady_clock::time_point used; // the latest request of the session
 
   // The whole previews of the session are drawn into one pixel map with
   // layer caches, so that an edit of one layer redraws only that layer: each
@@ -37,20 +40,56 @@ struct EditSession {
   int16_t cachedWidth = 0, cachedHeight = 0;
   std::vector<std::string> slotLayers;
   std::string cachedRest;
+  size_t cachedBytes = 0; // what the cached pixel map and its caches hold
 };
 
+// The editing sessions and the memory they keep. Their previews' pixel maps
+// and layer caches share one budget: a session that needs more room takes
+// it from the caches of the sessions used longest ago (which then draw their
+// next preview whole). When there are too many sessions, the one used
+// longest ago is forgotten, its unsaved recipe first written to a recovery
+// file.
 class SessionTable {
 public:
-  // The session of that name (made on first use); null once there are too many.
+  SessionTable(const ServedFolder &folder, size_t cacheBudget, size_t recipeBudget)
+      : folder_(folder), cacheBudget_(cacheBudget), recipeBudget_(recipeBudget) {}
+
+  // The session of that name (made on first use); null once there are too
+  // many that are in use.
   std::shared_ptr<EditSession> get(const std::string &name);
-  // Writes the recipe of every session with unsaved edits into folder, as
-  // qxtex-recovery-N.json; answers the names written.
-  std::vector<std::string> writeRecovery(const ServedFolder &folder);
+  // Takes bytes of the cache budget for session (whose drawing mutex the
+  // caller holds), dropping other sessions' caches as needed; false when
+  // there is no room even so.
+  bool reserveCache(EditSession &session, size_t bytes);
+  // Gives back what session's caches took (the caller holds its drawing mutex).
+  void releaseCache(EditSession &session);
+  // Notes the recipe a session keeps, and what its text took; forgets the
+  // sessions used longest ago while the recipes take more than their budget.
+  void keepRecipe(const std::shared_ptr<EditSession> &session, const Json &recipe, size_t bytes,
+                  bool unsaved, const std::string *file);
+  // Writes the recipe of every session with unsaved edits into the folder,
+  // as qxtex-recovery-N.json; answers the names written.
+  std::vector<std::string> writeRecovery();
+  // The bytes the caches take now.
+  size_t cacheBytes() const { return cacheBytes_.load(); }
 
 private:
+  // Writes one recovery file for session (whose mutex the caller holds);
+  // answers its name, or "" when none could be written.
+  std::string recover(EditSession &session, int &number);
+  void forgetOldest(); // with mutex_ held
+
+  const ServedFolder &folder_;
+  const size_t cacheBudget_, recipeBudget_;
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<EditSession>> sessions_;
+  std::atomic<size_t> cacheBytes_{0};
+  size_t recipeBytes_ = 0; // under mutex_
+  int recovered_ = 1;      // under mutex_: the number the next recovery file tries first
 };
+
+// The layers a recipe sent to the server may have.
+constexpr size_t kMaxServedLayers = 1000;
 
 // The texture of a recipe, its pictures looked up inside folder; throws a
 // ToolError when the recipe is wrong or names a picture outside the folder.
@@ -59,10 +98,10 @@ TexturePtr textureOfRecipe(const Json &recipe, const ServedFolder &folder);
 // Draws texture as asked (its size, step and threads) and answers the PNG bytes; nullopt when the
 // drawing was stopped because session's latest edit is no longer edit. Throws a ToolError when
 // memory runs out. A whole drawing (step 1) of a session whose recipe is given goes through the
-// session's layer caches.
+// session's layer caches, within the table's budget.
 std::optional<std::string> drawPng(QX_Texture *texture, const RenderRequest &ask,
                                    EditSession *session, uint64_t edit,
-                                   const Json *recipe = nullptr);
+                                   const Json *recipe = nullptr, SessionTable *table = nullptr);
 
 // The light preview of texture, side x side pixels: a flat grey surface lit
 // by its lights and lighting alone, as PNG bytes. Throws a ToolError.
