@@ -8,12 +8,14 @@ import json
 import os
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import unittest
+import zlib
 
 from PIL import Image
 
@@ -606,6 +608,34 @@ class HostileNeighbourTest(unittest.TestCase):
         self.assertEqual(status, 422)
         self.assertIn("at most 1000 layers", json.loads(body)["error"])
         self.assertLess(time.monotonic() - start, 3)
+
+    def test_picture_bombs_are_refused_by_their_headers(self):
+        """Pictures whose headers say they unpack to far more pixels than
+        editing needs are refused at once, uploaded or found in the folder."""
+        ihdr = struct.pack(">IIBBBBB", 32767, 32767, 8, 6, 0, 0, 0)
+        png = (b"\x89PNG\r\n\x1a\n" + struct.pack(">I", 13) + b"IHDR" + ihdr
+               + struct.pack(">I", zlib.crc32(b"IHDR" + ihdr)) + b"\0" * 64)
+        sof = b"\xff\xc0" + struct.pack(">HBHHB", 11, 8, 32767, 32767, 1) + b"\x01\x11\x00"
+        jpeg = b"\xff\xd8" + b"\xff\xe0" + struct.pack(">H", 16) + b"JFIF\0" + b"\0" * 9 + sof
+        for name, data in [("bomb.png", png), ("bomb.jpg", jpeg)]:
+            start = time.monotonic()
+            status, _, body = self.server.request("POST", "/api/upload?file=" + name, data,
+                                                  headers={"Content-Type": "image/png"})
+            self.assertEqual(status, 422, name)
+            self.assertIn("at most 4096 x 4096", json.loads(body)["error"])
+            self.assertFalse(os.path.exists(os.path.join(self.folder, name)))
+            with open(os.path.join(self.folder, name), "wb") as f:
+                f.write(data)
+            image = {"layers": [{"kind": "Image Map", "Picture File": name}]}
+            status, _, body = self.server.request("POST", "/api/draw", {
+                "session": "s", "edit": 1, "recipe": image, "width": 64, "height": 64})
+            self.assertEqual(status, 422, name)
+            self.assertIn("32767 x 32767", json.loads(body)["error"])
+            self.assertLess(time.monotonic() - start, 2, name)
+        self.assertLess(self.peak_memory(), 200 << 20)
+        status, _, _ = self.server.request("POST", "/api/upload?file=text.png", b"not a picture",
+                                           headers={"Content-Type": "image/png"})
+        self.assertEqual(status, 422)
 
     def test_names_that_are_not_utf8_are_left_out(self):
         os.close(os.open(os.path.join(self.folder.encode(), b"caf\xe9.json"), os.O_CREAT, 0o644))

@@ -7,6 +7,7 @@
 
 #include "editor_server.h"
 #include "http_front.h"
+#include "picture_bounds.h"
 
 #include "draw_picture.h"
 #include "errors.h"
@@ -468,6 +469,7 @@ void Editor::upload(const httplib::Request &request, httplib::Response &response
       throw BadRequest("a picture must be a .png, .jpg or .bmp file");
     std::optional<std::string> target = folder_.nameToWrite(file);
     if (!target) throw BadRequest("'" + file + "' is not a file name inside the folder");
+    checkPictureSize(request.body, file);
     folder_.writeFile(*target, request.body, file);
     answerJson(response, {{"saved", file}});
   });

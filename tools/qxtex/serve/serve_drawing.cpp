@@ -4,6 +4,7 @@
 #include "drawing.h"
 #include "errors.h"
 #include "output_file.h"
+#include "picture_bounds.h"
 #include "png_writer.h"
 #include "signals.h"
 #include "values.h"
@@ -11,11 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace qxtex {
 namespace {
 
 constexpr size_t kMaxSessions = 64;
+// Enough of a picture file to find its size in (a JPEG's frame may follow
+// large metadata).
+constexpr size_t kPictureHeadBytes = 1 << 20;
 
 // A preview stops for a stop signal, and as soon as a newer edit of its
 // session has arrived.
@@ -40,12 +45,31 @@ void checkPictures(QX_Texture *texture, const ServedFolder &folder) {
     if (!value) continue;
     const std::string *name = std::get_if<std::string>(&*value);
     if (!name || name->empty()) continue;
-    if (!folder.openToRead(*name))
+    Descriptor file = folder.openToRead(*name);
+    if (!file)
       fail(describe(place), "the picture '" + *name + "' is not a file of the served folder");
+    // What its header says it unpacks to, before anything decodes it.
+    std::string head(kPictureHeadBytes, '\0');
+    const ssize_t got = ::read(file.get(), head.data(), head.size());
+    head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    checkPictureSize(head, *name, false);
   }
 }
 
 } // namespace
+
+void checkPictureSize(std::string_view bytes, const std::string &name, bool known) {
+  const std::optional<PictureSize> size = pictureSize(bytes);
+  if (!size) {
+    if (known) throw ToolError("'" + name + "' is not a PNG, JPEG or BMP picture");
+    return;
+  }
+  if (size->width * size->height > kMaxPicturePixels)
+    throw ToolError("the picture '" + name + "' is " + std::to_string(size->width) + " x " +
+                    std::to_string(size->height) +
+                    " pixels; the editor takes pictures of at most 4096 x 4096 (16.8 million "
+                    "pixels)");
+}
 
 std::shared_ptr<EditSession> SessionTable::get(const std::string &name) {
   std::lock_guard lock(mutex_);

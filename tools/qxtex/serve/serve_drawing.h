@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qxtex {
 
@@ -87,6 +88,11 @@ private:
   size_t recipeBytes_ = 0; // under mutex_
   int recovered_ = 1;      // under mutex_: the number the next recovery file tries first
 };
+
+// Refuses, with a ToolError, a picture whose header (the first bytes of its
+// file) says it unpacks to more than kMaxPicturePixels, and with known one
+// that is no PNG, JPEG or BMP at all.
+void checkPictureSize(std::string_view bytes, const std::string &name, bool known = true);
 
 // The layers a recipe sent to the server may have.
 constexpr size_t kMaxServedLayers = 1000;
