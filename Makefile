@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_TIME ?= 60
 
-.PHONY: demo demo-host python bench-python test sanitize tsan fuzz golden-O0 simd-targets deps clean
+.PHONY: demo demo-host python bench-python bench-serve test sanitize tsan fuzz golden-O0 simd-targets deps clean
 
 deps:
 	@scripts/deps.sh
@@ -40,6 +40,12 @@ python: $(BUILD)/build.ninja
 bench-python: python
 	$(PYTHON_VENV)/bin/python bench/python_render.py
 
+# qxtex serve under seven hostile clients and a hundred slow sockets: the
+# valid client's latencies and the server's peak memory against its budget.
+bench-serve: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target qxtex -j $(JOBS)
+	/usr/bin/python3 bench/serve_hostile.py $(BUILD)/tools/qxtex/qxtex
+
 # Warnings are errors here (and in CI), never in a user's or a packager's build.
 test: $(BUILD)/build.ninja
 	cmake -S . -B $(BUILD) -DQX_WERROR=ON >/dev/null
@@ -51,14 +57,14 @@ sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DQX_SANITIZE=ON -DQX_BUILD_BENCH=OFF"
 
 # The tests that run the library on many threads at once, under
-# ThreadSanitizer: only their programs are built. They run without address
-# randomisation, which some kernels set wider than the sanitizer's memory
-# layout allows.
-TSAN_TESTS = ^(ManyHosts|PreserveSlot|FailureHook|Threads|PixelThreads|Maps)\.
+# ThreadSanitizer, and the editor server's tests against a qxtex built with
+# it: only their programs are built. They run without address randomisation,
+# which some kernels set wider than the sanitizer's memory layout allows.
+TSAN_TESTS = ^(ManyHosts|PreserveSlot|FailureHook|Threads|PixelThreads|Maps)\.|^tools\.serve$$
 tsan: | deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TSAN=ON -DQX_WERROR=ON \
-	  -DQX_BUILD_BENCH=OFF -DQX_BUILD_TOOLS=OFF -DQX_BUILD_EXAMPLES=OFF $(CMAKE_FLAGS)
-	cmake --build build-tsan -j $(JOBS) --target qx_test_threads qx_test_render
+	  -DQX_BUILD_BENCH=OFF -DQX_BUILD_EXAMPLES=OFF $(CMAKE_FLAGS)
+	cmake --build build-tsan -j $(JOBS) --target qx_test_threads qx_test_render qxtex
 	TSAN_OPTIONS="halt_on_error=1 $(TSAN_OPTIONS)" setarch -R \
 	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 

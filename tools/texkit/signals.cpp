@@ -25,8 +25,10 @@ struct Slot {
 };
 Slot gSlots[kSlots];
 
-volatile std::sig_atomic_t gLongWork = 0;   // a first stop signal only sets the flag
-volatile std::sig_atomic_t gStopSignal = 0; // the stop signal received during long work
+// Lock-free atomics, safe in a handler and between threads alike.
+std::atomic<int> gLongWork{0};   // a first stop signal only sets the flag
+std::atomic<int> gStopSignal{0}; // the stop signal received during long work
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // The lines that say the program was stopped, made once before any handler
 // is installed (a handler only reads them): "PROGRAM: interrupted\n", ...
@@ -64,8 +66,8 @@ void say(const char *text) {
 
 extern "C" void onSignal(int signal) {
   if (isStopSignal(signal)) {
-    if (gLongWork && !gStopSignal) {
-      gStopSignal = signal;
+    int none = 0;
+    if (gLongWork.load() && gStopSignal.compare_exchange_strong(none, signal)) {
       return;
     }
     removeTemporaries();
@@ -130,7 +132,7 @@ bool interruptRequested() {
 }
 
 void checkInterrupt() {
-  if (gStopSignal) throw Interrupted{gStopSignal};
+  if (const int signal = gStopSignal.load()) throw Interrupted{signal};
 }
 
 void rememberTemporary(const char *path) {
@@ -186,7 +188,8 @@ int stopSignal() {
 }
 
 void requestStop(int signal) {
-  if (!gStopSignal) gStopSignal = signal;
+  int none = 0;
+  gStopSignal.compare_exchange_strong(none, signal);
 }
 
 void stopSignals(sigset_t *set) {

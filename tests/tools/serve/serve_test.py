@@ -466,7 +466,7 @@ class HostileNeighbourTest(unittest.TestCase):
         status, _, _ = self.server.request("POST", "/api/draw", {
             "session": "s", "edit": 1, "recipe": image, "width": 8, "height": 8})
         self.assertIn(status, (200, 422))
-        self.assertLess(time.monotonic() - start, 5)
+        self.assertQuick(start, 5)
         for name in ("pipe.json", "pipe.png"):
             body = {"file": name, "recipe": recipe_of("checkers"), "width": 8, "height": 8}
             self.assertEqual(self.server.json("POST", "/api/save" if name.endswith("json")
@@ -565,6 +565,16 @@ class HostileNeighbourTest(unittest.TestCase):
             self.assertEqual(json.load(f)["name"], "Edited")
         self.assertFalse(os.path.exists(os.path.join(self.folder, "qxtex-recovery-2.json")))
 
+    def assertWithinMemory(self, limit):
+        """The server's peak memory is below limit (not under a sanitizer)."""
+        if not os.environ.get("QX_SANITIZED"):
+            self.assertLess(self.peak_memory(), limit)
+
+    def assertQuick(self, start, seconds, what=None):
+        """The work since start took less than seconds (longer under a sanitizer)."""
+        scale = 10 if os.environ.get("QX_SANITIZED") else 1
+        self.assertLess(time.monotonic() - start, seconds * scale, what)
+
     def peak_memory(self):
         with open("/proc/%d/status" % self.server.process.pid) as f:
             for line in f:
@@ -582,7 +592,7 @@ class HostileNeighbourTest(unittest.TestCase):
                 "height": 2048})
             self.assertEqual(status, 200)
         # 512 MiB of caches, a preview being drawn and the program itself.
-        self.assertLess(self.peak_memory(), 900 << 20)
+        self.assertWithinMemory(900 << 20)
 
     def test_idle_pages_give_way_and_keep_their_edits(self):
         recipe = recipe_of("marble")
@@ -607,7 +617,7 @@ class HostileNeighbourTest(unittest.TestCase):
             "session": "s", "edit": 1, "recipe": recipe, "width": 64, "height": 64})
         self.assertEqual(status, 422)
         self.assertIn("at most 1000 layers", json.loads(body)["error"])
-        self.assertLess(time.monotonic() - start, 3)
+        self.assertQuick(start, 3)
 
     def test_picture_bombs_are_refused_by_their_headers(self):
         """Pictures whose headers say they unpack to far more pixels than
@@ -631,8 +641,8 @@ class HostileNeighbourTest(unittest.TestCase):
                 "session": "s", "edit": 1, "recipe": image, "width": 64, "height": 64})
             self.assertEqual(status, 422, name)
             self.assertIn("32767 x 32767", json.loads(body)["error"])
-            self.assertLess(time.monotonic() - start, 2, name)
-        self.assertLess(self.peak_memory(), 200 << 20)
+            self.assertQuick(start, 2, name)
+        self.assertWithinMemory(200 << 20)
         status, _, _ = self.server.request("POST", "/api/upload?file=text.png", b"not a picture",
                                            headers={"Content-Type": "image/png"})
         self.assertEqual(status, 422)

@@ -581,6 +581,37 @@ bool gServed = false; // under gServing: the server's objects are gone
 
 } // namespace
 
+struct EditorRoutes::State {
+  State(const ServeOptions &o, const std::string &token) : options(o), editor(options, token) {
+    server.set_payload_max_length(kMaxBody);
+    editor.route(server);
+    limits.bodyBytes = kMaxBody;
+  }
+  ServeOptions options;
+  Editor editor;
+  RoutedServer server;
+  FrontLimits limits;
+};
+
+EditorRoutes::EditorRoutes(const ServeOptions &options, const std::string &token)
+    : state_(std::make_unique<State>(options, token)) {}
+
+EditorRoutes::~EditorRoutes() = default;
+
+std::string EditorRoutes::answer(const std::string &request) {
+  const size_t end = request.find("\r\n\r\n");
+  if (end == std::string::npos || end > state_->limits.headBytes) return "";
+  RequestHead head;
+  std::optional<EarlyAnswer> early = parseHead(request, end, state_->limits, head);
+  if (!early) early = state_->editor.admitHead(head);
+  if (early) return std::to_string(early->status) + " " + early->body;
+  std::string bytes =
+      request.substr(0, end + 4 + std::min(head.contentLength, request.size() - end - 4));
+  std::string out;
+  state_->server.answerInto(bytes, out);
+  return out;
+}
+
 void runEditorServer(const ServeOptions &options) {
   // Pictures and caches are large blocks that come and go: each is mapped
   // on its own and given back to the system when freed, so that what the
