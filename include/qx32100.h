@@ -862,14 +862,14 @@ QX_API const char *QXE_LoadString(int32_t id);
 
 /* Every drawing reads the picture files that its texture's Image Map layers
    and Bump Map name: once as it starts (QX_DrawTextureContinue at its first
-   call), and QX_DrawTextureStrip at every strip. The two settings below
-   belong to one texture, so that hosts drawing textures on several threads
-   give each its own. They live in memory only: no file, data block or
-   cookie stores them, a loaded texture or one made from a cookie starts
-   without them, the element transfers copy none, and
-   QX_ApplyTextureElements (and QX_ApplyCookie) kind 0 hands the target's on
-   to the texture that takes its place. Change them while no drawing of the
-   texture runs. */
+   call), and QX_DrawTextureStrip at every strip. The folder and the report
+   below, and the opener further on (QXE_SetPictureOpener), belong to one
+   texture, so that hosts drawing textures on several threads give each its
+   own. They live in memory only: no file, data block or cookie stores
+   them, a loaded texture or one made from a cookie starts without them, the
+   element transfers copy none, and QX_ApplyTextureElements (and
+   QX_ApplyCookie) kind 0 hands the target's on to the texture that takes
+   its place. Change them while no drawing of the texture runs. */
 
 /* Relative picture names are looked up from `folder` (itself absolute, or
    relative to the current directory at the time of drawing); the library
@@ -900,6 +900,8 @@ QX_API const char *QXE_GetPictureFolder(QX_Texture *texture);
 #define QXE_PICTURE_UNKNOWN_FORMAT 11 /* neither a BMP nor a format the picture reader knows */
 #define QXE_PICTURE_TOO_LARGE 12      /* the picture reader's picture exceeds the bound */
 #define QXE_PICTURE_BAD_READER 13     /* the picture reader broke its contract (see below) */
+#define QXE_PICTURE_REFUSED 14        /* the host's picture opener would not open the file */
+#define QXE_PICTURE_BAD_OPENER 15     /* the picture opener broke its contract (see below) */
 
 /* A constant English text for a reason, owned by the library; "unknown
    reason" for any other number. */
@@ -907,12 +909,13 @@ QX_API const char *QXE_PictureReasonText(int16_t reason);
 
 /* Called once for every picture that a drawing cannot read or reads only in
    part, each time the drawing reads its pictures: layer is the colour
-   layer's index, or -1 for the Bump Map; file the name as it was opened
-   (after the picture folder; "" for QXE_PICTURE_NO_NAME), valid during the
-   call only; text is QXE_PictureReasonText(reason); context is passed
-   through untouched. It runs on the thread that called the drawing, before
-   any sample is drawn (QXE_DrawTextureThreads: before any thread draws a
-   row), and must not prepare, draw, clean up or free the texture. */
+   layer's index, or -1 for the Bump Map; file the name as it was opened,
+   or handed to the picture opener (the final name, after the picture
+   folder; "" for QXE_PICTURE_NO_NAME), valid during the call only; text is
+   QXE_PictureReasonText(reason); context is passed through untouched. It
+   runs on the thread that called the drawing, before any sample is drawn
+   (QXE_DrawTextureThreads: before any thread draws a row), and must not
+   prepare, draw, clean up or free the texture. */
 typedef void (*QXE_PictureReportProc)(int16_t layer, const char *file, int16_t reason,
                                       const char *text, void *context);
 
@@ -999,6 +1002,96 @@ typedef void (*QXE_PictureReleaseProc)(QXE_PicturePixels *pixels, void *context)
    and a drawing may call it. */
 QX_API int16_t QXE_SetPictureReader(QXE_PictureReaderProc read, QXE_PictureReleaseProc release,
                                     void *context);
+
+/* A picture bytes reader: the picture reader above for bytes in memory
+   instead of a path, for the pictures a host's opener (below) answers. The
+   library hands it the bytes of every opened picture that it finds is no
+   BMP, with the same bound, and takes its answers, pixels and release under
+   the same contract as those of QXE_SetPictureReader; `bytes` holds `size`
+   bytes (not NULL, also for size 0), valid during the call only, which the
+   reader only reads, never past their end. The bytes reader is one for the
+   whole process too, set as the picture reader is set, and apart from it:
+   files the library opens by path go to the picture reader, bytes from an
+   opener go to the bytes reader. Without a bytes reader, opened bytes that
+   are no BMP are reported QXE_PICTURE_NOT_BMP, as a file that is no BMP is
+   without a picture reader. */
+typedef int16_t (*QXE_PictureBytesReaderProc)(const void *bytes, size_t size,
+                                              const QXE_PictureBound *bound,
+                                              QXE_PicturePixels *pixels, void *context);
+
+/* Sets the process's picture bytes reader, its release and their context;
+   NULL `read` for none (the default; release and context are then ignored).
+   Answers 0. Safe from any thread; needs no QX_InitLibrary. */
+QX_API int16_t QXE_SetPictureBytesReader(QXE_PictureBytesReaderProc read,
+                                         QXE_PictureReleaseProc release, void *context);
+
+/* A picture opener: how a host opens a texture's picture files itself, for
+   example to keep them inside a folder it serves, to take them from an
+   archive or a network, or to refuse them. Without one the library opens
+   each file by its final name: the name in the layer's Picture File (at
+   most 127 characters), given ".BMP" when it holds no dot at all (the
+   layer's field keeps the extension), then put after the texture's picture
+   folder unless it is absolute (QXE_ResolvePictureName answers it). With
+   one, the library opens no picture file of the texture: for each picture
+   it calls
+
+     answer = open(context, name, &bytes, &size, &release, &releaseContext)
+
+   with that final name (valid during the call only) and the outputs zeroed,
+   on the thread and at the moment the files would be opened: the thread
+   that called the drawing, as the drawing starts (QX_DrawTextureContinue at
+   its first call, QX_DrawTextureStrip at every strip, QXE_DrawTextureThreads
+   and the other threaded drawings before any of their threads draws a row),
+   never at QX_RenderPrepare; it may be called from several threads at once
+   when several textures are drawn at once, and like the report it must not
+   prepare, draw, clean up or free the texture. A picture whose layer names no
+   file is reported QXE_PICTURE_NO_NAME without a call. The opener answers:
+     0  the file's bytes: `size` bytes at `bytes` (NULL only when size is
+        0), which stay valid and unchanged until the library calls
+        release(releaseContext, bytes, size); release may be NULL when the
+        bytes need none. The library only reads them, never past their end,
+        and calls release exactly once, when it has read them: before the
+        drawing draws a sample, whatever became of them (a damaged picture,
+        out of memory, a drawing stopped later). A BMP is read from them as
+        the library reads a BMP file, byte for byte the same picture; other
+        bytes go to the bytes reader (QXE_SetPictureBytesReader), never to
+        the path reader. Damaged or truncated bytes give the reasons a
+        damaged or truncated file gives.
+     QXE_PICTURE_NOT_FOUND, QXE_PICTURE_NOT_A_FILE, QXE_PICTURE_UNREADABLE,
+     QXE_PICTURE_TOO_LARGE, QXE_PICTURE_NO_MEMORY, QXE_PICTURE_REFUSED
+        no bytes, for the reason its name says (QXE_PICTURE_REFUSED: the host
+        will not open this file, such as one outside its folder).
+   The library reports a failure through the picture report with the final
+   name, and the picture shows no pixels, as a missing file shows none. Any
+   other answer, and 0 with NULL bytes but a size above 0, is reported as
+   QXE_PICTURE_BAD_OPENER (release is still called after the latter). */
+typedef void (*QXE_PictureBytesReleaseProc)(void *releaseContext, const void *bytes, size_t size);
+typedef int16_t (*QXE_PictureOpenProc)(void *context, const char *name, const void **bytes,
+                                       size_t *size, QXE_PictureBytesReleaseProc *release,
+                                       void **releaseContext);
+
+/* Sets the texture's picture opener and the context it is given; NULL for
+   none (the default): the library opens the files by path again. A setting
+   of the texture like the picture folder: never stored, not copied, handed
+   on by QX_ApplyTextureElements kind 0. Answers 0; 7 for a NULL texture; 8
+   when out of memory (the setting as it was). */
+QX_API int16_t QXE_SetPictureOpener(QX_Texture *texture, QXE_PictureOpenProc open, void *context);
+
+/* Bytes that hold every final picture name with its terminator. */
+#define QXE_PICTURE_NAME_BYTES 4096
+
+/* The final name of a picture name as a layer's Picture File holds it (the
+   first 127 characters of `name`): the name that a drawing of the texture
+   opens, or hands to its opener, now, with ".BMP" added and the texture's
+   picture folder applied as described above, so that a host can check
+   that file or send its bytes elsewhere. Copies it, zero-terminated, into
+   `buffer` of bufferSize bytes (QXE_PICTURE_NAME_BYTES always suffice) and
+   answers 0; 7 for a NULL texture; 10 for a NULL or empty name (which
+   names no file), a NULL buffer, or a buffer too small for the name and its
+   terminator, leaving "" in a buffer of at least one byte. Changes nothing
+   (a layer's field gets its ".BMP" only when a drawing reads it). */
+QX_API int16_t QXE_ResolvePictureName(QX_Texture *texture, const char *name, char *buffer,
+                                      size_t bufferSize);
 
 /* ====================================================================== */
 /* Result codes by name, and loading with a report                         */

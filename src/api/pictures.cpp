@@ -1,5 +1,5 @@
-// The exports of a texture's picture settings, of the process's picture
-// reader and of the picture reports' reason texts.
+// The exports of a texture's picture settings and final picture names, of
+// the process's picture readers and of the picture reports' reason texts.
 
 #include "render/pictures.h"
 #include "frame/host_settings.h"
@@ -31,6 +31,23 @@ int16_t QXE_SetPictureReader(QXE_PictureReaderProc read, QXE_PictureReleaseProc 
                              void *context) {
   qx::setPictureReader(read, release, context);
   return QX_OK;
+}
+
+int16_t QXE_SetPictureBytesReader(QXE_PictureBytesReaderProc read, QXE_PictureReleaseProc release,
+                                  void *context) {
+  qx::setPictureBytesReader(read, release, context);
+  return QX_OK;
+}
+
+int16_t QXE_SetPictureOpener(QX_Texture *texture, QXE_PictureOpenProc open, void *context) {
+  if (!texture) return QX_ERR_NO_TEXTURE;
+  return qx::SetPictureOpener(texture, open, context);
+}
+
+int16_t QXE_ResolvePictureName(QX_Texture *texture, const char *name, char *buffer,
+                               size_t bufferSize) {
+  if (!texture) return QX_ERR_NO_TEXTURE;
+  return qx::resolvePictureName(qx::PictureFolder(texture), name, buffer, bufferSize);
 }
 
 } // extern "C"

@@ -62,4 +62,13 @@ int16_t SetPictureReport(Texture *texture, QXE_PictureReportProc report, void *c
   return QX_OK;
 }
 
+int16_t SetPictureOpener(Texture *texture, QXE_PictureOpenProc open, void *context) {
+  if (!open && !texture->hostSettings) return QX_OK;
+  HostSettings *settings = settingsFor(texture);
+  if (!settings) return QX_ERR_NO_MEMORY;
+  settings->pictureOpener = open;
+  settings->pictureOpenerContext = open ? context : nullptr;
+  return QX_OK;
+}
+
 } // namespace qx

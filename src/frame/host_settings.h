@@ -1,9 +1,9 @@
 // Settings that a host gives one texture through QXE_ calls: where relative
-// picture names are looked up, and whom to tell about a picture that cannot
-// be read. They belong to the texture in memory only: no file, data block or
-// cookie stores them, a loaded texture starts without them, and an element
-// transfer copies none of them (QX_ApplyTextureElements kind 0 hands the
-// target's on to the texture that takes its place).
+// picture names are looked up, whom to tell about a picture that cannot be
+// read, and who opens the picture files. They belong to the texture in memory only: no file, data
+// block or cookie stores them, a loaded texture starts without them, and an element transfer copies
+// none of them (QX_ApplyTextureElements kind 0 hands the target's on to the texture that takes its
+// place).
 #pragma once
 
 #include "qx32100.h"
@@ -26,6 +26,8 @@ struct HostSettings {
   char pictureFolder[kPictureFolderMax + 1]; // "" for the current directory
   QXE_PictureReportProc pictureReport;       // null: no reports
   void *pictureReportContext;
+  QXE_PictureOpenProc pictureOpener; // null: the library opens the files by path
+  void *pictureOpenerContext;
 };
 
 // The texture's settings, or null when it has none.
@@ -45,5 +47,8 @@ const char *PictureFolder(const QX_Texture *texture);
 // Whom to tell about pictures of the texture (not null) that cannot be read;
 // a null report tells no one. QX_OK, or QX_ERR_NO_MEMORY.
 int16_t SetPictureReport(QX_Texture *texture, QXE_PictureReportProc report, void *context);
+// Who opens the pictures of the texture (not null); a null opener has the
+// library open them by path. QX_OK, or QX_ERR_NO_MEMORY.
+int16_t SetPictureOpener(QX_Texture *texture, QXE_PictureOpenProc open, void *context);
 
 } // namespace qx

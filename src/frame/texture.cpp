@@ -8,6 +8,10 @@
 #include "frame/kinds.h"
 #include "support/results.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 namespace qx {
 namespace {
 
@@ -41,7 +45,96 @@ void releaseLayer(ColorLayer *layer) {
   FreePtr(layer);
 }
 
+// ---- the layer table ------------------------------------------------------
+
+void dropTable(LayerTable &table) {
+  std::free(table.at);
+  table = LayerTable{};
+}
+
+// Room for `entries` layers, the table's entries kept; false (and no table)
+// when there is no memory for it. Room grows by half again at least, so that
+// appending layer after layer moves the table a logarithmic number of times.
+bool reserve(LayerTable &table, int32_t entries) {
+  if (entries <= table.room) return true;
+  const int32_t room = std::max({entries, table.room + table.room / 2, int32_t{8}});
+  void *grown = std::realloc(table.at, sizeof(ColorLayer *) * static_cast<size_t>(room));
+  if (!grown) {
+    dropTable(table);
+    return false;
+  }
+  table.at = static_cast<ColorLayer **>(grown);
+  table.room = room;
+  return true;
+}
+
+// Fills the table from the list by one walk; no table when memory runs out or
+// the list holds fewer layers than its count says.
+void rebuildTable(Texture *texture) {
+  LayerTable &table = texture->layerTable;
+  const int32_t count = texture->layerCount;
+  if (!reserve(table, count)) return;
+  int32_t i = 0;
+  for (ColorLayer *layer = texture->layers; layer && i < count; layer = layer->next)
+    table.at[i++] = layer;
+  if (i < count) return dropTable(table);
+  table.count = count;
+  table.head = texture->layers;
+}
+
+// The table after the list took `layer` at index p: in place when it was in
+// step before, else anew.
+void tableInserted(Texture *texture, bool inStep, int32_t p, ColorLayer *layer) {
+  LayerTable &table = texture->layerTable;
+  if (!inStep || !reserve(table, table.count + 1)) return rebuildTable(texture);
+  std::memmove(table.at + p + 1, table.at + p, sizeof(ColorLayer *) * size_t(table.count - p));
+  table.at[p] = layer;
+  ++table.count;
+  table.head = texture->layers;
+}
+
+// The table after the list lost the layer at index p.
+void tableDeleted(Texture *texture, bool inStep, int32_t p) {
+  LayerTable &table = texture->layerTable;
+  if (!inStep) return rebuildTable(texture);
+  std::memmove(table.at + p, table.at + p + 1, sizeof(ColorLayer *) * size_t(table.count - p - 1));
+  --table.count;
+  table.head = texture->layers;
+}
+
+// The table after the layer at `from` moved before the one that was at `to`.
+void tableMoved(Texture *texture, bool inStep, int32_t from, int32_t to) {
+  LayerTable &table = texture->layerTable;
+  if (!inStep) return rebuildTable(texture);
+  ColorLayer *moved = table.at[from];
+  if (to > from) { // the layers between move up by one
+    std::memmove(table.at + from, table.at + from + 1,
+                 sizeof(ColorLayer *) * size_t(to - from - 1));
+    table.at[to - 1] = moved;
+  } else { // ... or down by one
+    std::memmove(table.at + to + 1, table.at + to, sizeof(ColorLayer *) * size_t(from - to));
+    table.at[to] = moved;
+  }
+  table.head = texture->layers;
+}
+
+// The layer at index (inside the count) along the list.
+ColorLayer *walkTo(Texture *texture, int16_t index) {
+  ColorLayer *layer = texture->layers;
+  for (int16_t i = 0; layer && i < index; ++i) layer = layer->next;
+  return layer;
+}
+
 } // namespace
+
+bool LayerTableInStep(const Texture *texture) {
+  const LayerTable &table = texture->layerTable;
+  return table.at && table.count == texture->layerCount && table.head == texture->layers;
+}
+
+void SyncLayerTable(Texture *texture) {
+  if (texture && !LayerTableInStep(texture)) rebuildTable(texture);
+}
 
 void SetTextureDefaults(Texture *texture) {
   BumpLayer &bump = texture->bump;
@@ -73,14 +166,13 @@ int32_t FreeTexture(Texture *texture) {
   releaseHostTable(texture->bump.hostTableB);
   releaseHostTable(texture->hostTable);
   releaseHostSettings(texture);
+  dropTable(texture->layerTable);
   return FreePtr(texture);
 }
 
 ColorLayer *GetLayer(Texture *texture, int16_t index) {
   if (!texture || index < 0 || index >= texture->layerCount) return nullptr;
-  ColorLayer *layer = texture->layers;
-  for (int16_t i = 0; layer && i < index; ++i) layer = layer->next;
-  return layer;
+  return LayerTableInStep(texture) ? texture->layerTable.at[index] : walkTo(texture, index);
 }
 
 int16_t TextureInfo(Texture *texture, int16_t kind, int16_t index, intptr_t *out) {
@@ -136,6 +228,7 @@ ColorLayer *InsertLayer(Texture *texture, int16_t index) {
   int16_t p = (index >= 0 && index <= texture->layerCount) ? index : texture->layerCount;
   ColorLayer *layer = newLayer();
   if (!layer) return nullptr;
+  const bool inStep = LayerTableInStep(texture);
   if (p == 0) {
     layer->next = texture->layers;
     texture->layers = layer;
@@ -145,6 +238,7 @@ ColorLayer *InsertLayer(Texture *texture, int16_t index) {
     before->next = layer;
   }
   ++texture->layerCount;
+  tableInserted(texture, inStep, p, layer);
   return layer;
 }
 
@@ -152,6 +246,7 @@ int16_t DeleteLayer(Texture *texture, int16_t index) {
   if (!texture || texture->layerCount <= 1) return 0;
   ColorLayer *layer = GetLayer(texture, index);
   if (!layer) return 0;
+  const bool inStep = LayerTableInStep(texture);
   if (index == 0)
     texture->layers = layer->next;
   else
@@ -162,6 +257,7 @@ int16_t DeleteLayer(Texture *texture, int16_t index) {
   }
   releaseLayer(layer);
   --texture->layerCount;
+  tableDeleted(texture, inStep, index);
   return 1;
 }
 
@@ -170,6 +266,7 @@ int16_t MoveLayer(Texture *texture, int16_t from, int16_t to) {
   int16_t count = texture->layerCount;
   if (count <= 1 || from < 0 || from >= count || to < 0 || to > count) return 0;
   if (to == from || to == from + 1) return 0;
+  const bool inStep = LayerTableInStep(texture);
   ColorLayer *moved = GetLayer(texture, from);
   ColorLayer *before = from > 0 ? GetLayer(texture, static_cast<int16_t>(from - 1)) : nullptr;
   ColorLayer *successor = to < count ? GetLayer(texture, to) : nullptr;
@@ -183,6 +280,7 @@ int16_t MoveLayer(Texture *texture, int16_t from, int16_t to) {
   else
     texture->layers = moved;
   moved->next = successor;
+  tableMoved(texture, inStep, from, to);
   return 1;
 }
 
@@ -196,6 +294,9 @@ int16_t ClearLayers(Texture *texture) {
   }
   texture->layers = nullptr;
   texture->layerCount = 0;
+  // The table keeps its room for the layers that come next.
+  LayerTable &table = texture->layerTable;
+  if (table.at) table.count = 0, table.head = nullptr;
   return 0;
 }
 

@@ -109,6 +109,22 @@ struct ColorLayer {
   int32_t reserved5;    // transient
 };
 
+// The colour layers by index, kept beside the list so that an index finds its
+// layer at once: at[i] is the layer at index i while the table is in step
+// with the list, which is while `count` and `head` are the list's layer count
+// and head. Every list operation below keeps it in step. When it is not (no
+// memory for it, or a list linked up elsewhere, as reading a stored texture
+// does), an index is looked up along the list until SyncLayerTable brings
+// it back in step. All zero: no table. Its memory is the platform's, outside
+// the library's block counts and failure hook: it holds nothing that the
+// list does not, and without it lookups only take longer.
+struct LayerTable {
+  ColorLayer **at;  // room entries; null: no table
+  int32_t room;     // entries `at` has room for
+  int32_t count;    // layers the table holds
+  ColorLayer *head; // the list's head when the table was last in step
+};
+
 } // namespace qx
 
 // The texture record is the public opaque QX_Texture.
@@ -140,6 +156,7 @@ struct QX_Texture {
   // Beyond the stored record: the settings a host gave through QXE_ calls
   // (frame/host_settings.h); owned, null until the first.
   qx::HostSettings *hostSettings;
+  qx::LayerTable layerTable; // transient: the layers by index
 };
 
 namespace qx {
@@ -149,11 +166,19 @@ using Texture = QX_Texture;
 Texture *AllocTexture();
 // Answers the pointer blocks still allocated after the release.
 int32_t FreeTexture(Texture *texture);
-// The layer at index, or null when index names no layer.
+// The layer at index, or null when index names no layer: at once while the
+// layer table is in step, else along the list. Reads the texture only, so
+// that the threads of one drawing may look layers up at once.
 ColorLayer *GetLayer(Texture *texture, int16_t index);
 inline const ColorLayer *GetLayer(const Texture *texture, int16_t index) {
   return GetLayer(const_cast<Texture *>(texture), index); // reads the list only
 }
+// Brings the layer table in step with the list after the list was linked up
+// by other code than the operations below (one walk of the list); nothing
+// when it is in step already. Without memory for the table there is none.
+void SyncLayerTable(Texture *texture);
+// Whether the layer table is in step with the list.
+bool LayerTableInStep(const Texture *texture);
 void InitLayer(ColorLayer *layer);
 ColorLayer *AddLayer(Texture *texture);
 ColorLayer *InsertLayer(Texture *texture, int16_t index);

@@ -16,7 +16,8 @@ constexpr int kMagicCompared = 7; // the eighth byte of the magic may be anythin
 constexpr uint16_t kVersionBlockOthers[2] = {0, 1};
 
 // The list is what was read: the count names exactly its layers, up to the
-// largest count the field holds; layers beyond that are released.
+// largest count the field holds; layers beyond that are released. The layer
+// table then comes in step with the list that the read linked up.
 void settleLayerCount(Texture *texture) {
   int32_t n = 0;
   ColorLayer *last = nullptr;
@@ -32,6 +33,7 @@ void settleLayerCount(Texture *texture) {
     ++n;
   }
   texture->layerCount = static_cast<int16_t>(n);
+  SyncLayerTable(texture);
 }
 
 // The failure of the header: the magic, a short header or the revision.

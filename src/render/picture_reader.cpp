@@ -1,4 +1,5 @@
-// The host's picture reader and the conversion of its pixels.
+// The host's picture readers, of paths and of bytes, and the conversion of
+// their pixels.
 //
 // Samples become 8 bits by rounding to the nearest: (v * 255 + max / 2) /
 // max, exact for 8-bit samples. Alpha is composited over black in the same
@@ -16,18 +17,26 @@
 namespace qx {
 namespace {
 
-struct Reader {
-  QXE_PictureReaderProc read = nullptr;
+// A reader of paths (Proc QXE_PictureReaderProc) or of bytes.
+template <typename Proc> struct Reader {
+  Proc read = nullptr;
   QXE_PictureReleaseProc release = nullptr;
   void *context = nullptr;
 };
 
 std::mutex gReaderLock;
-Reader gReader;
+Reader<QXE_PictureReaderProc> gReader;
+Reader<QXE_PictureBytesReaderProc> gBytesReader;
 
-Reader currentReader() {
+template <typename Proc> Reader<Proc> current(const Reader<Proc> &reader) {
   const std::lock_guard<std::mutex> hold(gReaderLock);
-  return gReader;
+  return reader;
+}
+
+template <typename Proc>
+void set(Reader<Proc> &reader, Proc read, QXE_PictureReleaseProc release, void *context) {
+  const std::lock_guard<std::mutex> hold(gReaderLock);
+  reader = read ? Reader<Proc>{read, release, context} : Reader<Proc>{};
 }
 
 // The answers a reader may give; anything else is its fault.
@@ -76,12 +85,16 @@ QXE_PictureBound pictureBound() {
 }
 
 void setPictureReader(QXE_PictureReaderProc read, QXE_PictureReleaseProc release, void *context) {
-  const std::lock_guard<std::mutex> hold(gReaderLock);
-  gReader = read ? Reader{read, release, context} : Reader{};
+  set(gReader, read, release, context);
+}
+
+void setPictureBytesReader(QXE_PictureBytesReaderProc read, QXE_PictureReleaseProc release,
+                           void *context) {
+  set(gBytesReader, read, release, context);
 }
 
 bool pictureReaderSet() {
-  return currentReader().read != nullptr;
+  return current(gReader).read != nullptr;
 }
 
 unsigned char *dibFromPixels(const QXE_PicturePixels &pixels, const QXE_PictureBound &bound,
@@ -132,8 +145,12 @@ unsigned char *dibFromPixels(const QXE_PicturePixels &pixels, const QXE_PictureB
   return block;
 }
 
-unsigned char *readThroughPictureReader(const char *path, int16_t *reason) {
-  const Reader reader = currentReader();
+namespace {
+
+// Asks the reader for the picture, read(bound, pixels, context) calling it
+// with what it reads, and takes its answer: both readers keep one contract.
+template <typename Proc, typename Read>
+unsigned char *readThrough(const Reader<Proc> &reader, Read read, int16_t *reason) {
   if (!reader.read) {
     *reason = QXE_PICTURE_NOT_BMP;
     return nullptr;
@@ -141,7 +158,7 @@ unsigned char *readThroughPictureReader(const char *path, int16_t *reason) {
   const QXE_PictureBound bound = pictureBound();
   QXE_PicturePixels pixels;
   std::memset(&pixels, 0, sizeof pixels);
-  const int16_t answer = reader.read(path, &bound, &pixels, reader.context);
+  const int16_t answer = read(&bound, &pixels, reader.context);
   if (answer != 0 && answer != QXE_PICTURE_TRUNCATED) {
     *reason = knownFailure(answer) ? answer : QXE_PICTURE_BAD_READER;
     return nullptr;
@@ -150,6 +167,29 @@ unsigned char *readThroughPictureReader(const char *path, int16_t *reason) {
   if (reader.release) reader.release(&pixels, reader.context);
   if (block) *reason = answer;
   return block;
+}
+
+} // namespace
+
+unsigned char *readThroughPictureReader(const char *path, int16_t *reason) {
+  const auto reader = current(gReader);
+  return readThrough(
+      reader,
+      [&](const QXE_PictureBound *bound, QXE_PicturePixels *pixels, void *context) {
+        return reader.read(path, bound, pixels, context);
+      },
+      reason);
+}
+
+unsigned char *readBytesThroughPictureReader(const void *bytes, size_t size, int16_t *reason) {
+  static const unsigned char kNoBytes[1] = {};
+  const auto reader = current(gBytesReader);
+  return readThrough(
+      reader,
+      [&](const QXE_PictureBound *bound, QXE_PicturePixels *pixels, void *context) {
+        return reader.read(bytes ? bytes : kNoBytes, bytes ? size : 0, bound, pixels, context);
+      },
+      reason);
 }
 
 } // namespace qx

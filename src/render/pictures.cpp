@@ -1,6 +1,7 @@
 // Picture loading: the files named by the Image Map layers and the Bump Map,
-// read anew at the start of every drawing and laid onto their picture maps,
-// and the reports of the pictures that cannot be read.
+// read anew at the start of every drawing (opened by path, or their bytes
+// asked of the host's opener) and laid onto their picture maps, and the
+// reports of the pictures that cannot be read.
 
 #include "render/pictures.h"
 
@@ -113,6 +114,8 @@ void loadOne(Texture *texture, int16_t layer, PixMap **slot, char *file, size_t 
   const HostSettings *settings = hostSettingsOf(texture);
   PictureLoad load;
   load.folder = settings ? settings->pictureFolder : nullptr;
+  load.open = settings ? settings->pictureOpener : nullptr;
+  load.openContext = settings ? settings->pictureOpenerContext : nullptr;
   int32_t rows = 0; // the strip's rows of the picture map
   int16_t result;
   if (strip) {
@@ -214,6 +217,91 @@ int16_t mapPicture(PixMap *map, const unsigned char *picture, int16_t mapping,
   return 1;
 }
 
+PictureName finalPictureName(const char *folder, const char *file, size_t fileBytes,
+                             char (&path)[kPicturePathBytes]) {
+  PictureName out;
+  path[0] = '\0';
+  if (!file || fileBytes == 0) return out;
+  const size_t room = std::min(fileBytes, kPictureFileBytes);
+  char name[kPictureFileBytes];
+  size_t length = boundedLength(file, room - 1);
+  if (length == 0) return out;
+  out.length = length;
+  std::memcpy(name, file, length);
+  // A name without any dot, a dot in a directory part counting as one, is
+  // given the extension, which the field keeps once the picture is read. A
+  // name too long for the field to take it is used unchanged.
+  if (!std::memchr(name, '.', length) && length + kExtensionLength < room) {
+    std::memcpy(name + length, kPictureExtension, kExtensionLength);
+    length += kExtensionLength;
+    out.extended = true;
+  }
+  name[length] = '\0';
+  // The folder is bounded so that every name fits after it.
+  out.fits = picturePath(folder, name, path);
+  if (!out.fits) std::memcpy(path, name, length + 1);
+  return out;
+}
+
+int16_t resolvePictureName(const char *folder, const char *name, char *buffer, size_t bufferSize) {
+  if (buffer && bufferSize > 0) buffer[0] = '\0';
+  if (!name || !buffer) return QX_ERR_BAD_RANGE;
+  char path[kPicturePathBytes];
+  const PictureName picture = finalPictureName(folder, name, kPictureFileBytes, path);
+  const size_t length = std::strlen(path);
+  if (picture.length == 0 || !picture.fits || length >= bufferSize) return QX_ERR_BAD_RANGE;
+  std::memcpy(buffer, path, length + 1);
+  return QX_OK;
+}
+
+namespace {
+
+// The reason an opener's failure is reported as.
+int16_t openerFailure(int16_t answer) {
+  switch (answer) {
+  case QXE_PICTURE_NOT_FOUND:
+  case QXE_PICTURE_NOT_A_FILE:
+  case QXE_PICTURE_UNREADABLE:
+  case QXE_PICTURE_TOO_LARGE:
+  case QXE_PICTURE_NO_MEMORY:
+  case QXE_PICTURE_REFUSED:
+    return answer;
+  default:
+    return QXE_PICTURE_BAD_OPENER;
+  }
+}
+
+// The picture of the bytes that the host's opener answers for the path: a
+// BMP read as from a file, other bytes through the bytes reader. The bytes
+// are released, exactly once, before this answers.
+unsigned char *readOpened(const PictureLoad &load, int16_t *reason) {
+  const void *bytes = nullptr;
+  size_t size = 0;
+  QXE_PictureBytesReleaseProc release = nullptr;
+  void *releaseContext = nullptr;
+  const int16_t answer =
+      load.open(load.openContext, load.path, &bytes, &size, &release, &releaseContext);
+  if (answer != 0) {
+    *reason = openerFailure(answer);
+    return nullptr;
+  }
+  unsigned char *dib = nullptr;
+  if (!bytes && size > 0) {
+    *reason = QXE_PICTURE_BAD_OPENER;
+  } else {
+    BmpStatus status;
+    const auto *data = static_cast<const uint8_t *>(bytes);
+    dib = decodeBmp(data, data ? size : 0, &status);
+    *reason = reasonOf(status);
+    if (!dib && status == BmpStatus::NotBmp)
+      dib = readBytesThroughPictureReader(bytes, data ? size : 0, reason);
+  }
+  if (release) release(releaseContext, bytes, size);
+  return dib;
+}
+
+} // namespace
+
 int16_t loadPicture(PixMap *picture, char *file, size_t fileBytes, int16_t mapping,
                     PictureLoad *load) {
   PictureLoad plain;
@@ -221,35 +309,28 @@ int16_t loadPicture(PixMap *picture, char *file, size_t fileBytes, int16_t mappi
   load->reason = 0;
   load->path[0] = '\0';
   if (!picture || !file || fileBytes == 0) return QX_ERR_NO_TEXTURE;
-  const size_t room = std::min(fileBytes, kPictureFileBytes);
-  char name[kPictureFileBytes];
-  size_t length = boundedLength(file, room - 1);
-  if (length == 0) {
+  const PictureName name = finalPictureName(load->folder, file, fileBytes, load->path);
+  if (name.length == 0) {
     load->reason = QXE_PICTURE_NO_NAME;
     return QX_ERR_NO_TEXTURE;
   }
-  std::memcpy(name, file, length);
-  // A name without any dot, a dot in a directory part counting as one, is
-  // given the extension in the field itself, so that the stored name keeps
-  // it. A name too long for the field to take it is used unchanged.
-  if (!std::memchr(name, '.', length) && length + kExtensionLength < room) {
-    std::memcpy(file + length, kPictureExtension, kExtensionLength + 1);
-    std::memcpy(name + length, kPictureExtension, kExtensionLength);
-    length += kExtensionLength;
-  }
-  name[length] = '\0';
-  // The folder is bounded so that every name fits after it.
-  if (!picturePath(load->folder, name, load->path)) {
-    std::memcpy(load->path, name, length + 1);
+  // The stored name keeps the extension.
+  if (name.extended) std::memcpy(file + name.length, kPictureExtension, kExtensionLength + 1);
+  if (!name.fits) {
     load->reason = QXE_PICTURE_UNREADABLE;
     return QX_ERR_SHORT_READ;
   }
-  BmpStatus status;
-  unsigned char *dib = readDib(load->path, &status);
-  load->reason = reasonOf(status);
-  // A file that is no BMP goes to the host's picture reader, if there is one.
-  if (!dib && status == BmpStatus::NotBmp)
-    dib = readThroughPictureReader(load->path, &load->reason);
+  unsigned char *dib;
+  if (load->open) {
+    dib = readOpened(*load, &load->reason);
+  } else {
+    BmpStatus status;
+    dib = readDib(load->path, &status);
+    load->reason = reasonOf(status);
+    // A file that is no BMP goes to the host's picture reader, if there is one.
+    if (!dib && status == BmpStatus::NotBmp)
+      dib = readThroughPictureReader(load->path, &load->reason);
+  }
   if (!dib) return QX_ERR_SHORT_READ;
   const int16_t mapped = load->framed ? mapPicture(picture, dib, mapping, load->frame)
                                       : mapPicture(picture, dib, mapping);
@@ -296,6 +377,10 @@ const char *pictureReasonText(int16_t reason) {
     return "a picture larger than can be read";
   case QXE_PICTURE_BAD_READER:
     return "the picture reader gave an answer that cannot be used";
+  case QXE_PICTURE_REFUSED:
+    return "the host refused to open the picture file";
+  case QXE_PICTURE_BAD_OPENER:
+    return "the picture opener gave an answer that cannot be used";
   default:
     return "unknown reason";
   }

@@ -1,6 +1,7 @@
-// Picture loading: the BMP files of Image Map layers and the Bump Map, laid
-// onto their picture maps by stretching, centring or tiling, and the reports
-// of the pictures that cannot be read.
+// Picture loading: the BMP files of Image Map layers and the Bump Map, opened
+// by path or by the host's opener, laid onto their picture maps by
+// stretching, centring or tiling, and the reports of the pictures that
+// cannot be read.
 #pragma once
 
 #include "frame/host_settings.h"
@@ -19,6 +20,7 @@ namespace qx {
 inline constexpr size_t kPictureFileBytes = sizeof(ColorLayer{}.pictureFile);
 static_assert(kPictureFileBytes == sizeof(BumpLayer{}.pictureFile));
 static_assert(kPictureFolderMax + 1 + (kPictureFileBytes - 1) + 1 == kPicturePathBytes);
+static_assert(kPicturePathBytes == QXE_PICTURE_NAME_BYTES);
 
 // Where a picture map lies in the picture that its file is laid onto: the
 // file is laid onto a frame of width x height pixels, of which the map holds
@@ -39,6 +41,10 @@ struct PictureLoad {
   const char *folder = nullptr; // relative names are taken from here; null or "": current directory
   bool framed = false;          // lay the picture onto `frame`, else onto the whole map
   PictureFrame frame{};
+  // The host's opener: with one the file is not opened by path but its bytes
+  // are asked of it (QXE_SetPictureOpener).
+  QXE_PictureOpenProc open = nullptr;
+  void *openContext = nullptr;
   // Set by loadPicture:
   int16_t reason = 0;             // a QXE_PICTURE_ reason to report, 0 when there is none
   char path[kPicturePathBytes]{}; // the name the file was opened by
@@ -66,10 +72,33 @@ int16_t loadStripPictures(Texture *texture, int32_t width, int32_t height, int32
 // without a terminator. Answers 0; 7 for a missing map or a missing or empty
 // name; 5 when the file cannot be read as a picture (the map keeps its
 // pixels); 8 when the picture cannot be mapped. With `load` the name is
-// looked for in its folder, the picture laid onto its frame, and the reason
-// to report stored there.
+// looked for in its folder, or asked of its opener, the picture laid onto
+// its frame, and the reason to report stored there.
 int16_t loadPicture(PixMap *picture, char *file, size_t fileBytes, int16_t mapping,
                     PictureLoad *load = nullptr);
+
+// What the picture name in a field stands for.
+struct PictureName {
+  size_t length = 0;     // of the name in the field, before ".BMP"; 0: it names no file
+  bool extended = false; // ".BMP" is appended
+  bool fits = false;     // the folder and the name fit a path
+};
+
+// The final name that loadPicture opens for the name in the field `file`
+// (at most fileBytes - 1 characters of it, and at most kPictureFileBytes -
+// 1), into `path`: ".BMP" appended when the name holds no dot and the field
+// has room for it, then put after the folder by picturePath; the name alone
+// when the two do not fit, "" when the field names no file. The field is
+// not changed.
+PictureName finalPictureName(const char *folder, const char *file, size_t fileBytes,
+                             char (&path)[kPicturePathBytes]);
+
+// QXE_ResolvePictureName: the final name of a host's picture name (read as
+// a field of kPictureFileBytes would hold it) after the folder, copied into
+// buffer of bufferSize bytes. QX_OK; QX_ERR_BAD_RANGE, leaving "" in a
+// buffer of at least one byte, for a null or empty name, a null buffer, a
+// buffer too small, or a path that does not fit.
+int16_t resolvePictureName(const char *folder, const char *name, char *buffer, size_t bufferSize);
 
 // Writes the picture block's pixels onto the map by the mapping mode; the
 // alpha plane is not touched. 1, or 0 when the map has no pixel block or

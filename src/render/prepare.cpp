@@ -128,6 +128,9 @@ int16_t preparePictures(Texture *texture, const PixMap *map) {
 }
 
 void renderPrepare(Texture *texture, PixMap *map) {
+  // The drawings look layers up by index, on many threads at once: the table
+  // is made in step here, where nothing else reads the texture.
+  SyncLayerTable(texture);
   RenderState *state = texture->sample.renderState;
   bool fresh = state == nullptr;
   if (fresh) {

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -274,6 +277,222 @@ TEST_F(TextureTest, OutOfMemoryLeavesTheListAsItWas) {
   EXPECT_EQ(QX_InsertColorLayer(t_, 0), QX_LAYER_NONE);
   memFailAfter(0);
   EXPECT_EQ(order(t_), "AB");
+}
+
+// ---- the layers by index ----------------------------------------------------
+
+// The texture's layers beside a model of them: each layer bears a number of
+// its own in its name, and the model holds the numbers in index order.
+class LayerIndex : public TextureTest {
+protected:
+  void SetUp() override {
+    TextureTest::SetUp();
+    mark(GetLayer(t_, 0));
+    model_ = {0};
+  }
+  void TearDown() override {
+    // A list that a wrong index broke into a cycle cannot be released.
+    if (!listIsWhole()) {
+      ADD_FAILURE() << "the list runs past its count: the texture is not released";
+      return;
+    }
+    TextureTest::TearDown();
+  }
+
+  bool listIsWhole() const {
+    int32_t n = 0;
+    for (ColorLayer *l = t_->layers; l && n <= t_->layerCount; l = l->next) ++n;
+    return n == t_->layerCount;
+  }
+
+  void mark(ColorLayer *layer) { std::snprintf(layer->name, sizeof layer->name, "%d", next_++); }
+  static int numberOf(const ColorLayer *layer) { return std::atoi(layer->name); }
+
+  enum class Op { Add, Insert, Delete, Move, Clear };
+  // Applies an operation to the texture and the model; answers the export's
+  // answer (Clear: 0, leaving one new layer).
+  int32_t apply(Op op, int16_t a = 0, int16_t b = 0) {
+    const auto count = static_cast<int16_t>(model_.size());
+    switch (op) {
+    case Op::Add: {
+      const int32_t index = QX_AddColorLayer(t_);
+      if (index != QX_LAYER_NONE) {
+        mark(GetLayer(t_, static_cast<int16_t>(index)));
+        model_.push_back(next_ - 1);
+      }
+      return index;
+    }
+    case Op::Insert: {
+      const int32_t answer = QX_InsertColorLayer(t_, a);
+      if (answer != QX_LAYER_NONE) {
+        const int16_t at = a >= 0 && a <= count ? a : count;
+        mark(GetLayer(t_, at));
+        model_.insert(model_.begin() + at, next_ - 1);
+      }
+      return answer;
+    }
+    case Op::Delete: {
+      const int16_t answer = QX_DeleteColorLayer(t_, a);
+      if (answer) model_.erase(model_.begin() + a);
+      return answer;
+    }
+    case Op::Move: {
+      const int16_t answer = QX_MoveColorLayer(t_, a, b);
+      if (answer) {
+        const int moved = model_[a];
+        model_.erase(model_.begin() + a);
+        model_.insert(model_.begin() + (b > a ? b - 1 : b), moved);
+      }
+      return answer;
+    }
+    case Op::Clear:
+      ClearLayers(t_);
+      model_.clear();
+      return apply(Op::Add) == 0 ? 0 : -1;
+    }
+    return -1;
+  }
+
+  // Every index finds the layer that the list holds there, through the
+  // lookups of the exports too, and the model's order is the list's.
+  void expectLookups(const std::string &what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(QX_CountColorLayers(t_), static_cast<int16_t>(model_.size()));
+    // A list broken into a cycle is walked no further than one layer past
+    // its count.
+    std::vector<ColorLayer *> list;
+    for (ColorLayer *l = t_->layers; l && list.size() <= model_.size(); l = l->next)
+      list.push_back(l);
+    ASSERT_EQ(list.size(), model_.size());
+    for (int16_t i = 0; i < static_cast<int16_t>(list.size()); ++i) {
+      ASSERT_EQ(GetLayer(t_, i), list[i]) << "index " << i;
+      EXPECT_EQ(numberOf(list[i]), model_[i]) << "index " << i;
+      intptr_t flag = 0;
+      EXPECT_EQ(QX_GetTextureInfo(t_, QX_INFO_AUTO_COLOR_FLAG, i, &flag), 1);
+      EXPECT_EQ(flag, reinterpret_cast<intptr_t>(&list[i]->autoColorFlag)) << "index " << i;
+      char name[32] = {};
+      EXPECT_EQ(QX_GetAttr(t_, i, 0, QX_ATTR_NAME, name), -1);
+      EXPECT_STREQ(name, list[i]->name) << "index " << i;
+    }
+    EXPECT_EQ(GetLayer(t_, static_cast<int16_t>(list.size())), nullptr);
+    EXPECT_EQ(GetLayer(t_, -1), nullptr);
+  }
+
+  std::vector<int> model_;
+  int next_ = 0;
+};
+
+TEST_F(LayerIndex, EveryListOperationKeepsTheIndicesRight) {
+  for (int i = 0; i < 5; ++i) apply(Op::Add); // 0 .. 5
+  const struct Case {
+    const char *what;
+    Op op;
+    int16_t a, b;
+    int32_t answer;
+  } cases[] = {
+      {"insert on top", Op::Insert, 0, 0, 0},
+      {"insert in the middle", Op::Insert, 3, 0, 3},
+      {"insert before the last", Op::Insert, 7, 0, 7},
+      {"insert at the count appends", Op::Insert, 9, 0, 9},
+      {"insert past the count appends", Op::Insert, 40, 0, 40},
+      {"insert at -1 appends", Op::Insert, -1, 0, -1},
+      {"delete the top", Op::Delete, 0, 0, 1},
+      {"delete in the middle", Op::Delete, 4, 0, 1},
+      {"delete the bottom", Op::Delete, 9, 0, 1},
+      {"delete past the bottom", Op::Delete, 9, 0, 0},
+      {"delete at -1", Op::Delete, -1, 0, 0},
+      {"move the top to the bottom", Op::Move, 0, 9, 1},
+      {"move the bottom to the top", Op::Move, 8, 0, 1},
+      {"move down past two", Op::Move, 1, 4, 1},
+      {"move up past three", Op::Move, 6, 3, 1},
+      {"move before itself", Op::Move, 2, 2, 0},
+      {"move before its successor", Op::Move, 2, 3, 0},
+      {"move past the count", Op::Move, 2, 10, 0},
+      {"move from past the bottom", Op::Move, 9, 0, 0},
+      {"add", Op::Add, 0, 0, 9},
+      {"clear, then add", Op::Clear, 0, 0, 0},
+      {"add after the clear", Op::Add, 0, 0, 1},
+      {"insert on top after the clear", Op::Insert, 0, 0, 0},
+      {"move after the clear", Op::Move, 0, 2, 1},
+      {"delete after the clear", Op::Delete, 1, 0, 1},
+  };
+  expectLookups("before");
+  for (const Case &c : cases) {
+    EXPECT_EQ(apply(c.op, c.a, c.b), c.answer) << c.what;
+    expectLookups(c.what);
+    EXPECT_TRUE(LayerTableInStep(t_)) << c.what;
+    if (HasFailure()) break; // the cases build on each other
+  }
+}
+
+TEST_F(LayerIndex, LongRunsOfEditsKeepTheIndicesRight) {
+  // Long enough for the table to grow many times and to shrink again.
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 3000; ++round) {
+    const auto count = static_cast<int16_t>(model_.size());
+    const auto any = [&](int n) { return static_cast<int16_t>(random() % uint32_t(n)); };
+    // Growing at first, then mostly shrinking.
+    const int pick = any(round < 2000 ? 8 : 12);
+    if (pick < 3)
+      apply(Op::Add);
+    else if (pick < 6)
+      apply(Op::Insert, any(count + 2));
+    else if (pick < 8)
+      apply(Op::Move, any(count + 1), any(count + 2));
+    else
+      apply(Op::Delete, any(count + 1));
+    ASSERT_TRUE(listIsWhole()) << "round " << round;
+    if (round % 100 == 0) expectLookups("round " + std::to_string(round));
+    if (HasFailure()) return;
+  }
+  expectLookups("at the end");
+  EXPECT_TRUE(LayerTableInStep(t_));
+}
+
+TEST_F(LayerIndex, AListLinkedUpElsewhereIsFoundAlongItUntilSynced) {
+  for (int i = 0; i < 3; ++i) apply(Op::Add); // 0 1 2 3
+  // Relinked in reverse, as a reader links the list it reads: the table is
+  // out of step, and the lookups take the list.
+  std::vector<ColorLayer *> list;
+  for (ColorLayer *l = t_->layers; l; l = l->next) list.push_back(l);
+  t_->layers = nullptr;
+  for (ColorLayer *l : list) {
+    l->next = t_->layers;
+    t_->layers = l;
+  }
+  model_ = {3, 2, 1, 0};
+  EXPECT_FALSE(LayerTableInStep(t_));
+  expectLookups("linked elsewhere");
+  SyncLayerTable(t_);
+  EXPECT_TRUE(LayerTableInStep(t_));
+  expectLookups("synced");
+  // An operation on a list out of step brings the table in step too.
+  t_->layers = list[0]; // 0 alone, the others linked off the list
+  list[0]->next = nullptr;
+  t_->layerCount = 1;
+  Texture rest{};
+  rest.layers = list[3];
+  list[1]->next = nullptr;
+  ClearLayers(&rest); // 3 2 1
+  model_ = {0};
+  EXPECT_FALSE(LayerTableInStep(t_));
+  EXPECT_EQ(apply(Op::Insert, 1), 1);
+  EXPECT_TRUE(LayerTableInStep(t_));
+  expectLookups("inserted");
+}
+
+TEST_F(LayerIndex, AStoredTextureReadsBackWithItsIndices) {
+  for (int i = 0; i < 40; ++i) apply(Op::Insert, static_cast<int16_t>(i % 3 ? i / 2 : 0));
+  QX_TextureCookie *cookie = QX_Texture2Cookie(t_);
+  ASSERT_NE(cookie, nullptr);
+  Texture *back = QX_Cookie2Texture(cookie);
+  QX_FreeTextureCookie(cookie);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(LayerTableInStep(back));
+  ASSERT_EQ(back->layerCount, t_->layerCount);
+  for (int16_t i = 0; i < back->layerCount; ++i)
+    EXPECT_STREQ(GetLayer(back, i)->name, GetLayer(t_, i)->name) << "index " << i;
+  QX_FreeTexture(back);
 }
 
 TEST(TextureAlloc, OutOfMemory) {

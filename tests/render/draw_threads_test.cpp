@@ -155,6 +155,50 @@ TEST_F(Threads, RandomDrawsGiveOnePictureWhateverTheThreadCount) {
   EXPECT_GT(reds.size(), 10u);
 }
 
+// Hundreds of layers of several kinds, each blending over the ones below, so
+// that every layer shows: `order` gives the kinds top first. Built in the
+// order given, or with each layer inserted on top and the list then reversed
+// by moves, which leaves the same list behind.
+void manyLayers(Texture *t, bool edited) {
+  static constexpr int16_t kKinds[] = {kColorClouds,       kColorMarble, kColorWood,
+                                       kColorCheckers,     kColorSpots,  kColorGranite,
+                                       kColorGradientWash, kColorSolid};
+  static constexpr int16_t kModes[] = {kTransferBlend25, kTransferAdd, kTransferMultiply,
+                                       kTransferBlend50};
+  constexpr int16_t kLayers = 600;
+  const auto describe = [](ColorLayer *layer, int16_t i) {
+    layer->kind = kKinds[i % 8];
+    layer->transferMode = kModes[i % 4];
+    layer->magnification = 1.0 + 0.01 * i;
+    layer->foreColor = {0.001 * i, 0.3, 0.5, 1.0};
+  };
+  if (!edited) {
+    while (t->layerCount < kLayers) AddLayer(t);
+    for (int16_t i = 0; i < kLayers; ++i) describe(GetLayer(t, i), i);
+  } else {
+    describe(GetLayer(t, 0), kLayers - 1);
+    for (int16_t i = kLayers - 2; i >= 0; --i) describe(InsertLayer(t, 0), i);
+    // Reversed twice: the bottom layer moved on top, then the next, ...
+    for (int16_t i = 0; i < kLayers; ++i) MoveLayer(t, kLayers - 1, i);
+    for (int16_t i = 0; i < kLayers; ++i) MoveLayer(t, kLayers - 1, i);
+  }
+  for (Light &l : t->lights) l.state = kLightOff;
+  t->lights[0].state = kLightOn;
+}
+
+TEST_F(Threads, ManyLayersGiveOnePictureWhateverTheThreadCountAndEdits) {
+  auto [serial, serialMap] = make([](Texture *t) { manyLayers(t, false); }, 23, 17);
+  ASSERT_EQ(QX_DrawTexture(serial, serialMap, 1, 0, nullptr), 0);
+  const std::vector<uint8_t> first = contents(serialMap);
+  for (bool edited : {false, true})
+    for (int32_t threads : kThreadCounts) {
+      auto [t, map] = make([&](Texture *texture) { manyLayers(texture, edited); }, 23, 17);
+      ASSERT_TRUE(LayerTableInStep(t));
+      ASSERT_EQ(QXE_DrawTextureThreads(t, map, 1, 0, threads, nullptr, nullptr), 0);
+      EXPECT_EQ(contents(map), first) << threads << " threads" << (edited ? ", edited" : "");
+    }
+}
+
 TEST_F(Threads, RowsAreSeededFromTheirNumber) {
   // The same texture drawn twice on one thread gives the same picture, even
   // when the generator has moved on in between.

@@ -164,14 +164,14 @@ TEST_F(PictureReports, EveryWayOfDrawingReportsOnItsOwnThread) {
 
 TEST_F(PictureReports, ReasonTexts) {
   std::set<std::string> texts;
-  for (int16_t reason = QXE_PICTURE_NO_NAME; reason <= QXE_PICTURE_BAD_READER; ++reason) {
+  for (int16_t reason = QXE_PICTURE_NO_NAME; reason <= QXE_PICTURE_BAD_OPENER; ++reason) {
     const char *text = QXE_PictureReasonText(reason);
     ASSERT_NE(text, nullptr);
     EXPECT_STRNE(text, "unknown reason") << reason;
     texts.insert(text);
   }
-  EXPECT_EQ(texts.size(), size_t{QXE_PICTURE_BAD_READER});
-  for (int16_t reason : {0, -1, 14, 32767})
+  EXPECT_EQ(texts.size(), size_t{QXE_PICTURE_BAD_OPENER});
+  for (int16_t reason : {0, -1, 16, 32767})
     EXPECT_STREQ(QXE_PictureReasonText(reason), "unknown reason");
 }
 

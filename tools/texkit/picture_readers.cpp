@@ -9,6 +9,7 @@
 #include "picture_readers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -36,6 +37,9 @@ constexpr int kScansMax = 500;
 constexpr png_alloc_size_t kChunkBytesMax = png_alloc_size_t{8} << 20;
 constexpr uint64_t kJpegWorkBytes = uint64_t{64} << 20;
 
+// The host's bound on a picture's pixels (setPicturePixelLimit); 0: none.
+std::atomic<int64_t> gPixelLimit{0};
+
 // Where the bytes come from: an open file or a block in memory.
 struct Source {
   std::FILE *file = nullptr;
@@ -60,8 +64,9 @@ struct Decode {
   jmp_buf jump;
 };
 
-// Whether a width x height picture of `stride` bytes a row fits the bound and
-// the file's size; *answer says why not.
+// Whether a width x height picture of `stride` bytes a row fits the bound,
+// the host's pixel limit and the file's size; *answer says why not. Asked
+// once the header has given the size, before the pixels take any memory.
 bool fits(const Decode &d, uint64_t width, uint64_t height, uint64_t stride, int16_t *answer) {
   *answer = QXE_PICTURE_TOO_LARGE;
   if (width == 0 || height == 0) {
@@ -71,6 +76,9 @@ bool fits(const Decode &d, uint64_t width, uint64_t height, uint64_t stride, int
   if (width > static_cast<uint64_t>(d.bound->maxWidth) ||
       height > static_cast<uint64_t>(d.bound->maxHeight))
     return false;
+  // Both sides are below 2^32: the product cannot overflow.
+  const int64_t limit = gPixelLimit.load(std::memory_order_relaxed);
+  if (limit > 0 && width * height > static_cast<uint64_t>(limit)) return false;
   const uint64_t bytes = height * stride; // both below 2^32
   if (bytes > d.bound->maxBytes) return false;
   if (bytes > kFreePixelBytes && bytes / kExpansion > d.source->size) {
@@ -353,6 +361,19 @@ int16_t readPicture(const char *path, const QXE_PictureBound *bound, QXE_Picture
   return answer;
 }
 
+int16_t readPictureFromBytes(const void *bytes, size_t size, const QXE_PictureBound *bound,
+                             QXE_PicturePixels *pixels, void *) {
+  return readPictureBytes(static_cast<const uint8_t *>(bytes), size, bound, pixels);
+}
+
+void setPicturePixelLimit(int64_t pixels) {
+  gPixelLimit.store(pixels > 0 ? pixels : 0, std::memory_order_relaxed);
+}
+
+int64_t picturePixelLimit() {
+  return gPixelLimit.load(std::memory_order_relaxed);
+}
+
 void releasePicture(QXE_PicturePixels *pixels, void *) {
   if (!pixels) return;
   std::free(pixels->owner);
@@ -362,6 +383,7 @@ void releasePicture(QXE_PicturePixels *pixels, void *) {
 
 void installPictureReaders() {
   QXE_SetPictureReader(readPicture, releasePicture, nullptr);
+  QXE_SetPictureBytesReader(readPictureFromBytes, releasePicture, nullptr);
 }
 
 } // namespace qxtex
