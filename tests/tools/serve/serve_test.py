@@ -582,6 +582,7 @@ class HostileNeighbourTest(unittest.TestCase):
                     return int(line.split()[1]) << 10
         return 0
 
+    @unittest.skipIf(os.environ.get("QX_SANITIZED"), "a sanitizer's memory is not the server's")
     def test_memory_stays_within_the_budget(self):
         """Pages of large previews with many layers: the caches of the pages used
         longest ago give way, so the server keeps within its budget."""

@@ -156,13 +156,14 @@ void closeSocket(int socket) {
 } // namespace
 
 std::optional<std::string> RequestHead::header(const std::string &name) const {
-  std::optional<std::string> found;
+  const std::string *found = nullptr;
   for (const auto &[key, value] : headers) {
     if (key != name) continue;
     if (found) return std::nullopt;
-    found = value;
+    found = &value;
   }
-  return found;
+  if (!found) return std::nullopt;
+  return *found;
 }
 
 std::optional<EarlyAnswer> parseHead(const std::string &text, size_t headEnd,
