@@ -454,6 +454,63 @@ class HostileNeighbourTest(unittest.TestCase):
             self.assertEqual(json.load(f)["name"], "Wood")
         self.assertEqual(sorted(os.listdir(self.outside.name)), ["secret.json"])
 
+    def test_pictures_are_opened_by_the_server_as_the_library_names_them(self):
+        """A name without a dot is the file with ".BMP" added: that file, not
+        the name checked, must be inside the folder, also while it is swapped
+        for a link out."""
+        bright = os.path.join(self.outside.name, "bright.bmp")
+        subprocess.run([QXTEX, "render", "preset:checkers", "-o", bright, "--size", "8", "-q"],
+                       check=True)
+        os.symlink(bright, os.path.join(self.folder, "x.BMP"))
+        open(os.path.join(self.folder, "x"), "w").close()  # what a check of the name finds
+        image = {"layers": [{"kind": "Image Map", "Picture File": "x"}],
+                 "lights": [{"state": "off"}]}
+        status, _, body = self.server.request("POST", "/api/draw", {
+            "session": "s", "edit": 1, "recipe": image, "width": 8, "height": 8})
+        self.assertEqual(status, 422, body)
+        # Swapped between an inside picture and a link out while drawing: the
+        # outside picture never shows.
+        inside = os.path.join(self.folder, "dark.bmp")
+        with open(inside, "wb") as f:
+            f.write(self.blank_bmp())
+        stop = threading.Event()
+        link = os.path.join(self.folder, "y.BMP")
+
+        def swap():
+            while not stop.is_set():
+                for target in (bright, "dark.bmp"):
+                    try:
+                        os.symlink(target, link + ".swap")
+                        os.replace(link + ".swap", link)
+                    except OSError:
+                        pass
+
+        os.symlink("dark.bmp", link)
+        swapper = threading.Thread(target=swap)
+        swapper.start()
+        try:
+            image["layers"][0]["Picture File"] = "y"
+            deadline = time.monotonic() + 2
+            edit = 1
+            while time.monotonic() < deadline:
+                edit += 1
+                status, _, png = self.server.request("POST", "/api/draw", {
+                    "session": "s", "edit": edit, "recipe": image, "width": 8, "height": 8})
+                if status == 200:
+                    self.assertEqual(max(pixels(png)), 0)
+        finally:
+            stop.set()
+            swapper.join()
+
+    @staticmethod
+    def blank_bmp():
+        """A black 8 x 8 BMP."""
+        row = b"\0" * 24
+        data = row * 8
+        header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+        info = struct.pack("<IiiHHIIiiII", 40, 8, 8, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+        return header + info + data
+
     def test_fifos_and_hard_links(self):
         """A FIFO never blocks a worker; a hard link to an outside file is
         replaced, never written through."""

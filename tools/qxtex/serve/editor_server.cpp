@@ -8,6 +8,7 @@
 #include "editor_server.h"
 #include "http_front.h"
 #include "picture_bounds.h"
+#include "serve_pictures.h"
 
 #include "draw_picture.h"
 #include "errors.h"
@@ -618,6 +619,7 @@ void runEditorServer(const ServeOptions &options) {
   // sessions' budget frees leaves the process (the allocator's adaptive
   // threshold would keep them in its heaps).
   mallopt(M_MMAP_THRESHOLD, 256 << 10);
+  installServedPictureReader();
   const std::string token = randomToken();
   // The stop signals are taken on a thread of their own (below): every
   // thread of the server, the drawings' included, starts with them held.

@@ -6,6 +6,7 @@
 #include "output_file.h"
 #include "picture_bounds.h"
 #include "png_writer.h"
+#include "serve_pictures.h"
 #include "signals.h"
 #include "values.h"
 
@@ -33,7 +34,9 @@ DrawHooks previewHooks(const EditSession *session, uint64_t edit) {
 }
 
 // The picture names of the texture's Image Map layers and Bump Map must
-// name files inside the folder (or nothing).
+// name files inside the folder (or nothing): the files the library asks the
+// opener for (serve_pictures.h), told early and by name. The opener holds
+// to the same rules when the drawing starts, whatever happened in between.
 void checkPictures(QX_Texture *texture, const ServedFolder &folder) {
   std::vector<Place> places{{Where::Bump, 0}};
   const int16_t layers = QX_CountColorLayers(texture);
@@ -45,7 +48,12 @@ void checkPictures(QX_Texture *texture, const ServedFolder &folder) {
     if (!value) continue;
     const std::string *name = std::get_if<std::string>(&*value);
     if (!name || name->empty()) continue;
-    Descriptor file = folder.openToRead(*name);
+    char final[QXE_PICTURE_NAME_BYTES];
+    const std::string prefix = folder.root() == "/" ? "/" : folder.root() + "/";
+    Descriptor file;
+    if (QXE_ResolvePictureName(texture, name->c_str(), final, sizeof final) == QX_OK &&
+        std::string_view(final).starts_with(prefix))
+      file = folder.openToRead(final + prefix.size());
     if (!file)
       fail(describe(place), "the picture '" + *name + "' is not a file of the served folder");
     // What its header says it unpacks to, before anything decodes it.
@@ -211,7 +219,8 @@ TexturePtr textureOfRecipe(const Json &recipe, const ServedFolder &folder) {
       fail("recipe", "the editor draws at most " + std::to_string(kMaxServedLayers) +
                          " layers; this recipe has " + std::to_string(layers->size()));
   TexturePtr texture = recipeToTexture(recipe, "recipe");
-  if (QXE_SetPictureFolder(texture.get(), folder.root().c_str()) != QX_OK)
+  if (QXE_SetPictureFolder(texture.get(), folder.root().c_str()) != QX_OK ||
+      openPicturesInside(texture.get(), folder) != QX_OK)
     fail("recipe", "the served folder's name is too long for pictures");
   checkPictures(texture.get(), folder);
   return texture;
