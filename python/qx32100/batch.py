@@ -72,13 +72,16 @@ def _pictures(texture):
             continue
         if not name:
             continue
-        path = name if os.path.isabs(name) else os.path.join(folder, name)
+        # The file the drawing opens: the folder and, for a name without a
+        # dot, ".BMP" applied, as the library names it.
+        final = texture._handle.resolve_picture_name(name)
+        path = final if os.path.isabs(final) else os.path.join(folder, final)
         try:
             with open(path, "rb") as f:
                 data = f.read()
         except OSError:
             data = None
-        out.append((where, index, os.path.splitext(name)[1][:8], data))
+        out.append((where, index, os.path.splitext(final)[1][:8], data))
     return out
 
 

@@ -297,6 +297,16 @@ void bindTexture(py::module_ &m) {
             if (QXE_SetPictureFolder(t.get(), folder.c_str()) != QX_OK)
               throw py::value_error("the picture folder '" + folder + "' is too long");
           })
+      .def(
+          "resolve_picture_name",
+          [](const TextureObject &t, const std::string &name) {
+            char final[QXE_PICTURE_NAME_BYTES];
+            if (QXE_ResolvePictureName(t.get(), name.c_str(), final, sizeof final) != QX_OK)
+              throw py::value_error("'" + name + "' is no picture name");
+            return std::string(final);
+          },
+          "The file a drawing opens for a picture name: the picture folder and, for a name "
+          "without a dot, \".BMP\" applied.")
       .def("apply_seed",
            [](const TextureObject &t, uint64_t seed) {
              if (int16_t r = qxtex::applySeed(t.get(), seed); r != QX_OK)

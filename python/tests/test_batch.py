@@ -3,6 +3,7 @@ Dask cluster of two worker processes writes the same files as this process."""
 
 import json
 
+import numpy as np
 import pytest
 
 import qx32100
@@ -64,6 +65,22 @@ def test_jobs_are_qxtex_render_with_their_seed_and_maps(tmp_path, qxtex):
     assert entries[0]["files"] == ["job-0001-height.png", "job-0001-normal.png", "job-0001.png"]
     py = files_of(tmp_path / "py")
     assert all(py[name] == data for name, data in files_of(tmp_path / "cli").items())
+
+
+def test_a_picture_named_without_a_dot_travels_as_the_file_drawn(tmp_path, qxtex):
+    """The library opens "stone" as "stone.BMP": that file's bytes go with the job."""
+    qxtex("render", "preset:checkers", "-o", tmp_path / "stone.BMP", "--size", "6x4", "-q")
+    recipe = {"layers": [{"kind": "Image Map", "Picture File": "stone",
+                          "Picture Mapping Mode": "Tile Image"}], "lights": [{"state": "off"}]}
+    (tmp_path / "stone.json").write_text(json.dumps(recipe))
+    with Texture.load(tmp_path / "stone.json") as texture:
+        assert texture._handle.resolve_picture_name("stone") == str(tmp_path / "stone.BMP")
+        want = texture.render(24, 16)
+        batch.render_many([(texture, (24, 16), ("lit",), 0)], tmp_path / "out")
+    from PIL import Image
+    with Image.open(tmp_path / "out" / "job-0001.png") as got:
+        assert (np.asarray(got.convert("RGB")) == want[:, :, :3]).all()
+    assert want[:, :, :3].max() > 0
 
 
 def test_errors_of_batches(tmp_path):
