@@ -261,6 +261,10 @@ public:
   // Whether the front lets a request's head through (http_front.h).
   std::optional<EarlyAnswer> admitHead(const RequestHead &head) const;
   SessionTable &sessions() { return sessions_; }
+  // The largest side a drawing may have: bound, or the options' lower limit.
+  int sideLimit(int bound) const {
+    return options_.sideLimit > 0 ? std::min(bound, options_.sideLimit) : bound;
+  }
   const ServedFolder &folder() const { return folder_; }
 
 private:
@@ -356,8 +360,11 @@ void Editor::draw(const httplib::Request &request, httplib::Response &response) 
     if (name.empty() || name.size() > 64) throw BadRequest("'session' must be 1..64 characters");
     const uint64_t edit = static_cast<uint64_t>(intMember(body, "edit", 0, 1 << 30, 0));
     RenderRequest ask;
-    ask.width = static_cast<int16_t>(intMember(body, "width", 1, kMaxPreviewSide, 512));
-    ask.height = static_cast<int16_t>(intMember(body, "height", 1, kMaxPreviewSide, 512));
+    const int previewSide = sideLimit(kMaxPreviewSide);
+    ask.width =
+        static_cast<int16_t>(intMember(body, "width", 1, previewSide, std::min(512, previewSide)));
+    ask.height =
+        static_cast<int16_t>(intMember(body, "height", 1, previewSide, std::min(512, previewSide)));
     ask.step = static_cast<int16_t>(intMember(body, "step", 1, 64, 1));
     ask.threads = options_.threads;
     std::shared_ptr<EditSession> session = sessions_.get(name);
@@ -422,8 +429,11 @@ void Editor::exportPicture(const httplib::Request &request, httplib::Response &r
     std::optional<std::string> target = folder_.nameToWrite(file);
     if (!target) throw BadRequest("'" + file + "' is not a file name inside the folder");
     RenderRequest ask;
-    ask.width = static_cast<int16_t>(intMember(body, "width", 1, kMaxExportSide, 512));
-    ask.height = static_cast<int16_t>(intMember(body, "height", 1, kMaxExportSide, 512));
+    const int exportSide = sideLimit(kMaxExportSide);
+    ask.width =
+        static_cast<int16_t>(intMember(body, "width", 1, exportSide, std::min(512, exportSide)));
+    ask.height =
+        static_cast<int16_t>(intMember(body, "height", 1, exportSide, std::min(512, exportSide)));
     ask.threads = options_.threads;
     ask.pictures = PictureCheck::Quiet;
     PictureMaps maps;
@@ -535,7 +545,8 @@ void Editor::route(httplib::Server &server) {
   server.Post("/api/light", [this](const httplib::Request &request, httplib::Response &response) {
     guarded(response, [&] {
       const Json body = parseBody(request);
-      const auto side = static_cast<int16_t>(intMember(body, "size", 8, 512, 128));
+      const int most = std::max(8, sideLimit(512));
+      const auto side = static_cast<int16_t>(intMember(body, "size", 8, most, std::min(128, most)));
       TexturePtr texture = textureOfRecipe(member(body, "recipe"), folder_);
       response.set_content(drawLightPreview(texture.get(), side), "image/png");
     });

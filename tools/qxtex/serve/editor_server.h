@@ -13,6 +13,9 @@ struct ServeOptions {
   std::string host = "127.0.0.1";
   bool noOpen = false;
   int threads = 0;
+  // The largest side of a preview or an export; 0: the editor's own bounds
+  // (2048 and 8192). The fuzz target of requests keeps its drawings small.
+  int sideLimit = 0;
 };
 
 // The editor's routes over a folder without a socket: a request given as
