@@ -79,8 +79,13 @@ void exercise(QX_Texture *texture, const Choices &choices) {
   if (!choices.draw) return;
   confinePictureNames(texture);
   poisonDoubles(texture, choices.poison, choices.selector);
+  // A few pixels are enough to take a texture through every stage of a
+  // drawing, and an input's time goes mostly into its pixels. 4 x 3 has rows
+  // shorter than one vector of the widest SIMD target; 11 x 5 has rows of a
+  // full vector and a remainder on every target, and ends in a coarse block
+  // and a strip that are cut short.
   if (choices.large)
-    drawSmall(texture, 16, 12, choices.drawing);
+    drawSmall(texture, 11, 5, choices.drawing);
   else
     drawSmall(texture, 4, 3, choices.drawing);
 }
@@ -392,9 +397,15 @@ struct TempFiles {
 } // namespace
 
 std::string tempPath(const char *name) {
+  // In memory where the system has a memory file system: a target writes,
+  // truncates and reopens its file for every input, and on a disk each of
+  // those can cost more than the input itself (a truncated file is flushed
+  // when it is closed, its blocks discarded, a save synchronised).
   static TempFiles files = [] {
-    char pattern[] = "/tmp/qxfuzz-XXXXXX";
-    const char *made = ::mkdtemp(pattern);
+    char inMemory[] = "/dev/shm/qxfuzz-XXXXXX";
+    char onDisk[] = "/tmp/qxfuzz-XXXXXX";
+    const char *made = ::mkdtemp(inMemory);
+    if (!made) made = ::mkdtemp(onDisk);
     QXF_CHECK(made != nullptr, "a directory for temporary files");
     return TempFiles{made, {}};
   }();

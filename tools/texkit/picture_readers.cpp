@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -339,6 +340,13 @@ int16_t readPictureBytes(const uint8_t *data, size_t size, const QXE_PictureBoun
   return readSource(&source, source.data, source.size, bound, pixels);
 }
 
+namespace {
+
+// Files up to this size are read whole before they are decoded.
+constexpr off_t kWholeFileBytes = off_t{64} << 20;
+
+} // namespace
+
 int16_t readPicture(const char *path, const QXE_PictureBound *bound, QXE_PicturePixels *pixels,
                     void *) {
   std::FILE *file = std::fopen(path, "rb");
@@ -346,7 +354,18 @@ int16_t readPicture(const char *path, const QXE_PictureBound *bound, QXE_Picture
   struct stat about;
   int16_t answer = QXE_PICTURE_UNREADABLE;
   uint8_t head[8];
-  if (fstat(fileno(file), &about) == 0 && S_ISREG(about.st_mode)) {
+  const bool stated = fstat(fileno(file), &about) == 0;
+  if (stated && S_ISREG(about.st_mode) && about.st_size <= kWholeFileBytes) {
+    // A file of ordinary size is decoded from memory: a decoder that asks
+    // again and again at the end of a cut-short file then costs no system
+    // call each time.
+    std::vector<uint8_t> bytes(static_cast<size_t>(about.st_size));
+    const size_t n = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+    if (!std::ferror(file)) {
+      bytes.resize(n);
+      answer = readPictureBytes(bytes.data(), bytes.size(), bound, pixels);
+    }
+  } else if (stated && S_ISREG(about.st_mode)) {
     const size_t n = std::fread(head, 1, sizeof head, file);
     if (!std::ferror(file) && std::fseek(file, 0, SEEK_SET) == 0) {
       Source source;
@@ -354,7 +373,7 @@ int16_t readPicture(const char *path, const QXE_PictureBound *bound, QXE_Picture
       source.size = static_cast<size_t>(about.st_size);
       answer = readSource(&source, head, n, bound, pixels);
     }
-  } else if (fstat(fileno(file), &about) == 0) {
+  } else if (stated) {
     answer = QXE_PICTURE_NOT_A_FILE;
   }
   std::fclose(file);
