@@ -5,8 +5,8 @@
 # seconds (default 60), all at once. New inputs go to build-fuzz/fuzz/work/<t>,
 # faulty ones to build-fuzz/fuzz/artifacts/. Fails when a target fails. The
 # seeds are build-fuzz/fuzz/corpus/<t>, for the recipe target the tool's
-# presets and fuzz/seeds/recipe/, for the png and jpeg targets
-# fuzz/seeds/png/ and fuzz/seeds/jpeg/.
+# presets and fuzz/seeds/recipe/, for the png, jpeg and request targets
+# fuzz/seeds/png/, fuzz/seeds/jpeg/ and fuzz/seeds/request/.
 #
 # usage: scripts/fuzz.sh [seconds] [target...]
 set -euo pipefail
@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(stream load tiff bmp roundtrip recipe png jpeg)
+[ ${#targets[@]} -gt 0 ] || targets=(stream load tiff bmp roundtrip recipe png jpeg request)
 build=${FUZZ_BUILD:-build-fuzz}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -30,7 +30,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$dir/work/$t"
   seeds=("$dir/corpus/$t")
   [ "$t" = recipe ] && seeds=(tools/texkit/presets fuzz/seeds/recipe)
-  case $t in png | jpeg) seeds=("fuzz/seeds/$t") ;; esac
+  case $t in png | jpeg | request) seeds=("fuzz/seeds/$t") ;; esac
   # A crash, a leak, a hang (10 s), more than 512 MB in one allocation or
   # 2 GB in all ends the run with the input written to artifacts/.
   "$dir/qx_fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
