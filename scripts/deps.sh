@@ -6,7 +6,7 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev libfuzzer-14-dev pkg-co
           libbenchmark-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev
           libhwy-dev python3-pil libopenexr-dev openexr imagemagick
           pybind11-dev python3-pybind11 python3-numpy python3-distributed python3-pytest python3-venv
-          python3-pip python3-setuptools python3-wheel libcpp-httplib-dev chromium chromium-driver
+          python3-pip python3-setuptools python3-wheel libcpp-httplib-dev libjs-three chromium chromium-driver
           python3-selenium)
 missing=()
 for p in "${packages[@]}"; do

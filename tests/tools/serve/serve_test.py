@@ -259,6 +259,26 @@ class ServerTest(unittest.TestCase):
             status, _ = self.server.json("GET", "/api/settings?scope=" + scope)
             self.assertEqual(status, want, scope)
 
+    def test_maps_are_drawn_one_at_a_time(self):
+        """/api/map draws one map of the recipe as a PNG: colour maps in RGBA,
+        the normal map in RGB, the height and alpha maps in grey."""
+        recipe = recipe_of("cellular-stone")
+        for name, mode in [("albedo", "RGBA"), ("normal", "RGB"), ("height", "L"), ("alpha", "L"),
+                           ("lit", "RGBA")]:
+            status, _, png = self.server.request("POST", "/api/map", {
+                "map": name, "recipe": recipe, "width": 24, "height": 16})
+            self.assertEqual(status, 200, name)
+            with Image.open(io.BytesIO(png)) as picture:
+                self.assertEqual((picture.mode, picture.size), (mode, (24, 16)), name)
+        status, _, _ = self.server.request("POST", "/api/map", {"map": "shiny", "recipe": recipe})
+        self.assertEqual(status, 400)
+        status, _, _ = self.server.request("POST", "/api/map", {"map": "normal", "recipe": recipe,
+                                                               "width": 5000})
+        self.assertEqual(status, 400)
+        status, _, script = self.server.request("GET", "/three.module.js", token=False)
+        if status == 200:  # where the tool was built with three.js
+            self.assertIn(b"REVISION", script)
+
     def test_requests_are_bounded(self):
         s = self.server
         recipe = recipe_of("marble")

@@ -7,6 +7,7 @@
 
 #include "editor_server.h"
 #include "http_front.h"
+#include "map_table.h"
 #include "picture_bounds.h"
 #include "serve_pictures.h"
 
@@ -494,7 +495,7 @@ void Editor::route(httplib::Server &server) {
   server.Get("/", [](const httplib::Request &, httplib::Response &response) {
     response.set_content(findPageFile("index.html")->text, pageFileType("index.html"));
   });
-  server.Get(R"(/([a-z_]+\.(js|css|html)))",
+  server.Get(R"(/([a-z_]+(\.module)?\.(js|css|html)))",
              [](const httplib::Request &request, httplib::Response &response) {
                const PageFile *page = findPageFile(request.matches[1].str());
                if (!page) return answerError(response, 404, "no such file");
@@ -541,6 +542,33 @@ void Editor::route(httplib::Server &server) {
   });
   server.Post("/api/export", [this](const httplib::Request &request, httplib::Response &response) {
     exportPicture(request, response);
+  });
+  // One map of the texture, for the 3D view and the map views.
+  server.Post("/api/map", [this](const httplib::Request &request, httplib::Response &response) {
+    guarded(response, [&] {
+      const Json body = parseBody(request);
+      const std::string name = textMember(body, "map");
+      const int map = mapOfName(name);
+      if (map < 0) throw BadRequest("'map' names no map");
+      const int side = sideLimit(1024);
+      const auto width =
+          static_cast<int16_t>(intMember(body, "width", 1, side, std::min(256, side)));
+      const auto height =
+          static_cast<int16_t>(intMember(body, "height", 1, side, std::min(256, side)));
+      std::shared_ptr<EditSession> session;
+      uint64_t edit = 0;
+      if (auto named = body.find("session"); named != body.end() && named->is_string()) {
+        session = sessions_.get(named->get<std::string>());
+        edit = session ? session->latest.load() : 0;
+      }
+      TexturePtr texture = textureOfRecipe(member(body, "recipe"), folder_);
+      std::string png = drawMapPng(texture.get(), map, width, height, session.get(), edit);
+      if (png.empty()) {
+        response.status = 409;
+        return;
+      }
+      response.set_content(std::move(png), "image/png");
+    });
   });
   server.Post("/api/light", [this](const httplib::Request &request, httplib::Response &response) {
     guarded(response, [&] {

@@ -3,6 +3,7 @@
 #include "attr_catalog.h"
 #include "drawing.h"
 #include "errors.h"
+#include "map_table.h"
 #include "output_file.h"
 #include "picture_bounds.h"
 #include "png_writer.h"
@@ -267,6 +268,44 @@ std::string drawLightPreview(QX_Texture *texture, int16_t side) {
   QX_PixMap *light = QX_GetLayerCache(map.get(), -3);
   if (!light) fail("light preview", "the drawing left no light preview");
   return pngOf(light, side, side);
+}
+
+std::string drawMapPng(QX_Texture *texture, int map, int16_t width, int16_t height,
+                       const EditSession *session, uint64_t edit) {
+  const MapKind &kind = mapKind(map);
+  PixMapPtr pixmap(QX_AllocPixMap(width, height));
+  if (!pixmap) fail("map", "out of memory for the picture");
+  const int64_t rowBytes = int64_t{width} * kind.channels;
+  std::vector<unsigned char> samples(static_cast<size_t>(rowBytes * height));
+  QXE_Maps maps{};
+  maps.buffers[map] = {samples.data(), QXE_SAMPLES_UINT8, 0, rowBytes};
+  try {
+    drawWhole(texture, pixmap.get(), 1, 0, previewHooks(session, edit), "map", PictureCheck::Quiet,
+              &maps);
+  } catch (const Stopped &) {
+    if (session && session->latest.load() != edit) return "";
+    throw;
+  }
+  char *bytes = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&bytes, &size);
+  if (!out) fail("map", "out of memory for the picture");
+  std::string png;
+  try {
+    PngWriter writer(out, width, height, "map", PngLayout(8, kind.channels, false), 1, kind.colour);
+    for (int16_t y = 0; y < height; ++y)
+      writer.writeSamples(samples.data() + static_cast<size_t>(rowBytes) * y);
+    writer.finish();
+    std::fclose(out);
+    out = nullptr;
+    png.assign(bytes, size);
+  } catch (...) {
+    if (out) std::fclose(out);
+    std::free(bytes);
+    throw;
+  }
+  std::free(bytes);
+  return png;
 }
 
 void applyAutoColor(QX_Texture *texture, int16_t layer, int16_t mode) {

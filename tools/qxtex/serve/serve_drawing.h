@@ -109,6 +109,11 @@ std::optional<std::string> drawPng(QX_Texture *texture, const RenderRequest &ask
                                    EditSession *session, uint64_t edit,
                                    const Json *recipe = nullptr, SessionTable *table = nullptr);
 
+// One map of texture (QXE_MAP_*) as an 8-bit PNG: colour maps in sRGB, data
+// maps without a colour chunk. "" when a newer edit of session stopped it.
+std::string drawMapPng(QX_Texture *texture, int map, int16_t width, int16_t height,
+                       const EditSession *session, uint64_t edit);
+
 // The light preview of texture, side x side pixels: a flat grey surface lit
 // by its lights and lighting alone, as PNG bytes. Throws a ToolError.
 std::string drawLightPreview(QX_Texture *texture, int16_t side);
