@@ -105,6 +105,22 @@ def test_attributes_have_python_types_and_names_ignore_case():
         assert isinstance(texture.bump.items(), list)
 
 
+def test_attributes_and_kinds_take_the_right_spellings_and_recipes_keep_the_stored_names():
+    with Texture.preset("marble") as texture:
+        layer = texture.layers[0]
+        layer["Foreground Color"] = "#ff8000"
+        assert layer["Forground Color"] == (1.0, 128 / 255, 0.0, 1.0)
+        texture.lights[1]["On"] = True
+        assert texture.lights[1]["State (0=off 1=on)"] is True
+        for name, kind in [("Random Grain", 20), ("Dents", 20), ("Cellular", 21), ("Unused", 22)]:
+            layer["Color Shader Type"] = name
+            assert layer["Color Shader Type"] == kind
+        recipe = texture.to_recipe()
+        assert recipe["layers"][0]["kind"] == "Unused 22"
+        assert recipe["layers"][0]["Forground Color"] == "#ff8000"
+        assert "Foreground Color" not in recipe["layers"][0]
+
+
 def test_colour_maps_pins_and_automatic_maps():
     with Texture.preset("marble") as texture:
         layer = texture.layers[0]

@@ -1,11 +1,12 @@
 // qxtex gallery DIR: every colour kind, every bump kind, every geometry and
 // every preset drawn to a PNG file in DIR, with an index.html that shows them
-// with their names and parameter descriptions.
+// with their names and parameter descriptions, as people read them (labels.h).
 
 #include "attr_catalog.h"
 #include "commands.h"
 #include "draw_picture.h"
 #include "errors.h"
+#include "labels.h"
 #include "output_file.h"
 #include "param_groups.h"
 #include "picture_file.h"
@@ -29,6 +30,7 @@ namespace {
 
 struct Entry {
   std::string file, title, note, command;
+  std::string description; // what the kind draws, where the host describes it
   const ParamGroup *params = nullptr;
   TexturePtr texture; // null: a map that the entry before it writes
   bool maps = false;  // also writes every material map beside file, and its alpha
@@ -41,7 +43,7 @@ struct Section {
 
 // The plain surface on which bump kinds and geometries show: one light grey
 // Solid Color layer, everything else at the library's defaults.
-constexpr const char *kGreyLayer = R"({"kind": "Solid Color", "Forground Color": "#b4b4b4"})";
+constexpr const char *kGreyLayer = R"({"kind": "Solid Color", "Foreground Color": "#b4b4b4"})";
 
 std::string slug(const std::string &name) {
   std::string s;
@@ -72,7 +74,7 @@ std::vector<Section> gallerySections() {
   for (std::size_t i = 0; i < kPresetFileCount; ++i) {
     std::string name = kPresetFiles[i].name;
     presets.entries.push_back({"preset-" + name + ".png", name, presetDescription(kPresetFiles[i]),
-                               "qxtex render preset:" + name + " -o " + name + ".png", nullptr,
+                               "qxtex render preset:" + name + " -o " + name + ".png", "", nullptr,
                                loadInput("preset:" + name, SharedOptions{})});
   }
   sections.push_back(std::move(presets));
@@ -84,10 +86,11 @@ std::vector<Section> gallerySections() {
   for (const NamedValue &kind : colorKinds()) {
     std::string recipe = "{\"layers\": [{\"kind\": " + std::to_string(kind.value) + "}]}";
     std::string file = "color-" + twoDigits(kind.value) + "-" + slug(kind.name) + ".png";
-    colors.entries.push_back({file, kind.name, "colour kind " + std::to_string(kind.value),
-                              "echo '" + recipe + "' | qxtex render - -o " + file,
-                              paramGroupOf(ParamSubject::Color, kind.value),
-                              fromRecipeText(recipe, file)});
+    const ColorKindNaming *host = hostColorKind(kind.value);
+    colors.entries.push_back(
+        {file, kind.name, "colour kind " + std::to_string(kind.value),
+         "echo '" + recipe + "' | qxtex render - -o " + file, host ? host->description : "",
+         paramGroupOf(ParamSubject::Color, kind.value), fromRecipeText(recipe, file)});
   }
   sections.push_back(std::move(colors));
 
@@ -98,7 +101,7 @@ std::vector<Section> gallerySections() {
                          "], \"bump\": {\"kind\": " + std::to_string(kind.value) + "}}";
     std::string file = "bump-" + twoDigits(kind.value) + "-" + slug(kind.name) + ".png";
     bumps.entries.push_back({file, kind.name, "bump kind " + std::to_string(kind.value),
-                             "echo '" + recipe + "' | qxtex render - -o " + file,
+                             "echo '" + recipe + "' | qxtex render - -o " + file, "",
                              paramGroupOf(ParamSubject::Bump, kind.value),
                              fromRecipeText(recipe, file)});
   }
@@ -115,7 +118,7 @@ std::vector<Section> gallerySections() {
         "geometry-" + std::to_string(geometry.value) + "-" + slug(geometry.name) + ".png";
     shapes.entries.push_back(
         {file, geometry.name, "geometry type " + std::to_string(geometry.value),
-         "echo '" + recipe + "' | qxtex render - -o " + file,
+         "echo '" + recipe + "' | qxtex render - -o " + file, "",
          paramGroupOf(ParamSubject::Lighting, kNoKind), fromRecipeText(recipe, file)});
   }
   sections.push_back(std::move(shapes));
@@ -130,11 +133,11 @@ std::vector<Section> gallerySections() {
     const std::string file = "maps-" + std::string(name) + ".png";
     const std::string command = "qxtex render preset:" + std::string(name) + " -o " + file +
                                 " --alpha --maps albedo,alpha,normal,height";
-    maps.entries.push_back({file, name, "lit, with alpha", command, nullptr,
+    maps.entries.push_back({file, name, "lit, with alpha", command, "", nullptr,
                             loadInput("preset:" + std::string(name), SharedOptions{}), true});
     for (int m = QXE_MAP_ALBEDO; m < QXE_MAP_COUNT; ++m)
       maps.entries.push_back({mapPath(file, m), std::string(name) + " " + mapName(m),
-                              std::string(mapName(m)) + " map", command, nullptr, nullptr});
+                              std::string(mapName(m)) + " map", command, "", nullptr, nullptr});
   }
   sections.push_back(std::move(maps));
   return sections;
@@ -173,7 +176,7 @@ std::string menuHtml(const std::vector<MenuEntry> &menu) {
       out += "<span class=\"divider\">|</span> ";
       continue;
     }
-    out += "<span class=\"entry\">" + html(entry.label);
+    out += "<span class=\"entry\">" + html(labelOf(entry.label));
     if (entry.value) out += " <i>" + html(entry.valueText) + "</i>";
     out += "</span> ";
   }
@@ -183,9 +186,9 @@ std::string menuHtml(const std::vector<MenuEntry> &menu) {
 std::string paramsHtml(const ParamGroup &group) {
   std::string out = "<dl>\n";
   for (const Param &p : paramsOf(group)) {
-    out += "<dt>" + html(p.title);
-    if (!p.attribute.empty()) out += " <small>(" + html(p.attribute) + ")</small>";
-    out += "</dt>\n<dd>" + html(p.help) + "<br>" + menuHtml(p.menu) + "</dd>\n";
+    out += "<dt>" + html(labelOf(p.title));
+    if (!p.attribute.empty()) out += " <small>(" + html(labelOf(p.attribute)) + ")</small>";
+    out += "</dt>\n<dd>" + html(labelOf(p.help)) + "<br>" + menuHtml(p.menu) + "</dd>\n";
   }
   return out + "</dl>\n";
 }
@@ -212,6 +215,7 @@ std::string indexHtml(const std::vector<Section> &sections, int16_t width, int16
              "\" height=\"" + std::to_string(height) + "\" alt=\"" + html(e.title) + "\">\n";
       out += "<figcaption><b>" + html(e.title) + "</b><br>" + html(e.note) + "<br><code>" +
              html(e.command) + "</code>\n";
+      if (!e.description.empty()) out += "<p>" + html(e.description) + "</p>\n";
       if (e.params) out += paramsHtml(*e.params);
       out += "</figcaption>\n</figure>\n";
     }

@@ -1,8 +1,10 @@
 // qxtex params [KIND...]: the parameter descriptions the library carries,
-// with the title, help line and menu of each parameter.
+// with the title, help line and menu of each parameter, as people read them
+// (labels.h). The JSON keeps each stored title beside its label.
 
 #include "commands.h"
 #include "errors.h"
+#include "labels.h"
 #include "output_file.h"
 #include "param_groups.h"
 #include "recipe.h"
@@ -35,7 +37,8 @@ std::string menuLine(const std::vector<MenuEntry> &menu) {
       continue;
     }
     if (!line.empty()) line += afterDivider ? " " : ", ";
-    line += entry.value ? entry.label + " (" + entry.valueText + ")" : entry.label;
+    const std::string label = labelOf(entry.label);
+    line += entry.value ? label + " (" + entry.valueText + ")" : label;
     afterDivider = false;
   }
   return line;
@@ -103,19 +106,22 @@ void addParamsCommand(CLI::App &app) {
               menu.push_back({{"divider", true}});
               continue;
             }
-            Json entry = {{"label", e.label}};
+            Json entry = {{"label", labelOf(e.label)}};
             entry["value"] = e.value ? Json(*e.value) : Json(nullptr);
             menu.push_back(entry);
           }
-          Json param = {{"id", p.id}, {"title", p.title}, {"help", p.help}};
+          Json param = {{"id", p.id},
+                        {"title", p.title},
+                        {"label", labelOf(p.title)},
+                        {"help", labelOf(p.help)}};
           param["attribute"] = p.attribute.empty() ? Json(nullptr) : Json(p.attribute);
           param["menu"] = menu;
           params.push_back(param);
           continue;
         }
-        out << "  " << p.title;
+        out << "  " << labelOf(p.title);
         if (!p.attribute.empty()) out << "  [" << p.attribute << "]";
-        out << "\n    " << p.help << "\n    " << menuLine(p.menu) << "\n";
+        out << "\n    " << labelOf(p.help) << "\n    " << menuLine(p.menu) << "\n";
       }
       if (o->json) {
         Json g = {{"group", groupName(*group)}, {"subject", subjectName(group->subject)}};

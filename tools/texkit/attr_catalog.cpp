@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "handles.h"
+#include "labels.h"
 #include "text.h"
 
 #include <array>
@@ -52,9 +53,9 @@ std::vector<Attr> discover(Where where) {
     // A light's own settings need its number; the lighting is the rest.
     if ((where == Where::Light) != (info.sub == QXE_SUB_LIGHT)) continue;
     const Form form = formOf(info);
-    attrs.push_back(Attr{id, info.name, form, form == Form::Text ? maxTextOf(info) : 0,
-                         info.sub == QXE_SUB_PIN, (info.access & QXE_CAN_SET) != 0,
-                         info.getType != QXE_VALUE_NONE, false});
+    attrs.push_back(Attr{id, info.name, labelOf(info.name), form,
+                         form == Form::Text ? maxTextOf(info) : 0, info.sub == QXE_SUB_PIN,
+                         (info.access & QXE_CAN_SET) != 0, info.getType != QXE_VALUE_NONE, false});
   }
   // Restatements: "<name of a colour or point> (...)" and "... (XYZ)".
   for (Attr &attr : attrs) {
@@ -102,6 +103,9 @@ const Attr *findAttr(Where where, std::string_view name) {
   const auto &attrs = attrsAt(where);
   for (const Attr &attr : attrs)
     if (sameName(attr.name, name)) return &attr;
+  // The label, spelled right ("Foreground Color" for "Forground Color").
+  for (const Attr &attr : attrs)
+    if (attr.label != attr.name && sameName(attr.label, name)) return &attr;
   const Attr *only = nullptr;
   for (const Attr &attr : attrs) {
     if (stemOf(attr.name) == attr.name || !sameName(stemOf(attr.name), name)) continue;

@@ -27,7 +27,8 @@ enum class Form {
 
 struct Attr {
   int16_t id;
-  std::string name; // the library's name ("Picture File" for the picture id)
+  std::string name;  // the library's name ("Picture File" for the picture id)
+  std::string label; // what people read (labels.h): "Foreground Color", "Tiling"
   Form form;
   size_t maxText; // Text: the characters the field keeps
   bool perPin;    // needs a pin index (sub) of the layer's colour map
@@ -41,8 +42,10 @@ struct Attr {
 const std::vector<Attr> &attrsAt(Where where);
 
 // The attribute named name at the place kind, compared without regard to case;
-// a name without its parenthesised tail also matches when only one attribute has
-// that stem ("State" for "State (0=off 1=on)"). Null when none.
+// its label names it too ("Foreground Color" for "Forground Color", "On" for
+// "State (0=off 1=on)"), and a name without its parenthesised tail also matches
+// when only one attribute has that stem ("State" for "State (0=off 1=on)").
+// Null when none.
 const Attr *findAttr(Where where, std::string_view name);
 // The three attributes "<stem> (X)", "(Y)", "(Z)" at the place kind, or empty.
 std::vector<const Attr *> findAxisGroup(Where where, std::string_view stem);

@@ -1,5 +1,6 @@
 #include "value_names.h"
 
+#include "labels.h"
 #include "param_groups.h"
 #include "text.h"
 
@@ -33,10 +34,24 @@ std::vector<NamedValue> fromMenu(int16_t id, int16_t kind, int16_t scope) {
 
 const std::vector<NamedValue> kNoNames;
 
+// The library's names, with the host's in place of those that kinds 15..26
+// borrow from the bump kinds.
+std::vector<NamedValue> hostNamedKinds() {
+  std::vector<NamedValue> kinds = libraryColorKinds();
+  for (NamedValue &kind : kinds)
+    if (const ColorKindNaming *host = hostColorKind(kind.value)) kind.name = host->name;
+  return kinds;
+}
+
 } // namespace
 
-const std::vector<NamedValue> &colorKinds() {
+const std::vector<NamedValue> &libraryColorKinds() {
   static const std::vector<NamedValue> kinds = namedValues(QX_ATTR_COLOR_KIND, 0);
+  return kinds;
+}
+
+const std::vector<NamedValue> &colorKinds() {
+  static const std::vector<NamedValue> kinds = hostNamedKinds();
   return kinds;
 }
 
@@ -110,6 +125,11 @@ std::string valueKindOf(int16_t attrId) {
 std::optional<int16_t> valueByName(int16_t attrId, const std::string &name) {
   for (const NamedValue &v : valueNamesOf(attrId))
     if (sameName(v.name, name)) return v.value;
+  for (const NamedValue &v : valueNamesOf(attrId))
+    if (sameName(labelOf(v.name), name)) return v.value;
+  if (attrId == QX_ATTR_COLOR_KIND)
+    for (const NamedValue &v : libraryColorKinds())
+      if (sameName(v.name, name)) return v.value;
   return std::nullopt;
 }
 

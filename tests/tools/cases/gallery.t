@@ -17,6 +17,16 @@ file, and an index.html that shows them with their parameter descriptions.
   <b>Marble</b><br>colour kind 3
   $ grep -c 'Turbulence (Chaos)' g/index.html
   1
+  $ grep -o -E '<b>[^<]*</b><br>colour kind (20|22)' g/index.html; ls g | grep -E 'color-2[02]'
+  <b>Random Grain</b><br>colour kind 20
+  <b>Unused 22</b><br>colour kind 22
+  color-20-random-grain.png
+  color-22-unused-22.png
+  $ grep -c -E 'Whispy|Forground|ø' g/index.html; grep -o -E 'Turbulence \(Wispiness\)|90° Left|>Grain of random brightness' g/index.html | sort -u
+  0
+  90° Left
+  >Grain of random brightness
+  Turbulence (Wispiness)
   $ grep -o 'qxtex render preset:wood -o wood.png' g/index.html
   qxtex render preset:wood -o wood.png
   $ echo x > file && qxtex gallery file

@@ -50,6 +50,30 @@ reading them back with info.
     Tiling (0=off 1=on)       1
     Picture File              "stone.bmp"
 
+The labels that people read name the attributes too, spelled right ("Foreground Color",
+"Pin Transparency (Left)", "On" for "State (0=off 1=on)", "Wispy Splotches"); what is
+written keeps the library's names, so that files and older programs read it as before. A
+setting named by both spellings is named twice.
+
+  $ qxtex set m.nxo -o g.json --layer 0 'Foreground Color=#ff8000' 'variation=wispy splotches'
+  $ grep -E '"(Forground|Foreground) Color"|"Variation"' g.json
+        "Forground Color": "#ff8000",
+        "Variation": 2,
+  $ qxtex set m.nxo -o h.nxo --layer 0 --pin 1 'Pin Transparency (Left)=0.5' && qxtex set h.nxo -o h.nxo --light 2 On=1 && qxtex info h.nxo | grep -E '^(  State|    1  at)'
+      1  at 0.55      left (0.9019607843137255, 0.8823529411764706, 0.8392156862745098, 0.5)  right #e6e1d6
+    State (0=off 1=on)        1 (on)
+    State (0=off 1=on)        1 (on)
+    State (0=off 1=on)        0 (off)
+  $ echo '{"layers": [{"kind": "Solid Color", "Foreground Color": "#102030"}]}' | qxtex info --json -
+  {
+    "layers": [
+      {"Forground Color": "#102030"}
+    ]
+  }
+  $ echo '{"layers": [{"Forground Color": "#102030", "foreground color": "#405060"}]}' | qxtex info --json -
+  ! qxtex: standard input: layers[0].foreground color: 'Forground Color' is set already, by 'Forground Color'
+  [1]
+
 Errors name the file and the closest valid name, and leave no output behind.
 
   $ qxtex set m.nxo -o x.nxo --layer 0 Turbulance=1
@@ -95,5 +119,7 @@ Errors name the file and the closest valid name, and leave no output behind.
   d.nxo
   e.json
   f.nxo
+  g.json
+  h.nxo
   kept.nxo
   m.nxo

@@ -259,6 +259,57 @@ class ServerTest(unittest.TestCase):
             status, _ = self.server.json("GET", "/api/settings?scope=" + scope)
             self.assertEqual(status, want, scope)
 
+    def test_settings_and_kinds_carry_labels_for_people(self):
+        # Every setting of every scope once, with a label in plain words, decoded
+        # to UTF-8 and spelled right beside the library's key and title; help
+        # lines and menus read the same way, and menus hold choices only.
+        wrong = ["\u00f8", "(0=off 1=on)", "Forground", "Transparancy", "Whispy", "Biigger",
+                 "hilight"]
+        seen = {}
+        for scope, kinds in [("layer", range(27)), ("bump", range(12)), ("global", [0]),
+                             ("lighting", [0]), ("light", [0])]:
+            for kind in kinds:
+                status, settings = self.server.json(
+                    "GET", "/api/settings?scope=%s&kind=%d" % (scope, kind))
+                self.assertEqual(status, 200)
+                keys = [entry["key"] for entry in settings]
+                self.assertEqual(len(keys), len(set(keys)), (scope, kind, keys))
+                for entry in settings:
+                    seen[(scope, kind, entry["key"])] = entry
+                    shown = [entry["label"], entry["help"]] + [m["label"] for m in entry["menu"]]
+                    shown += [v["label"] for v in entry["values"]]
+                    for text in shown:
+                        for bad in wrong:
+                            self.assertNotIn(bad, text, (scope, kind, entry["key"]))
+                    self.assertNotIn(999.0, [m["value"] for m in entry["menu"]])
+        for (scope, kind, key), title, label in [
+                (("layer", 1, "Forground Color"), "Forground Color", "Foreground Color"),
+                (("layer", 2, "Turbulence"), "Turbulence (Whispyness)", "Turbulence (Wispiness)"),
+                (("layer", 0, "Tiling (0=off 1=on)"), "Tiling (0=off 1=on)", "Tiling"),
+                (("light", 0, "State (0=off 1=on)"), "State (0=off 1=on)", "On"),
+                (("light", 0, "Location"), "Location", "Location")]:
+            entry = seen[(scope, kind, key)]
+            self.assertEqual((entry["title"], entry["label"]), (title, label), key)
+        self.assertEqual(seen[("light", 0, "Location")]["form"], "point3")
+        phase = seen[("bump", 1, "Phase")]
+        self.assertEqual([m["label"] for m in phase["menu"]],
+                         ["0\u00b0", "90\u00b0", "180\u00b0", "270\u00b0"])
+        self.assertEqual(phase["help"], "This changes where in their cycle the waves are.")
+        # The kinds by the names recipes write, the library's own names beside them.
+        status, kinds = self.server.json("GET", "/api/kinds")
+        self.assertEqual(status, 200)
+        layer = {k["value"]: k for k in kinds["layer"]}
+        self.assertEqual([layer[k]["name"] for k in (3, 15, 20, 21, 22)],
+                         ["Marble", "Squared Sines", "Random Grain", "Cellular", "Unused 22"])
+        self.assertEqual([layer[k]["libraryName"] for k in (3, 15, 20, 21, 22)],
+                         ["Marble", "None", "Dents", "Bump Map", "Unused"])
+        self.assertTrue(all(layer[k]["description"] for k in range(15, 27)))
+        self.assertEqual(len({k["name"].lower() for k in kinds["layer"][15:]}), 12)
+        self.assertEqual(kinds["bump"][5]["name"], "Dents")
+        self.assertTrue(all(k["label"] for k in kinds["layer"] + kinds["bump"]))
+        # A recipe of a colour kind's old name draws as its new name does.
+        self.assertEqual(self.draw({"layers": [{"kind": "Dents", "Contrast": 0.5}]})[0], 200)
+
     def test_maps_are_drawn_one_at_a_time(self):
         """/api/map draws one map of the recipe as a PNG: colour maps in RGBA,
         the normal map in RGB, the height and alpha maps in grey."""
