@@ -1,8 +1,11 @@
 """The editor's page in headless Chromium: open a texture by its address,
 change an attribute through its control, see the preview become what
 `qxtex set` and `qxtex render` make of the same edit, undo and redo, edit
-the layers and the colour map, save, reload.
+the layers and the colour map, save, reload; new layers and their colour
+maps, pin colours with alpha, the view of one layer, the questions before
+unsaved work is dropped or a file replaced, and the address.
 Usage: editor_browser_test.py QXTEX [SCREENSHOT.png]
+(with SCREENSHOT, the other tests save theirs beside it as SCREENSHOT-WHAT.png)
 Exits 77 (skipped) when Chromium, its driver or Selenium is missing."""
 import base64
 import io
@@ -22,8 +25,11 @@ DRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
 try:
     from PIL import Image
     from selenium import webdriver
+    from selenium.common.exceptions import UnexpectedAlertPresentException
     from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import WebDriverWait
 except ImportError as e:
     print("skipped: python3-selenium or python3-pil is missing (%s)" % e)
@@ -49,6 +55,28 @@ def largest_difference(a, b):
     return max(abs(x - y) for x, y in zip(a, b)) if len(a) == len(b) else 255
 
 
+# A texture of two layers: a Multiply wash over clouds, without lighting.
+LAYERED = {
+    "layers": [
+        {"name": "shade", "kind": "Gradient Wash", "Wash Type": "Radial",
+         "Transfer Mode": "Multiply",
+         "pins": [{"at": 0, "color": "#ffe0a0"}, {"at": 1, "color": "#402000"}]},
+        {"name": "sky", "kind": "Clouds",
+         "pins": [{"at": 0, "color": "#2050a0"}, {"at": 1, "color": "#f0f0f0"}]},
+    ],
+    "lights": [{"State": "off"}],
+}
+
+# Clouds whose colour map starts half transparent over a red layer.
+VEILED = {
+    "layers": [
+        {"name": "veil", "kind": "Clouds",
+         "pins": [{"at": 0, "color": "#20406080"}, {"at": 1, "color": "#ffffff"}]},
+        {"name": "ground", "kind": "Solid Color", "Forground Color": "#c03020"},
+    ],
+}
+
+
 class EditorPageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -59,8 +87,12 @@ class EditorPageTest(unittest.TestCase):
         cls.server = EditorServer(QXTEX, cls.folder.name)
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
-        for argument in ["--headless=new", "--no-sandbox", "--disable-gpu",
-                         "--disable-dev-shm-usage", "--window-size=1024,860"]:
+        arguments = ["--headless=new", "--disable-gpu", "--disable-dev-shm-usage",
+                     "--window-size=1024,860"]
+        # Chromium's sandbox refuses to start as root.
+        if os.geteuid() == 0:
+            arguments.append("--no-sandbox")
+        for argument in arguments:
             options.add_argument(argument)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         cls.driver = webdriver.Chrome(service=Service(DRIVER), options=options)
@@ -104,7 +136,10 @@ class EditorPageTest(unittest.TestCase):
             element, value, event)
 
     def action(self, name):
-        self.driver.find_element(By.CSS_SELECTOR, '[data-qx-action="%s"]' % name).click()
+        button = self.driver.find_element(By.CSS_SELECTOR, '[data-qx-action="%s"]' % name)
+        # Clear of the bar, which stays at the top of the window.
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", button)
+        button.click()
 
     def rendered(self, *steps):
         """The picture qxtex set + qxtex render make of the edits, each step
@@ -118,6 +153,103 @@ class EditorPageTest(unittest.TestCase):
             run("render", edited, "-o", out, "--size", "512", "-q")
             with open(out, "rb") as f:
                 return png_pixels(f.read())
+
+    def shot(self, what):
+        """Saves a screenshot beside the one named on the command line."""
+        if SCREENSHOT:
+            self.driver.save_screenshot(os.path.splitext(SCREENSHOT)[0] + "-" + what + ".png")
+
+    def write(self, name, recipe):
+        with open(os.path.join(self.folder.name, name), "w") as f:
+            json.dump(recipe, f)
+
+    def read(self, name):
+        with open(os.path.join(self.folder.name, name), "rb") as f:
+            return f.read()
+
+    def saved(self, name):
+        return json.loads(self.read(name))
+
+    def exists(self, name):
+        return os.path.exists(os.path.join(self.folder.name, name))
+
+    def edits(self):
+        return int(self.driver.find_element(By.ID, "qx-preview").get_attribute("data-qx-edit") or 0)
+
+    def wait_drawn(self, since):
+        """Waits until an edit after the one numbered since is drawn whole."""
+        WebDriverWait(self.driver, 30).until(lambda d: self.edits() > since)
+        self.wait_done()
+
+    def load(self, query=""):
+        """Opens the page afresh (past the browser's question when the page
+        held unsaved edits)."""
+        try:
+            self.driver.get(self.server.address + query)
+        except UnexpectedAlertPresentException:
+            pass
+        try:
+            self.driver.switch_to.alert.accept()
+        except Exception:
+            pass
+        self.wait_done()
+
+    def question(self):
+        """The page's question on show, or None."""
+        shown = [e for e in self.driver.find_elements(By.CSS_SELECTOR, "[data-qx-confirm]")
+                 if e.is_displayed()]
+        return shown[0] if shown else None
+
+    def answer(self, reply):
+        """Waits for the page's question, answers it; returns its text."""
+        box = WebDriverWait(self.driver, 10).until(lambda d: self.question())
+        text = box.get_attribute("data-qx-confirm")
+        self.assertTrue(text)
+        self.assertIn(text, box.text)
+        box.find_element(By.CSS_SELECTOR, '[data-qx-answer="%s"]' % reply).click()
+        WebDriverWait(self.driver, 10).until(lambda d: not self.question())
+        return text
+
+    def status(self):
+        return self.driver.find_element(By.ID, "qx-status").text
+
+    def wait_status(self, text):
+        WebDriverWait(self.driver, 10).until(lambda d: text in self.status())
+
+    def clear_status(self):
+        """Blanks the bar's message, so that the next one can be waited for."""
+        self.driver.execute_script("document.getElementById('qx-status').textContent = ''")
+
+    def name_field(self):
+        return self.driver.find_element(By.ID, "qx-save-name")
+
+    def files_menu(self):
+        return self.driver.find_element(By.ID, "qx-files")
+
+    def render_recipe(self, recipe, *options):
+        """The picture qxtex render makes of a recipe."""
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "recipe.json")
+            with open(path, "w") as f:
+                json.dump(recipe, f)
+            out = os.path.join(work, "out.png")
+            run("render", path, "-o", out, "--size", "512", "-q", *options)
+            with open(out, "rb") as f:
+                return png_pixels(f.read())
+
+    def click_strip(self, where):
+        strip = WebDriverWait(self.driver, 10).until(lambda d: d.find_element(By.ID, "qx-strip"))
+        self.driver.execute_script("""
+            const s = arguments[0], r = s.getBoundingClientRect();
+            s.dispatchEvent(new MouseEvent('click', {bubbles: true,
+              clientX: r.left + r.width * arguments[1], clientY: r.top + 5}));""", strip, where)
+
+    def pin_marks(self):
+        return [m.get_attribute("aria-label")
+                for m in self.driver.find_elements(By.CSS_SELECTOR, ".pins button")]
+
+    def select_layer(self, index):
+        self.driver.find_elements(By.CSS_SELECTOR, "#qx-layer-list li button")[index].click()
 
     def test_edit_undo_save_reload(self):
         d = self.driver
@@ -220,6 +352,398 @@ class EditorPageTest(unittest.TestCase):
         problems = [entry for entry in d.get_log("browser") if entry["level"] == "SEVERE"]
         self.assertEqual(problems, [])
 
+    def test_preset_open_and_new_keep_files_and_address(self):
+        d = self.driver
+        self.write("rusty.json", json.loads(run("info", "--json", "preset:granite")))
+        kept = self.read("rusty.json")
+        self.load("&file=rusty.json")
+        self.assertTrue(d.current_url.endswith("/?file=rusty.json"), d.current_url)
+
+        # A preset loaded has no file: Save asks for a name rather than
+        # writing the preset into rusty.json.
+        before = self.edits()
+        self.set_value(d.find_element(By.CSS_SELECTOR, "select[data-qx-preset]"), "wood")
+        self.action("open-preset")
+        self.wait_drawn(before)
+        self.assertIsNone(self.question())
+        self.assertEqual(self.name_field().get_attribute("value"), "")
+        self.assertEqual(self.files_menu().get_attribute("value"), "")
+        self.assertNotIn("rusty", d.title)
+        self.assertNotIn("file=", d.current_url)
+        self.assertNotIn("token", d.current_url)
+        self.shot("preset")
+        ActionChains(d).key_down(Keys.CONTROL).send_keys("s").key_up(Keys.CONTROL).perform()
+        self.wait_status("name")
+        self.assertEqual(self.read("rusty.json"), kept)
+        self.action("save")
+        self.wait_status("name")
+        self.assertEqual(self.read("rusty.json"), kept)
+        # Given a name, it is saved there, and the page names the file.
+        self.set_value(self.name_field(), "plank.json")
+        self.action("save")
+        self.wait_status("Saved")
+        self.assertEqual(self.saved("plank.json")["layers"][0]["kind"], "Wood")
+        self.assertEqual(self.read("rusty.json"), kept)
+        self.assertTrue(d.current_url.endswith("/?file=plank.json"), d.current_url)
+        self.assertEqual(self.files_menu().get_attribute("value"), "plank.json")
+
+        # Unsaved edits: Open asks first; "no" keeps them and their history.
+        before = self.edits()
+        self.set_value(self.control("Turbulence", "layer", 0), "0.33")
+        self.wait_drawn(before)
+        edited = self.preview()
+        self.set_value(self.files_menu(), "rusty.json")
+        self.action("open")
+        self.answer("no")
+        self.assertEqual(self.control("Turbulence", "layer", 0).get_attribute("value"), "0.33")
+        self.assertEqual(self.name_field().get_attribute("value"), "plank.json")
+        self.assertEqual(self.files_menu().get_attribute("value"), "plank.json")
+        self.assertTrue(d.current_url.endswith("/?file=plank.json"), d.current_url)
+        self.assertClose(self.preview(), edited)
+        before = self.edits()
+        self.action("undo")
+        self.wait_drawn(before)
+        self.assertEqual(self.control("Turbulence", "layer", 0).get_attribute("value"), "0.1")
+        before = self.edits()
+        self.action("redo")
+        self.wait_drawn(before)
+        # "yes" opens the file, and the address names it.
+        self.set_value(self.files_menu(), "rusty.json")
+        before = self.edits()
+        self.action("open")
+        self.answer("yes")
+        self.wait_drawn(before)
+        self.assertEqual(self.name_field().get_attribute("value"), "rusty.json")
+        self.assertTrue(d.current_url.endswith("/?file=rusty.json"), d.current_url)
+        self.assertEqual(self.saved("plank.json")["layers"][0].get("Turbulence", 0.1), 0.1)
+        # Nothing unsaved: Open asks nothing; a reload opens the same file.
+        self.set_value(self.files_menu(), "plank.json")
+        before = self.edits()
+        self.action("open")
+        self.wait_drawn(before)
+        self.assertIsNone(self.question())
+        self.assertTrue(d.current_url.endswith("/?file=plank.json"), d.current_url)
+        d.refresh()
+        self.wait_done()
+        self.assertEqual(self.name_field().get_attribute("value"), "plank.json")
+        self.assertEqual(self.control("Color Shader Type", "layer", 0, "select").get_attribute("value"), "4")
+
+        # Load preset with unsaved edits asks too.
+        before = self.edits()
+        self.set_value(self.control("Turbulence", "layer", 0), "0.4")
+        self.wait_drawn(before)
+        self.set_value(d.find_element(By.CSS_SELECTOR, "select[data-qx-preset]"), "marble")
+        self.action("open-preset")
+        self.shot("question")
+        self.answer("no")
+        self.assertEqual(self.control("Turbulence", "layer", 0).get_attribute("value"), "0.4")
+        before = self.edits()
+        self.action("open-preset")
+        self.answer("yes")
+        self.wait_drawn(before)
+        self.assertEqual(self.name_field().get_attribute("value"), "")
+        self.assertNotIn("file=", d.current_url)
+        self.assertNotIn("token", d.current_url)
+        self.assertEqual(self.control("Color Shader Type", "layer", 0, "select").get_attribute("value"), "3")
+
+        # New: the library's new texture, after the same question.
+        before = self.edits()
+        self.set_value(self.control("Turbulence", "layer", 0), "0.5")
+        self.wait_drawn(before)
+        before = self.edits()
+        self.action("new")
+        self.answer("yes")
+        self.wait_drawn(before)
+        self.assertEqual(self.name_field().get_attribute("value"), "")
+        self.assertEqual(self.files_menu().get_attribute("value"), "")
+        self.assertNotIn("file=", d.current_url)
+        self.assertEqual(len(d.find_elements(By.CSS_SELECTOR, "#qx-layer-list li")), 1)
+        self.assertEqual(self.control("Color Shader Type", "layer", 0, "select").get_attribute("value"), "1")
+        self.assertClose(self.preview(), self.render_recipe({}))
+
+    def test_new_layers_hold_the_defaults(self):
+        d = self.driver
+        self.write("layers.json", json.loads(run("info", "--json", "preset:marble")))
+        self.load("&file=layers.json")
+        for action in ["add-layer", "insert-layer"]:
+            before = self.edits()
+            self.action(action)
+            self.wait_drawn(before)
+            # The new layer is the current one, at index 1 either way.
+            self.assertEqual(d.find_elements(By.CSS_SELECTOR, "#qx-layer-list li")[1]
+                             .get_attribute("aria-current"), "true")
+            for axis in "XYZ":
+                self.assertEqual(self.control("Scale (%s)" % axis, "layer", 1).get_attribute("value"), "1")
+            self.assertEqual(self.control("Contrast", "layer", 1).get_attribute("value"), "1")
+            self.assertEqual(self.control("Magnification", "layer", 1).get_attribute("value"), "1")
+            tiling = self.control("Tiling (0=off 1=on)", "layer", 1)
+            self.assertFalse(tiling.is_selected())
+            self.assertEqual(self.pin_marks(), ["Pin 0 at 0", "Pin 1 at 1"])
+            # A kind that shows its settings: the controls set what they show.
+            before = self.edits()
+            self.set_value(self.control("Color Shader Type", "layer", 1, "select"), "2")
+            self.wait_drawn(before)
+            before = self.edits()
+            self.set_value(self.control("Scale (Y)", "layer", 1), "4")
+            self.wait_drawn(before)
+            before = self.edits()
+            self.control("Tiling (0=off 1=on)", "layer", 1).click()
+            self.wait_drawn(before)
+            self.assertTrue(self.control("Tiling (0=off 1=on)", "layer", 1).is_selected())
+            # A click on the strip adds an inner pin between the end pins.
+            before = self.edits()
+            self.click_strip(0.3)
+            self.wait_drawn(before)
+            marks = self.pin_marks()
+            self.assertEqual([marks[0], marks[2]], ["Pin 0 at 0", "Pin 2 at 1"])
+            self.assertAlmostEqual(float(marks[1].split(" at ")[1]), 0.3, delta=0.005)
+            self.set_value(self.name_field(), "new-%s.json" % action)
+            self.action("save-as")
+            self.wait_status("Saved new-%s.json" % action)
+            layer = self.saved("new-%s.json" % action)["layers"][1]
+            self.assertEqual(layer["Scale"], [1.0, 4.0, 1.0], action)
+            self.assertEqual(layer["Tiling (0=off 1=on)"], 1, action)
+            self.assertEqual([p["at"] for p in layer["pins"]], [0, float(marks[1].split(" at ")[1]), 1], action)
+            self.assertClose(self.preview(), self.render_recipe(self.saved("new-%s.json" % action)))
+        self.shot("new-layer")
+
+        # An error shows beside the control that caused it, and in the bar.
+        picture = self.control("Picture File", "layer", 1)
+        d.execute_script("arguments[0].scrollIntoView({block: 'center'})", picture)
+        before = self.edits()
+        self.set_value(picture, "../outside.png")
+        WebDriverWait(d, 30).until(lambda d: self.edits() > before and d.find_element(
+            By.ID, "qx-preview").get_attribute("data-qx-state") == "error")
+        beside = d.execute_script("""
+            const box = arguments[0].closest('.setting');
+            const note = box && box.querySelector('[data-qx-error]');
+            if (!note) return null;
+            const r = note.getBoundingClientRect();
+            return {text: note.textContent, seen: r.top >= 0 && r.bottom <= innerHeight && r.height > 0};""",
+                                  self.control("Picture File", "layer", 1))
+        self.assertIsNotNone(beside)
+        self.assertIn("not a file of the served folder", beside["text"])
+        self.assertTrue(beside["seen"])
+        self.assertIn("not a file of the served folder", self.status())
+        bar = d.find_element(By.ID, "qx-status").rect
+        self.assertGreaterEqual(bar["y"] - d.execute_script("return scrollY"), 0)
+        self.shot("error")
+        before = self.edits()
+        self.action("undo")
+        self.wait_drawn(before)
+        self.assertEqual(d.find_elements(By.CSS_SELECTOR, "[data-qx-error]"), [])
+
+    def test_pin_colours_keep_their_alpha(self):
+        d = self.driver
+        self.write("veiled.json", VEILED)
+        self.load("&file=veiled.json")
+        d.find_element(By.CSS_SELECTOR, '.pins button[aria-label="Pin 0 at 0"]').click()
+        alpha = WebDriverWait(d, 10).until(lambda d: d.find_element(
+            By.CSS_SELECTOR, 'input[data-qx-pin-color="color"][data-qx-part="alpha"]'))
+        self.assertAlmostEqual(float(alpha.get_attribute("value")), 128 / 255, delta=0.005)
+        d.execute_script("arguments[0].scrollIntoView({block: 'center'})", alpha)
+        self.shot("pin-alpha")
+
+        def first_pin():
+            """The first pin's colour as the page saves it (as veiled-out.json,
+            the page's file once saved)."""
+            self.clear_status()
+            if self.exists("veiled-out.json"):
+                self.action("save")
+            else:
+                self.set_value(self.name_field(), "veiled-out.json")
+                self.action("save-as")
+            self.wait_status("Saved")
+            color = self.saved("veiled-out.json")["layers"][0]["pins"][0]["color"]
+            if isinstance(color, str):
+                color = [int(color[i:i + 2], 16) / 255 for i in range(1, len(color), 2)] + [1]
+            return color[:4]
+
+        # A new colour keeps the pin's alpha.
+        before = self.edits()
+        self.set_value(d.find_element(By.CSS_SELECTOR, 'input[type=color][data-qx-pin-color="color"]'),
+                       "#ff0000")
+        self.wait_drawn(before)
+        r, g, b, a = first_pin()
+        self.assertEqual((r, g, b), (1, 0, 0))
+        self.assertAlmostEqual(a, 128 / 255, delta=0.005)
+        self.assertClose(self.preview(), self.render_recipe(self.saved("veiled-out.json")))
+        # The alpha field sets it.
+        before = self.edits()
+        self.set_value(d.find_element(
+            By.CSS_SELECTOR, 'input[data-qx-pin-color="color"][data-qx-part="alpha"]'), "0")
+        self.wait_drawn(before)
+        self.assertEqual(first_pin()[3], 0)
+        self.assertClose(self.preview(), self.render_recipe(self.saved("veiled-out.json")))
+        # An inner pin made a hard step has an alpha beside each of its colours.
+        self.click_strip(0.5)
+        WebDriverWait(d, 10).until(lambda d: len(self.pin_marks()) == 3)
+        d.find_element(By.CSS_SELECTOR, '[data-qx-action="hard-step"]').click()
+        for side in ["left", "right"]:
+            WebDriverWait(d, 10).until(lambda d: d.find_elements(
+                By.CSS_SELECTOR, 'input[data-qx-pin-color="%s"][data-qx-part="alpha"]' % side))
+
+    def test_view_follows_the_selected_layer(self):
+        d = self.driver
+        self.write("layered.json", LAYERED)
+        self.load("&file=layered.json")
+        replaced = json.loads(json.dumps(LAYERED))
+        replaced["layers"][0]["Transfer Mode"] = "Replace"
+
+        def alone(layer):
+            return self.render_recipe({**replaced, "view": {"mode": 2, "layer": layer}})
+
+        # Alone, a Multiply layer shows as Replace would show it, not black.
+        before = self.edits()
+        self.set_value(d.find_element(By.ID, "qx-view-mode"), "2")
+        self.wait_drawn(before)
+        self.assertClose(self.preview(), alone(0))
+        self.assertNotEqual(self.preview(), self.render_recipe({**LAYERED, "view": {"mode": 2, "layer": 0}}))
+        self.shot("alone")
+        # The view follows the layer chosen.
+        before = self.edits()
+        self.select_layer(1)
+        self.wait_drawn(before)
+        self.assertClose(self.preview(), alone(1))
+        before = self.edits()
+        self.select_layer(0)
+        self.wait_drawn(before)
+        self.assertClose(self.preview(), alone(0))
+        before = self.edits()
+        self.set_value(d.find_element(By.ID, "qx-view-mode"), "1")
+        self.wait_drawn(before)
+        self.assertClose(self.preview(), self.render_recipe({**LAYERED, "view": {"mode": 1, "layer": 0}}))
+        before = self.edits()
+        self.select_layer(1)
+        self.wait_drawn(before)
+        self.assertClose(self.preview(), self.render_recipe({**LAYERED, "view": {"mode": 1, "layer": 1}}))
+        # What is saved is the texture's own transfer mode, with the view.
+        self.set_value(self.name_field(), "layered-out.json")
+        self.action("save-as")
+        self.wait_status("Saved")
+        saved = self.saved("layered-out.json")
+        self.assertEqual(saved["view"], {"mode": 1, "layer": 1})
+        self.assertEqual(saved["layers"][0]["Transfer Mode"], "Multiply")
+
+    def test_save_as_and_export_ask_before_replacing(self):
+        d = self.driver
+        self.write("stone.json", json.loads(run("info", "--json", "preset:granite")))
+        self.write("taken.json", json.loads(run("info", "--json", "preset:wood")))
+        for name in ["shot.png", "pic-normal.png"]:
+            with open(os.path.join(self.folder.name, name), "wb") as f:
+                f.write(b"kept")
+        taken = self.read("taken.json")
+        self.load("&file=stone.json")
+
+        self.set_value(self.name_field(), "taken.json")
+        self.action("save-as")
+        self.assertIn("taken.json", self.answer("no"))
+        self.assertEqual(self.read("taken.json"), taken)
+        self.assertNotIn("Saved", self.status())
+        self.action("save-as")
+        self.answer("yes")
+        self.wait_status("Saved")
+        self.assertEqual(self.saved("taken.json")["layers"][0]["kind"], "Granite")
+        self.assertTrue(d.current_url.endswith("/?file=taken.json"), d.current_url)
+        # A name that is free is written at once.
+        self.set_value(self.name_field(), "fresh.json")
+        self.action("save-as")
+        self.wait_status("Saved fresh.json")
+        self.assertIsNone(self.question())
+
+        for field, value in [("qx-export-width", "64"), ("qx-export-height", "64")]:
+            self.set_value(d.find_element(By.ID, field), value)
+        self.set_value(d.find_element(By.ID, "qx-export-name"), "shot.png")
+        self.action("export")
+        self.assertIn("shot.png", self.answer("no"))
+        self.assertEqual(self.read("shot.png"), b"kept")
+        self.action("export")
+        self.answer("yes")
+        self.wait_status("Wrote shot.png")
+        with Image.open(os.path.join(self.folder.name, "shot.png")) as picture:
+            self.assertEqual(picture.size, (64, 64))
+        # A map beside the picture counts too.
+        self.set_value(d.find_element(By.ID, "qx-export-name"), "pic.png")
+        d.find_element(By.CSS_SELECTOR, '.qx-map[value="normal"]').click()
+        self.action("export")
+        self.assertIn("pic-normal.png", self.answer("no"))
+        self.assertEqual(self.read("pic-normal.png"), b"kept")
+        self.assertFalse(self.exists("pic.png"))
+        self.set_value(d.find_element(By.ID, "qx-export-name"), "other.png")
+        self.action("export")
+        self.wait_status("Wrote other.png, other-normal.png")
+        self.assertIsNone(self.question())
+
+    def test_new_variation(self):
+        """A new variation draws the texture from the next seed, as
+        qxtex render --seed does; undo goes back a seed."""
+        self.write("varied.json", json.loads(run("info", "--json", "preset:marble")))
+        self.load("&file=varied.json")
+        path = os.path.join(self.folder.name, "varied.json")
+        shown = []
+        for seed in ["1", "2"]:
+            before = self.edits()
+            self.action("new-variation")
+            self.wait_drawn(before)
+            with tempfile.TemporaryDirectory() as work:
+                out = os.path.join(work, "out.png")
+                run("render", path, "-o", out, "--size", "512", "-q", "--seed", seed)
+                with open(out, "rb") as f:
+                    shown.append(self.preview())
+                    self.assertClose(shown[-1], png_pixels(f.read()))
+        self.assertNotEqual(shown[0], shown[1])
+        before = self.edits()
+        self.action("undo")
+        self.wait_drawn(before)
+        self.assertClose(self.preview(), shown[0])
+
+    def test_each_setting_shown_once(self):
+        """A place's list of settings that names a setting twice (the server
+        once listed a light's Location twice) still gives one control each:
+        here every list the page asks for answers each setting twice."""
+        d = self.driver
+        doubled = d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            const fetched = window.fetch;
+            window.fetch = async (...args) => {
+              const answer = await fetched(...args);
+              if (!String(args[0]).startsWith('/api/settings')) return answer;
+              const list = await answer.json();
+              return new Response(JSON.stringify(list.flatMap((s) => [s, s])),
+                                  {headers: {'Content-Type': 'application/json'}});
+            };"""})
+        try:
+            self.write("once.json", json.loads(run("info", "--json", "preset:marble")))
+            self.load("&file=once.json")
+            for tab in ["layer", "bump", "lights", "global"]:
+                d.find_element(By.CSS_SELECTOR, '[data-qx-tab="%s"]' % tab).click()
+                WebDriverWait(d, 10).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#qx-panel .setting"))
+                twice = d.execute_script("""
+                    const twice = [];
+                    for (const place of document.querySelectorAll('#qx-panel fieldset')) {
+                      const seen = new Set();
+                      for (const box of place.querySelectorAll('.setting')) {
+                        const name = box.querySelector('[data-qx-attr]').dataset.qxAttr.replace(/ \\([XYZ]\\)$/, '');
+                        if (seen.has(name)) twice.push(place.firstChild.textContent + ': ' + name);
+                        seen.add(name);
+                      }
+                    }
+                    return twice;""")
+                self.assertEqual(twice, [], tab)
+                self.shot("once-" + tab)
+            # The one control of a light's Location sets it.
+            d.find_element(By.CSS_SELECTOR, '[data-qx-tab="lights"]').click()
+            WebDriverWait(d, 10).until(lambda d: d.find_elements(
+                By.CSS_SELECTOR, '[data-qx-attr="Location (X)"][data-qx-scope="light"]'))
+            before = self.edits()
+            self.set_value(self.control("Location (X)", "light", 1), "-5")
+            self.wait_drawn(before)
+            self.set_value(self.name_field(), "once-out.json")
+            self.action("save-as")
+            self.wait_status("Saved once-out.json")
+            self.assertEqual(self.saved("once-out.json")["lights"][0]["Location"][0], -5)
+        finally:
+            d.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", doubled)
+
     def test_every_control_is_labelled_and_tagged(self):
         d = self.driver
         d.get(self.server.address)
@@ -235,8 +759,10 @@ class EditorPageTest(unittest.TestCase):
                 return [...document.querySelectorAll('#qx-panel [data-qx-attr]')].filter(e =>
                   !e.dataset.qxScope).length;""")
             self.assertEqual(untagged, 0, tab)
-        for action in ["add-layer", "delete-layer", "undo", "redo", "save", "save-as", "open", "export"]:
+        for action in ["add-layer", "delete-layer", "undo", "redo", "save", "save-as", "open", "export",
+                       "open-preset", "new", "new-variation"]:
             self.assertEqual(len(d.find_elements(By.CSS_SELECTOR, '[data-qx-action="%s"]' % action)), 1, action)
+        self.assertTrue(d.find_element(By.CSS_SELECTOR, "select[data-qx-preset]").get_attribute("value"))
         width = d.execute_script("return document.documentElement.scrollWidth")
         self.assertLessEqual(width, 1024)
 

@@ -354,6 +354,45 @@ void Editor::open(const httplib::Request &request, httplib::Response &response) 
   });
 }
 
+// What a preview shows of a recipe. A layer shown alone (view mode 2) has
+// nothing under it, so that a Multiply layer alone is black and an Add layer
+// is itself over black; asked with "aloneAsReplace", the layer alone is drawn
+// as Replace shows it, whatever its transfer mode (one turned off, below 0,
+// stays off). The recipe the session keeps is left as it was sent; nullopt
+// when the preview shows the recipe itself.
+std::optional<Json> shownAlone(const Json &body, const Json &recipe) {
+  const auto asked = body.find("aloneAsReplace");
+  if (asked == body.end() || !asked->is_boolean() || !asked->get<bool>() || !recipe.is_object())
+    return std::nullopt;
+  const auto view = recipe.find("view");
+  const auto layers = recipe.find("layers");
+  if (view == recipe.end() || !view->is_object() || layers == recipe.end() || !layers->is_array())
+    return std::nullopt;
+  const auto mode = view->find("mode");
+  const auto layer = view->find("layer");
+  if (mode == view->end() || !mode->is_number_integer() || mode->get<long long>() != 2 ||
+      layer == view->end() || !layer->is_number_integer())
+    return std::nullopt;
+  const long long index = layer->get<long long>();
+  if (index < 0 || index >= static_cast<long long>(layers->size()) ||
+      !(*layers)[static_cast<size_t>(index)].is_object())
+    return std::nullopt;
+  Json shown = recipe;
+  Json &drawn = shown["layers"][static_cast<size_t>(index)];
+  for (auto it = drawn.begin(); it != drawn.end();) {
+    std::string key = it.key();
+    for (char &c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (key != "transfer mode") {
+      ++it;
+      continue;
+    }
+    if (it->is_number() && it->get<double>() < 0) return std::nullopt;
+    it = drawn.erase(it);
+  }
+  drawn["Transfer Mode"] = "Replace";
+  return shown;
+}
+
 void Editor::draw(const httplib::Request &request, httplib::Response &response) {
   guarded(response, [&] {
     const Json body = parseBody(request);
@@ -386,10 +425,12 @@ void Editor::draw(const httplib::Request &request, httplib::Response &response) 
     sessions_.keepRecipe(session, recipe, request.body.size(),
                          unsaved != body.end() && unsaved->is_boolean() && unsaved->get<bool>(),
                          named);
-    TexturePtr texture = textureOfRecipe(recipe, folder_);
+    const std::optional<Json> alone = shownAlone(body, recipe);
+    const Json &shown = alone ? *alone : recipe;
+    TexturePtr texture = textureOfRecipe(shown, folder_);
     const auto started = std::chrono::steady_clock::now();
     std::optional<std::string> png =
-        drawPng(texture.get(), ask, session.get(), edit, &recipe, &sessions_);
+        drawPng(texture.get(), ask, session.get(), edit, &shown, &sessions_);
     if (!png) {
       response.status = 409;
       return;

@@ -3,13 +3,19 @@
 // (every 8th pixel) and then whole. Only the drawing of the latest edit is
 // shown.
 import { api, drawPreview, headers, takeToken } from "/editor_api.js";
-import { settingControl, colorToHex } from "/editor_controls.js";
+import { settingControl, colorToHex, colorParts, colorCss, withAlpha, alphaText } from "/editor_controls.js";
 
 const $ = (id) => document.getElementById(id);
 const session = crypto.randomUUID ? crypto.randomUUID() : String(Math.random()).slice(2);
+// file: the file the texture is saved to ("" for none); preset: the preset
+// it came from, while it has no file; defaults: the recipe of a new texture,
+// whose layer is what a new layer starts as; origin: the control of the
+// latest edit; error: the failure of the latest drawing, shown beside it;
+// files: the folder's files as last listed.
 const state = {
-  recipe: null, file: "", current: 0, tab: "layer", edit: 0,
+  recipe: null, file: "", preset: "", current: 0, tab: "layer", edit: 0,
   undo: [], redo: [], unsaved: false, kinds: null, settings: new Map(), pin: -1,
+  defaults: null, origin: null, error: null, files: [],
 };
 
 function status(text, error = false) {
@@ -18,11 +24,113 @@ function status(text, error = false) {
   s.classList.toggle("error", error);
 }
 
+// The settings of a place, each once: a list that names a setting twice
+// gets one control for it.
 async function settingsOf(scope, kind = 0) {
   const key = scope + ":" + kind;
-  if (!state.settings.has(key))
-    state.settings.set(key, await api("GET", "/api/settings?scope=" + scope + "&kind=" + kind));
+  if (!state.settings.has(key)) {
+    const seen = new Set();
+    const list = (await api("GET", "/api/settings?scope=" + scope + "&kind=" + kind)).filter((s) => {
+      const name = s.key.toLowerCase();
+      if (seen.has(name)) return false;
+      seen.add(name);
+      return true;
+    });
+    state.settings.set(key, list);
+  }
   return state.settings.get(key);
+}
+
+// Where a setting's control sits: "scope/index/key", on the box around it.
+function placeOf(scope, index, key) {
+  return scope + "/" + (index === null || index === undefined ? "" : index) + "/" + key;
+}
+
+// A failure shown in the bar and beside the control that caused it (the
+// one of the latest edit), placed again whenever the panel is rebuilt.
+function showError(text, origin = state.origin) {
+  status(text, true);
+  state.error = { text, origin };
+  placeError();
+}
+
+function placeError() {
+  document.querySelectorAll("[data-qx-error]").forEach((e) => e.remove());
+  if (!state.error || !state.error.origin) return;
+  const box = [...document.querySelectorAll("[data-qx-setting]")].find(
+    (e) => e.dataset.qxSetting === state.error.origin);
+  if (!box) return;
+  const note = document.createElement("span");
+  note.className = "note error";
+  note.dataset.qxError = "";
+  note.setAttribute("role", "alert");
+  note.textContent = state.error.text;
+  box.append(note);
+}
+
+function clearError() {
+  if (!state.error) return;
+  state.error = null;
+  placeError();
+  if ($("qx-status").classList.contains("error")) status("");
+}
+
+// The page's own question (not the browser's): the dialog carries it in
+// data-qx-confirm while it is asked; answers true for yes. Escape is no.
+function ask(question, yes = "Yes", no = "No") {
+  const dialog = $("qx-confirm");
+  if (dialog.open) return Promise.resolve(false);
+  const yesButton = dialog.querySelector('[data-qx-answer="yes"]');
+  const noButton = dialog.querySelector('[data-qx-answer="no"]');
+  $("qx-confirm-text").textContent = question;
+  yesButton.textContent = yes;
+  noButton.textContent = no;
+  dialog.dataset.qxConfirm = question;
+  return new Promise((resolve) => {
+    const done = (answer) => (e) => {
+      if (e) e.preventDefault();
+      yesButton.onclick = noButton.onclick = dialog.oncancel = null;
+      delete dialog.dataset.qxConfirm;
+      dialog.close();
+      resolve(answer);
+    };
+    yesButton.onclick = done(true);
+    noButton.onclick = dialog.oncancel = done(false);
+    dialog.showModal();
+    noButton.focus();
+  });
+}
+
+// Whether the texture may be dropped for another: asks when it has edits
+// that are not saved.
+async function mayDrop(what) {
+  if (!state.unsaved) return true;
+  return ask("The texture has edits that are not saved" + (state.file ? " to " + state.file : "") +
+             ". Drop them and " + what + "?", "Drop the edits", "Keep editing");
+}
+
+// The names the folder holds (the server's list: its textures, recipes and
+// pictures).
+async function folderFiles() {
+  return (await api("GET", "/api/files")).files;
+}
+
+// Whether the files may be written: asks when some of them exist.
+async function mayReplace(names) {
+  const files = await folderFiles();
+  const taken = names.filter((n) => files.includes(n));
+  if (!taken.length) return true;
+  const one = taken.length === 1;
+  return ask(taken.join(", ") + (one ? " exists" : " exist") + " already. Replace " + (one ? "it" : "them") + "?",
+             one ? "Replace it" : "Replace them", "Keep " + (one ? "it" : "them"));
+}
+
+// The file a map is written to beside the picture (as the server names it).
+function mapPath(path, map) {
+  const slash = path.lastIndexOf("/");
+  const dot = path.lastIndexOf(".");
+  const cut = dot > slash ? dot : path.length;
+  return path.slice(0, cut) + "-" + map + path.slice(cut);
 }
 
 function kindNumber(kind, list) {
@@ -31,13 +139,16 @@ function kindNumber(kind, list) {
   return found ? found.value : 0;
 }
 
-// Every edit goes through here: kept for undo, then drawn.
-function edit(change, rebuild = false) {
+// Every edit goes through here: kept for undo, then drawn. origin is the
+// place of the control that made it (placeOf), where a failure shows.
+function edit(change, rebuild = false, origin = null) {
   state.undo.push(JSON.stringify(state.recipe));
   if (state.undo.length > 500) state.undo.shift();
   state.redo = [];
   change(state.recipe);
+  followView();
   state.unsaved = true;
+  state.origin = origin;
   if (rebuild) render();
   redraw();
 }
@@ -46,10 +157,30 @@ function restore(from, to) {
   if (!from.length) return;
   to.push(JSON.stringify(state.recipe));
   state.recipe = JSON.parse(from.pop());
-  state.current = Math.min(state.current, state.recipe.layers.length - 1);
+  const view = state.recipe.view;
+  state.current = view && Number(view.mode) && view.layer >= 0 && view.layer < state.recipe.layers.length
+    ? view.layer : Math.min(state.current, state.recipe.layers.length - 1);
   state.unsaved = true;
+  state.origin = null;
   render();
   redraw();
+}
+
+// A view of the current layer (mode 1 or 2) shows the layer chosen: answers
+// whether the view changed.
+function followView() {
+  const view = state.recipe.view;
+  if (!view || !Number(view.mode) || view.layer === state.current) return false;
+  view.layer = state.current;
+  return true;
+}
+
+// Chooses a layer: not an edit, but the view follows it.
+function select(i) {
+  if (i !== state.current) state.pin = -1;
+  state.current = i;
+  render();
+  if (followView()) redraw();
 }
 
 async function redraw() {
@@ -57,7 +188,9 @@ async function redraw() {
   const img = $("qx-preview");
   img.dataset.qxState = "drawing";
   img.dataset.qxEdit = String(edit);
-  const ask = { session, file: state.file, unsaved: state.unsaved, recipe: state.recipe };
+  // A layer alone is drawn as Replace shows it: alone, a Multiply layer
+  // would be black (there is nothing under it).
+  const ask = { session, file: state.file, unsaved: state.unsaved, recipe: state.recipe, aloneAsReplace: true };
   try {
     const coarse = await drawPreview({ ...ask, edit, step: 8 });
     if (coarse && edit === state.edit) show(coarse.url);
@@ -66,13 +199,13 @@ async function redraw() {
       show(full.url);
       $("qx-times").textContent = "coarse " + coarse.ms + " ms, full " + full.ms + " ms";
       img.dataset.qxState = "done";
-      status("");
+      clearError();
       if (state.tab === "lights") lightPreview(edit);
     }
   } catch (e) {
     if (edit === state.edit) {
       img.dataset.qxState = "error";
-      status(e.message, true);
+      showError(e.message);
     }
   }
 }
@@ -92,11 +225,12 @@ async function lightPreview(edit) {
 }
 
 async function autoColor(layer, mode) {
+  const origin = placeOf("layer", layer, "pins");
   try {
     const answer = await api("POST", "/api/autocolor", { recipe: state.recipe, layer, mode });
-    edit((r) => { r.layers[layer].pins = answer.recipe.layers[layer].pins; }, true);
+    edit((r) => { r.layers[layer].pins = answer.recipe.layers[layer].pins; }, true, origin);
   } catch (e) {
-    status(e.message, true);
+    showError(e.message, origin);
   }
 }
 
@@ -120,7 +254,7 @@ function layerList() {
     const kinds = state.kinds.layer;
     const kind = kinds.find((k) => k.value === kindNumber(layer.kind, kinds));
     button.textContent = i + ": " + (layer.name || "(unnamed)") + " — " + (kind ? kind.label : layer.kind);
-    button.addEventListener("click", () => { state.current = i; render(); });
+    button.addEventListener("click", () => select(i));
     item.append(button);
     item.addEventListener("dragstart", (e) => e.dataTransfer.setData("text/plain", String(i)));
     item.addEventListener("dragover", (e) => e.preventDefault());
@@ -133,16 +267,17 @@ function layerList() {
   });
   const layer = state.recipe.layers[state.current];
   $("qx-layer-name").value = layer ? layer.name || "" : "";
-  $("qx-view-mode").value = String((state.recipe.view && state.recipe.view.mode) || 0);
+  const mode = Number((state.recipe.view && state.recipe.view.mode) || 0);
+  $("qx-view-mode").value = String(mode);
+  $("qx-view-help").hidden = mode !== 2;
 }
 
 function moveLayer(from, to) {
   edit((r) => {
     const [layer] = r.layers.splice(from, 1);
     r.layers.splice(to, 0, layer);
+    state.current = to;
   }, true);
-  state.current = to;
-  render();
 }
 
 function section(title) {
@@ -154,10 +289,21 @@ function section(title) {
 }
 
 // The controls of one place: target is the recipe object that holds its values.
-async function placeControls(box, scope, index, kind, target) {
-  for (const setting of await settingsOf(scope, kind))
-    box.append(settingControl(setting, scope, index, () => target(), edit));
+async function placeControls(box, scope, index, kind, target, extra = []) {
+  for (const setting of [...(await settingsOf(scope, kind)), ...extra]) {
+    const where = placeOf(scope, index, setting.key);
+    const control = settingControl(setting, scope, index, () => target(),
+                                   (change, rebuild) => edit(change, rebuild, where));
+    control.dataset.qxSetting = where;
+    box.append(control);
+  }
 }
+
+// The seed, beside the texture's attributes: a recipe's, not the library's.
+const kSeedSetting = {
+  key: "seed", form: "int", title: "Seed", menu: [], values: [], range: [0, 100],
+  help: "Moves every layer to another place of its pattern; 0 is the texture as stored.",
+};
 
 function kindMenu(box, scope, index, list, holder) {
   const label = document.createElement("label");
@@ -168,46 +314,77 @@ function kindMenu(box, scope, index, list, holder) {
   if (scope === "layer") menu.dataset.qxIndex = String(index);
   for (const k of list) menu.append(new Option(k.value + ": " + k.label, String(k.value)));
   menu.value = String(kindNumber(holder().kind, list));
-  menu.addEventListener("change", () => edit(() => { holder().kind = Number(menu.value); }, true));
+  const where = placeOf(scope, scope === "layer" ? index : null, "kind");
+  menu.addEventListener("change", () => edit(() => { holder().kind = Number(menu.value); }, true, where));
+  label.dataset.qxSetting = where;
   label.append(menu);
   box.append(label);
 }
 
-function pinEditor(box, layer) {
-  const pins = layer.pins || [];
+// The pins a colour map starts from: the new layer's.
+function defaultPins() {
+  const layer = state.defaults && state.defaults.layers[0];
+  return layer && Array.isArray(layer.pins) && layer.pins.length >= 2
+    ? structuredClone(layer.pins) : [{ at: 0, color: "#000000" }, { at: 1, color: "#ffffff" }];
+}
+
+// The colour map of a layer: the strip (a click adds an inner pin there),
+// its pins below it (an inner one is dragged along it; the end pins stay at
+// 0 and 1) and the chosen pin's place, colours with alpha and step.
+function pinEditor(box, layer, i) {
+  const origin = placeOf("layer", i, "pins");
+  box.dataset.qxSetting = origin;
+  const pins = Array.isArray(layer.pins) ? layer.pins : [];
+  const change = (work) => edit(work, true, origin);
   const strip = document.createElement("canvas");
   strip.id = "qx-strip";
   strip.width = 300;
   strip.height = 28;
   strip.setAttribute("aria-label", "Colour map; click to add a pin");
   const g = strip.getContext("2d");
+  // A checkerboard under the map shows where it is transparent.
+  for (let x = 0; x < strip.width; x += 7)
+    for (let y = 0; y < strip.height; y += 7) {
+      g.fillStyle = (x + y) % 14 ? "#999" : "#ddd";
+      g.fillRect(x, y, 7, 7);
+    }
   const gradient = g.createLinearGradient(0, 0, strip.width, 0);
   for (const pin of pins) {
-    const at = Math.min(1, Math.max(0, pin.at));
+    const at = Math.min(1, Math.max(0, Number(pin.at) || 0));
     // A hard step: the left colour up to the pin, the right one from it.
-    gradient.addColorStop(at, colorToHex(pin.left || pin.color));
-    gradient.addColorStop(at, colorToHex(pin.right || pin.color));
+    gradient.addColorStop(at, colorCss(pin.left || pin.color));
+    gradient.addColorStop(at, colorCss(pin.right || pin.color));
   }
   g.fillStyle = pins.length ? gradient : "#000";
   g.fillRect(0, 0, strip.width, strip.height);
   strip.addEventListener("click", (e) => {
-    const at = Math.round((e.offsetX / strip.clientWidth) * 1000) / 1000;
-    edit(() => {
-      layer.pins = [...pins, { at, color: "#808080" }].sort((a, b) => a.at - b.at);
-      state.pin = layer.pins.findIndex((p) => p.at === at);
-    }, true);
+    const rect = strip.getBoundingClientRect();
+    const at = Math.min(0.999, Math.max(0.001, Math.round(((e.clientX - rect.left) / rect.width) * 1000) / 1000));
+    change(() => {
+      // A map of fewer than two pins is not one: it starts again from the new layer's.
+      const map = pins.length >= 2 ? pins : defaultPins();
+      let k = map.findIndex((p) => p.at > at);
+      k = Math.max(1, Math.min(k < 0 ? map.length - 1 : k, map.length - 1));
+      map.splice(k, 0, { at, color: "#808080" });
+      layer.pins = map;
+      state.pin = k;
+    });
   });
   const marks = document.createElement("div");
   marks.className = "pins";
+  const last = pins.length - 1;
   pins.forEach((pin, k) => {
+    const end = k === 0 || k === last;
     const mark = document.createElement("button");
     mark.type = "button";
     mark.style.left = pin.at * 100 + "%";
-    mark.style.background = colorToHex(pin.color || pin.left);
+    mark.style.background = "left" in pin
+      ? "linear-gradient(90deg, " + colorCss(pin.left) + " 50%, " + colorCss(pin.right) + " 50%)"
+      : colorCss(pin.color);
     mark.setAttribute("aria-label", "Pin " + k + " at " + pin.at);
     mark.setAttribute("aria-pressed", k === state.pin ? "true" : "false");
     mark.addEventListener("click", () => { state.pin = k; render(); });
-    mark.addEventListener("pointerdown", (e) => {
+    if (!end) mark.addEventListener("pointerdown", (e) => {
       mark.setPointerCapture(e.pointerId);
       let moved = false;
       const move = (m) => {
@@ -220,7 +397,14 @@ function pinEditor(box, layer) {
       mark.addEventListener("pointermove", move);
       mark.addEventListener("pointerup", () => {
         mark.removeEventListener("pointermove", move);
-        if (moved) { layer.pins.sort((a, b) => a.at - b.at); state.unsaved = true; render(); redraw(); }
+        if (moved) {
+          layer.pins.sort((a, b) => a.at - b.at);
+          state.pin = layer.pins.indexOf(pin);
+          state.unsaved = true;
+          state.origin = origin;
+          render();
+          redraw();
+        }
       }, { once: true });
     });
     marks.append(mark);
@@ -234,14 +418,37 @@ function pinEditor(box, layer) {
   Object.assign(at, { type: "number", min: 0, max: 1, step: 0.01, value: pin.at });
   at.dataset.qxPin = String(state.pin);
   at.setAttribute("aria-label", "Pin position");
-  at.addEventListener("change", () => edit(() => { pin.at = Number(at.value); layer.pins.sort((a, b) => a.at - b.at); }, true));
+  const end = state.pin === 0 || state.pin === last;
+  // The end pins stay at 0 and 1: the map runs from one to the other.
+  at.disabled = end;
+  if (end) at.title = "An end pin stays at " + pin.at;
+  at.addEventListener("change", () => change(() => {
+    pin.at = Math.min(1, Math.max(0, Number(at.value) || 0));
+    layer.pins.sort((a, b) => a.at - b.at);
+    state.pin = layer.pins.indexOf(pin);
+  }));
+  // A colour and its alpha; a new colour keeps the alpha the pin had.
   const colorInput = (label, key) => {
+    const parts = colorParts(pin[key]);
     const input = document.createElement("input");
-    Object.assign(input, { type: "color", value: colorToHex(pin[key]) });
+    Object.assign(input, { type: "color", value: colorToHex(parts) });
     input.setAttribute("aria-label", label);
     input.dataset.qxPinColor = key;
-    input.addEventListener("change", () => edit(() => { pin[key] = input.value; }, true));
-    return input;
+    const alpha = document.createElement("input");
+    Object.assign(alpha, { type: "number", min: 0, max: 1, step: 0.01, value: alphaText(parts[3]) });
+    alpha.setAttribute("aria-label", label + " alpha");
+    alpha.dataset.qxPinColor = key;
+    alpha.dataset.qxPart = "alpha";
+    input.addEventListener("change", () => change(() => { pin[key] = withAlpha(input.value, parts[3], pin[key]); }));
+    alpha.addEventListener("change", () => {
+      const a = Number(alpha.value);
+      if (alpha.value === "" || !Number.isFinite(a)) return;
+      change(() => { pin[key] = withAlpha(colorToHex(parts), a, pin[key]); });
+    });
+    const pair = document.createElement("span");
+    pair.className = "row";
+    pair.append(input, document.createTextNode("alpha"), alpha);
+    return pair;
   };
   const hard = "left" in pin;
   const step = document.createElement("label");
@@ -249,7 +456,7 @@ function pinEditor(box, layer) {
   stepBox.type = "checkbox";
   stepBox.checked = hard;
   stepBox.dataset.qxAction = "hard-step";
-  stepBox.addEventListener("change", () => edit(() => {
+  stepBox.addEventListener("change", () => change(() => {
     if (stepBox.checked) {
       pin.left = pin.right = pin.color || "#808080";
       delete pin.color;
@@ -258,7 +465,7 @@ function pinEditor(box, layer) {
       delete pin.left;
       delete pin.right;
     }
-  }, true));
+  }));
   step.append(stepBox, " hard step");
   const colors = hard
     ? [colorInput("Colour left of the pin", "left"), colorInput("Colour right of the pin", "right")]
@@ -267,9 +474,26 @@ function pinEditor(box, layer) {
   remove.type = "button";
   remove.textContent = "Delete pin";
   remove.dataset.qxAction = "delete-pin";
-  remove.addEventListener("click", () => edit(() => { layer.pins.splice(state.pin, 1); state.pin = -1; }, true));
+  // A map keeps two pins; when an end pin goes, its neighbour becomes the
+  // end, with the colour it showed on the inner side.
+  remove.disabled = pins.length <= 2;
+  if (remove.disabled) remove.title = "A colour map has at least two pins";
+  remove.addEventListener("click", () => change(() => {
+    const k = state.pin;
+    layer.pins.splice(k, 1);
+    const next = k === 0 ? layer.pins[0] : k === last ? layer.pins[layer.pins.length - 1] : null;
+    if (next) {
+      next.at = k === 0 ? 0 : 1;
+      if ("left" in next) {
+        next.color = k === 0 ? next.right : next.left;
+        delete next.left;
+        delete next.right;
+      }
+    }
+    state.pin = -1;
+  }));
   // Only an inner pin can be a step; an end pin has one colour.
-  const inner = state.pin > 0 && state.pin < pins.length - 1;
+  const inner = state.pin > 0 && state.pin < last;
   row.append(at, ...colors, ...(inner || hard ? [step] : []), remove);
   box.append(row);
 }
@@ -289,7 +513,7 @@ async function render() {
     await placeControls(box, "layer", i, kindNumber(holder().kind, state.kinds.layer), holder);
     fresh.append(box);
     const map = section("Colour map");
-    pinEditor(map, holder());
+    pinEditor(map, holder(), i);
     const auto = document.createElement("div");
     auto.className = "row";
     const modeLabel = document.createElement("label");
@@ -329,44 +553,103 @@ async function render() {
     }
   } else if (state.tab === "global") {
     const box = section("Texture");
-    await placeControls(box, "global", null, 0, () => state.recipe);
+    await placeControls(box, "global", null, 0, () => state.recipe, [kSeedSetting]);
     fresh.append(box);
   }
   panel.replaceChildren(...fresh.childNodes);
+  placeError();
 }
 
+// A new layer: the library's layer of a new texture, every setting given,
+// so that its controls show what it holds.
 function newLayer() {
-  return { name: "", kind: 1 };
+  const layer = state.defaults && state.defaults.layers[0];
+  return layer ? structuredClone(layer) : { name: "", kind: 1, pins: defaultPins() };
 }
 
-async function open(query) {
+// The file (or preset) of the texture in the Name field, the File menu, the
+// title and the address (?file=NAME, ?preset=NAME or nothing; never the
+// token), so that a reload opens what is shown.
+function showFile() {
+  const name = $("qx-save-name");
+  name.value = state.file;
+  name.placeholder = state.file ? "texture.json" : "not saved yet: name it";
+  fileMenu();
+  const what = state.file || (state.preset ? state.preset + " (preset, no file)" : "new texture (no file)");
+  document.title = "qxtex editor: " + what;
+  const query = state.file ? "?file=" + encodeURIComponent(state.file)
+    : state.preset ? "?preset=" + encodeURIComponent(state.preset) : "";
+  history.replaceState(null, "", "/" + query);
+}
+
+// The File menu: the folder's files, with the open one chosen; a texture
+// without a file shows an entry that says so.
+function fileMenu(files = state.files) {
+  state.files = files;
+  const menu = $("qx-files");
+  const options = files.map((f) => new Option(f, f));
+  if (state.file && !files.includes(state.file)) options.unshift(new Option(state.file, state.file));
+  if (!state.file)
+    options.unshift(new Option(state.preset ? "(no file: preset " + state.preset + ")" : "(no file: new texture)", ""));
+  menu.replaceChildren(...options);
+  menu.value = state.file;
+}
+
+// Opens what the server answers for query (a file, a preset, or nothing for
+// a new texture); preset names the preset.
+async function open(query, preset = "") {
   try {
     const answer = await api("GET", "/api/open" + query);
+    const view = answer.recipe.view;
     state.recipe = answer.recipe;
     state.file = answer.file || "";
-    state.current = (answer.recipe.view && answer.recipe.view.layer > 0) ? answer.recipe.view.layer : 0;
+    state.preset = state.file ? "" : preset;
+    state.current = view && view.layer > 0 && view.layer < answer.recipe.layers.length ? view.layer : 0;
+    state.pin = -1;
     state.undo = [];
     state.redo = [];
     state.unsaved = false;
-    if (state.file) $("qx-save-name").value = state.file;
+    state.origin = null;
+    showFile();
     await render();
     redraw();
     if (answer.warnings.length) status(answer.warnings.join("; "));
+    return true;
   } catch (e) {
-    status(e.message, true);
+    showError(e.message, null);
+    return false;
   }
 }
 
+// Opens another texture once the unsaved edits may be dropped; what says
+// what happens instead, for the question.
+async function openInstead(query, what, preset = "") {
+  if (!(await mayDrop(what))) {
+    fileMenu();
+    return;
+  }
+  await open(query, preset);
+}
+
+// Saves the texture as name; asks first when that would replace another
+// file than the texture's own.
 async function save(name) {
-  if (!name) { status("Give the file a name first", true); return; }
+  if (!name) {
+    status("The texture has no file yet: give it a name (Name) to save it", true);
+    $("qx-save-name").focus();
+    return;
+  }
   try {
+    if (name !== state.file && !(await mayReplace([name]))) return;
     await api("POST", "/api/save", { session, file: name, recipe: state.recipe });
     state.file = name;
+    state.preset = "";
     state.unsaved = false;
     status("Saved " + name);
-    await listFiles();
+    fileMenu(await folderFiles());
+    showFile();
   } catch (e) {
-    status(e.message, true);
+    showError(e.message, null);
   }
 }
 
@@ -385,34 +668,52 @@ async function listMaps() {
 }
 
 async function listFiles() {
-  const { files } = await api("GET", "/api/files");
-  const menu = $("qx-files");
-  menu.replaceChildren(...files.map((f) => new Option(f, f)));
-  if (state.file) menu.value = state.file;
+  fileMenu(await folderFiles());
 }
 
 const actions = {
-  "open": () => open("?file=" + encodeURIComponent($("qx-files").value)),
-  "open-preset": () => open("?preset=" + encodeURIComponent($("qx-presets").value)),
+  "open": () => {
+    const file = $("qx-files").value;
+    if (!file) { status("Choose a file of the folder to open", true); return; }
+    openInstead("?file=" + encodeURIComponent(file), "open " + file);
+  },
+  "open-preset": () => {
+    const preset = $("qx-presets").value;
+    openInstead("?preset=" + encodeURIComponent(preset), "load the preset " + preset, preset);
+  },
+  "new": () => openInstead("", "start a new texture"),
+  // The texture drawn from the next seed, as qxtex vary numbers them.
+  "new-variation": () => {
+    edit((r) => { r.seed = (Number(r.seed) || 0) + 1; }, true, placeOf("global", null, "seed"));
+    status("Variation: seed " + state.recipe.seed);
+  },
   "undo": () => restore(state.undo, state.redo),
   "redo": () => restore(state.redo, state.undo),
   "save": () => save(state.file || $("qx-save-name").value.trim()),
   "save-as": () => save($("qx-save-name").value.trim()),
-  "add-layer": () => { edit((r) => r.layers.push(newLayer())); state.current = state.recipe.layers.length - 1; render(); },
-  "insert-layer": () => edit((r) => r.layers.splice(state.current, 0, newLayer()), true),
+  "add-layer": () => edit((r) => {
+    r.layers.push(newLayer());
+    state.current = r.layers.length - 1;
+    state.pin = -1;
+  }, true),
+  "insert-layer": () => edit((r) => { r.layers.splice(state.current, 0, newLayer()); state.pin = -1; }, true),
   "delete-layer": () => {
     if (state.recipe.layers.length <= 1) { status("A texture keeps at least one layer", true); return; }
-    edit((r) => r.layers.splice(state.current, 1));
-    state.current = Math.max(0, Math.min(state.current, state.recipe.layers.length - 1));
-    render();
+    edit((r) => {
+      r.layers.splice(state.current, 1);
+      state.current = Math.max(0, Math.min(state.current, r.layers.length - 1));
+      state.pin = -1;
+    }, true);
   },
   "move-up": () => { if (state.current > 0) moveLayer(state.current, state.current - 1); },
   "move-down": () => { if (state.current < state.recipe.layers.length - 1) moveLayer(state.current, state.current + 1); },
   "export": async () => {
     const maps = [...document.querySelectorAll(".qx-map:checked")].map((m) => m.value);
+    const file = $("qx-export-name").value.trim();
     try {
+      if (!(await mayReplace([file, ...maps.map((m) => mapPath(file, m))]))) return;
       const answer = await api("POST", "/api/export", {
-        file: $("qx-export-name").value.trim(), recipe: state.recipe, maps,
+        file, recipe: state.recipe, maps,
         width: Number($("qx-export-width").value), height: Number($("qx-export-height").value),
       });
       status("Wrote " + answer.written.join(", "));
@@ -426,10 +727,12 @@ const actions = {
 async function start() {
   const params = new URLSearchParams(location.search);
   const file = params.get("file");
+  const preset = file ? "" : params.get("preset") || "";
   // The token now lives in the tab's session storage: keep it out of the
   // address bar and the history.
   const hasToken = takeToken(params);
-  history.replaceState(null, "", file ? "/?file=" + encodeURIComponent(file) : "/");
+  history.replaceState(null, "", file ? "/?file=" + encodeURIComponent(file)
+    : preset ? "/?preset=" + encodeURIComponent(preset) : "/");
   if (!hasToken) {
     status("Open the address that qxtex serve printed (it carries the editor's token).", true);
     return;
@@ -444,7 +747,7 @@ async function start() {
     }
   });
   document.addEventListener("keydown", (e) => {
-    if (!(e.ctrlKey || e.metaKey)) return;
+    if (!(e.ctrlKey || e.metaKey) || $("qx-confirm").open) return;
     const key = e.key.toLowerCase();
     const inText = e.target.matches && e.target.matches("input[type=text]");
     if (key === "z" && !inText) { e.preventDefault(); actions[e.shiftKey ? "redo" : "undo"](); }
@@ -454,7 +757,7 @@ async function start() {
   $("qx-layer-name").addEventListener("change", (e) =>
     edit((r) => { r.layers[state.current].name = e.target.value; }, true));
   $("qx-view-mode").addEventListener("change", (e) =>
-    edit((r) => { r.view = { mode: Number(e.target.value), layer: state.current }; }));
+    edit((r) => { r.view = { mode: Number(e.target.value), layer: state.current }; }, true));
   $("qx-tiled").addEventListener("change", (e) => $("qx-frame").classList.toggle("tiled", e.target.checked));
   $("qx-zoom").addEventListener("change", (e) => {
     const img = $("qx-preview");
@@ -472,7 +775,16 @@ async function start() {
   }));
   await listMaps();
   await listFiles();
-  await open(file ? "?file=" + encodeURIComponent(file) : "");
+  state.defaults = (await api("GET", "/api/open")).recipe;
+  const query = file ? "?file=" + encodeURIComponent(file) : preset ? "?preset=" + encodeURIComponent(preset) : "";
+  if (!(await open(query, preset)) && !state.recipe) {
+    // What the address named cannot be opened: a new texture instead, the
+    // failure left in the bar.
+    const failed = $("qx-status").textContent;
+    await open("");
+    state.error = null;
+    status(failed, true);
+  }
 }
 
 start().catch((e) => status(e.message, true));

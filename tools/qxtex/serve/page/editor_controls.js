@@ -11,18 +11,54 @@ export function colorToHex(color) {
   return "#" + byte(color[0]) + byte(color[1]) + byte(color[2]);
 }
 
-function colorParts(color) {
-  if (Array.isArray(color)) return color.slice(0, 4);
-  const hex = String(color || "#000000");
+// [r, g, b, a] from 0 to 1 of a recipe's colour: a list of three or four
+// numbers, "#rrggbb", "#rrggbbaa" or "#rgb".
+export function colorParts(color) {
+  if (Array.isArray(color)) {
+    const parts = color.slice(0, 4).map(Number);
+    while (parts.length < 3) parts.push(0);
+    if (parts.length < 4) parts.push(1);
+    return parts;
+  }
+  let hex = String(color || "#000000");
+  if (hex.length === 4) hex = "#" + [...hex.slice(1)].map((c) => c + c).join("");
   const part = (i) => parseInt(hex.slice(1 + 2 * i, 3 + 2 * i), 16) / 255;
   return [part(0), part(1), part(2), hex.length >= 9 ? part(3) : 1];
+}
+
+// The colour of a colour picker's "#rrggbb" with alpha a, in the form of the
+// colour it replaces: a list stays a list, a text becomes "#rrggbb" or
+// "#rrggbbaa".
+export function withAlpha(hex, a, like) {
+  const alpha = Math.min(1, Math.max(0, Number(a)));
+  const rgb = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255);
+  if (Array.isArray(like)) return [...rgb, alpha];
+  if (alpha >= 1) return hex;
+  return hex + Math.round(alpha * 255).toString(16).padStart(2, "0");
+}
+
+// A CSS colour with alpha, for the strip of a colour map.
+export function colorCss(color) {
+  const [r, g, b, a] = colorParts(color).map((v) => Math.min(1, Math.max(0, v)));
+  return "rgba(" + Math.round(r * 255) + "," + Math.round(g * 255) + "," + Math.round(b * 255) + "," + a + ")";
+}
+
+// An alpha as the field shows it: three decimals at most.
+export function alphaText(a) {
+  return String(Math.round(a * 1000) / 1000);
+}
+
+// Whether an on/off setting is on: 1, "on" and true are.
+function isOn(value) {
+  if (typeof value === "string") return /^(on|true)$/i.test(value) || Number(value) > 0;
+  return Number(value) > 0;
 }
 
 function tag(control, setting, scope, index, attr) {
   control.dataset.qxAttr = attr || setting.key;
   control.dataset.qxScope = scope;
   if (index !== null && index !== undefined) control.dataset.qxIndex = String(index);
-  control.title = setting.help || setting.title;
+  control.title = setting.help || setting.label || setting.title;
 }
 
 // The entries of a menu: the description's menu, else the named values.
@@ -47,7 +83,7 @@ export function settingControl(setting, scope, index, holder, apply) {
   const id = "qx-c" + ++serial;
   const label = document.createElement("label");
   label.htmlFor = id;
-  label.textContent = setting.title;
+  label.textContent = setting.label || setting.title;
   box.append(label);
   const value = holder()[setting.key];
   const set = (v) => apply(() => { holder()[setting.key] = v; });
@@ -57,7 +93,7 @@ export function settingControl(setting, scope, index, holder, apply) {
     const check = document.createElement("input");
     check.type = "checkbox";
     check.id = id;
-    check.checked = Number(value) !== 0;
+    check.checked = isOn(value);
     tag(check, setting, scope, index);
     check.addEventListener("change", () => set(check.checked ? 1 : 0));
     label.prepend(check, " ");
@@ -76,7 +112,7 @@ export function settingControl(setting, scope, index, holder, apply) {
       : [Math.min(0, v), Math.max(1, Math.abs(v) * 2)];
     const slider = document.createElement("input");
     Object.assign(slider, { type: "range", min: low, max: high, step: setting.form === "int" ? 1 : (high - low) / 200, value: v });
-    slider.setAttribute("aria-label", setting.title + " slider");
+    slider.setAttribute("aria-label", (setting.label || setting.title) + " slider");
     const number = document.createElement("input");
     Object.assign(number, { type: "number", id, step: setting.form === "int" ? 1 : "any", value: v });
     tag(number, setting, scope, index);
@@ -94,7 +130,7 @@ export function settingControl(setting, scope, index, holder, apply) {
     // A number with a menu in its description: the menu's values as quick picks.
     if (entries.length) {
       const menu = document.createElement("select");
-      menu.setAttribute("aria-label", setting.title + " choices");
+      menu.setAttribute("aria-label", (setting.label || setting.title) + " choices");
       menu.append(new Option("choose…", ""));
       for (const e of entries) menu.append(new Option(e.label + " (" + e.value + ")", String(e.value)));
       const match = entries.find((e) => e.value === v);
@@ -115,7 +151,7 @@ export function settingControl(setting, scope, index, holder, apply) {
       const field = document.createElement("input");
       Object.assign(field, { type: "number", step: "any", value: point[k] });
       if (k === 0) field.id = id;
-      field.setAttribute("aria-label", setting.title + " " + axis);
+      field.setAttribute("aria-label", (setting.label || setting.title) + " " + axis);
       tag(field, setting, scope, index, setting.key + " (" + axis + ")");
       field.addEventListener("change", () => {
         const n = Number(field.value);
@@ -133,13 +169,14 @@ export function settingControl(setting, scope, index, holder, apply) {
     Object.assign(color, { type: "color", id, value: colorToHex(parts) });
     tag(color, setting, scope, index);
     const alpha = document.createElement("input");
-    Object.assign(alpha, { type: "number", min: 0, max: 1, step: 0.01, value: parts[3] });
-    alpha.setAttribute("aria-label", setting.title + " alpha");
+    Object.assign(alpha, { type: "number", min: 0, max: 1, step: 0.01, value: alphaText(parts[3]) });
+    alpha.setAttribute("aria-label", (setting.label || setting.title) + " alpha");
     alpha.dataset.qxPart = "alpha";
-    const update = () => {
-      const hex = color.value;
-      const rgb = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255);
-      set([...rgb, Math.min(1, Math.max(0, Number(alpha.value) || 0))]);
+    // The colour keeps its alpha to the last bit until the alpha field changes.
+    let a = parts[3];
+    const update = (e) => {
+      if (e.target === alpha) a = Math.min(1, Math.max(0, Number(alpha.value) || 0));
+      set(withAlpha(color.value, a, []));
     };
     color.addEventListener("change", update);
     color.addEventListener("input", update);
