@@ -536,7 +536,7 @@ void Editor::route(httplib::Server &server) {
   server.Get("/", [](const httplib::Request &, httplib::Response &response) {
     response.set_content(findPageFile("index.html")->text, pageFileType("index.html"));
   });
-  server.Get(R"(/([a-z_]+(\.module)?\.(js|css|html)))",
+  server.Get(R"(/([a-z0-9_]+(\.module)?\.(js|css|html)))",
              [](const httplib::Request &request, httplib::Response &response) {
                const PageFile *page = findPageFile(request.matches[1].str());
                if (!page) return answerError(response, 404, "no such file");

@@ -3,6 +3,7 @@
 // (every 8th pixel) and then whole. Only the drawing of the latest edit is
 // shown.
 import { api, drawPreview, headers, takeToken } from "/editor_api.js";
+import { createMaterialView } from "/editor_3d.js";
 import { settingControl, colorToHex, colorParts, colorCss, withAlpha, alphaText } from "/editor_controls.js";
 
 const $ = (id) => document.getElementById(id);
@@ -183,6 +184,9 @@ function select(i) {
   if (followView()) redraw();
 }
 
+// The material in 3D (editor_3d.js), made as the page starts.
+let materialView = null;
+
 async function redraw() {
   const edit = ++state.edit;
   const img = $("qx-preview");
@@ -201,6 +205,7 @@ async function redraw() {
       img.dataset.qxState = "done";
       clearError();
       if (state.tab === "lights") lightPreview(edit);
+      if (materialView) materialView.update(session, edit, state.recipe);
     }
   } catch (e) {
     if (edit === state.edit) {
@@ -672,6 +677,8 @@ async function listFiles() {
 }
 
 const actions = {
+  // The shape of the 3D view: its buttons are the view's own (editor_3d.js).
+  "shape": () => {},
   "open": () => {
     const file = $("qx-files").value;
     if (!file) { status("Choose a file of the folder to open", true); return; }
@@ -737,6 +744,7 @@ async function start() {
     status("Open the address that qxtex serve printed (it carries the editor's token).", true);
     return;
   }
+  materialView = await createMaterialView($("qx-3d"), [...document.querySelectorAll("[data-qx-shape]")]);
   document.body.addEventListener("click", (e) => {
     const button = e.target.closest("[data-qx-action]");
     if (button && actions[button.dataset.qxAction]) actions[button.dataset.qxAction]();
