@@ -107,6 +107,43 @@ class MaterialViewTest(unittest.TestCase):
         self.assertGreater(self.differs(shown, self.pixels()), 0.5)
         self.pixels().save(os.path.join(tempfile.gettempdir(), "qx-material-view.png"))
 
+    def preview(self):
+        """The picture the preview shows, once drawn for the latest edit."""
+        d = self.driver
+        end = time.monotonic() + 60
+        while time.monotonic() < end:
+            img = d.find_element(By.ID, "qx-preview")
+            if img.get_attribute("data-qx-state") == "done":
+                data = d.execute_script(
+                    "const i = arguments[0], c = document.createElement('canvas');"
+                    "c.width = i.naturalWidth; c.height = i.naturalHeight;"
+                    "c.getContext('2d').drawImage(i, 0, 0); return c.toDataURL('image/png');", img)
+                with Image.open(io.BytesIO(base64.b64decode(data.split(",", 1)[1]))) as picture:
+                    return picture.convert("RGB")
+            time.sleep(0.1)
+        self.fail("the preview was not drawn")
+
+    def test_each_map_can_be_viewed(self):
+        """The map buttons show the lit picture and each material map: the
+        normal map leans blue (+z out), the height and alpha maps are grey."""
+        d = self.driver
+        d.get(self.server.address + "&file=stone.json")
+        self.wait_drawn()
+        seen = {}
+        for name in ("albedo", "normal", "height", "alpha", "lit"):
+            d.find_element(By.CSS_SELECTOR, '[data-qx-map="%s"]' % name).click()
+            time.sleep(0.3)
+            seen[name] = self.preview()
+            self.assertEqual(d.find_element(By.CSS_SELECTOR, '[data-qx-map="%s"]' % name)
+                             .get_attribute("aria-pressed"), "true")
+        r, g, b = [sum(channel.getdata()) / (512 * 512) for channel in seen["normal"].split()]
+        self.assertGreater(b, max(r, g))
+        for name in ("height", "alpha"):
+            red, green, blue = seen[name].split()
+            self.assertEqual(red.tobytes(), blue.tobytes(), name)
+        self.assertGreater(self.differs(seen["lit"], seen["normal"]), 10)
+        self.assertGreater(self.differs(seen["lit"], seen["albedo"]), 1)
+
 
 if __name__ == "__main__":
     QXTEX = sys.argv.pop(1)

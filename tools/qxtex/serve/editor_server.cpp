@@ -598,11 +598,30 @@ void Editor::route(httplib::Server &server) {
           static_cast<int16_t>(intMember(body, "height", 1, side, std::min(256, side)));
       std::shared_ptr<EditSession> session;
       uint64_t edit = 0;
+      const Json &recipe = member(body, "recipe");
       if (auto named = body.find("session"); named != body.end() && named->is_string()) {
         session = sessions_.get(named->get<std::string>());
-        edit = session ? session->latest.load() : 0;
+        if (!session) throw BadRequest("too many editing sessions");
+        edit = session->latest.load();
+        // The page's map view is a preview: it is an edit of the session,
+        // superseding older drawings, and keeps the recipe for recovery.
+        if (auto unsaved = body.find("unsaved"); unsaved != body.end()) {
+          edit = static_cast<uint64_t>(intMember(body, "edit", 0, 1 << 30, 0));
+          uint64_t seen = session->latest.load();
+          while (seen < edit && !session->latest.compare_exchange_weak(seen, edit)) {
+          }
+          if (session->latest.load() != edit) {
+            response.status = 409;
+            return;
+          }
+          const auto file = body.find("file");
+          sessions_.keepRecipe(
+              session, recipe, request.body.size(), unsaved->is_boolean() && unsaved->get<bool>(),
+              file != body.end() && file->is_string() ? file->get_ptr<const std::string *>()
+                                                      : nullptr);
+        }
       }
-      TexturePtr texture = textureOfRecipe(member(body, "recipe"), folder_);
+      TexturePtr texture = textureOfRecipe(recipe, folder_);
       std::string png = drawMapPng(texture.get(), map, width, height, session.get(), edit);
       if (png.empty()) {
         response.status = 409;

@@ -2,7 +2,7 @@
 // the recipe, is kept for undo and is drawn by the server, first coarse
 // (every 8th pixel) and then whole. Only the drawing of the latest edit is
 // shown.
-import { api, drawPreview, headers, takeToken } from "/editor_api.js";
+import { api, drawMap, drawPreview, headers, takeToken } from "/editor_api.js";
 import { createMaterialView } from "/editor_3d.js";
 import { settingControl, colorToHex, colorParts, colorCss, withAlpha, alphaText } from "/editor_controls.js";
 
@@ -187,11 +187,35 @@ function select(i) {
 // The material in 3D (editor_3d.js), made as the page starts.
 let materialView = null;
 
+// The map the preview shows (data-qx-map): the lit picture, or one of the
+// material maps, drawn whole at the preview's size.
+let shownMap = "lit";
+
+async function drawMapView(edit, img) {
+  try {
+    const url = await drawMap({ session, edit, recipe: state.recipe, map: shownMap,
+                                file: state.file, unsaved: state.unsaved,
+                                width: img.width, height: img.height });
+    if (url && edit === state.edit) {
+      show(url);
+      img.dataset.qxState = "done";
+      clearError();
+      if (materialView) materialView.update(session, edit, state.recipe);
+    }
+  } catch (e) {
+    if (edit === state.edit) {
+      img.dataset.qxState = "error";
+      showError(e.message);
+    }
+  }
+}
+
 async function redraw() {
   const edit = ++state.edit;
   const img = $("qx-preview");
   img.dataset.qxState = "drawing";
   img.dataset.qxEdit = String(edit);
+  if (shownMap !== "lit") return drawMapView(edit, img);
   // A layer alone is drawn as Replace shows it: alone, a Multiply layer
   // would be black (there is nothing under it).
   const ask = { session, file: state.file, unsaved: state.unsaved, recipe: state.recipe, aloneAsReplace: true };
@@ -679,6 +703,8 @@ async function listFiles() {
 const actions = {
   // The shape of the 3D view: its buttons are the view's own (editor_3d.js).
   "shape": () => {},
+  // The map buttons choose what the preview shows.
+  "map": () => {},
   "open": () => {
     const file = $("qx-files").value;
     if (!file) { status("Choose a file of the folder to open", true); return; }
@@ -745,6 +771,14 @@ async function start() {
     return;
   }
   materialView = await createMaterialView($("qx-3d"), [...document.querySelectorAll("[data-qx-shape]")]);
+  for (const button of document.querySelectorAll("[data-qx-map]")) {
+    button.addEventListener("click", () => {
+      shownMap = button.dataset.qxMap;
+      for (const b of document.querySelectorAll("[data-qx-map]"))
+        b.setAttribute("aria-pressed", String(b === button));
+      redraw();
+    });
+  }
   document.body.addEventListener("click", (e) => {
     const button = e.target.closest("[data-qx-action]");
     if (button && actions[button.dataset.qxAction]) actions[button.dataset.qxAction]();

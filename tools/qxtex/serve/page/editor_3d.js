@@ -3,23 +3,10 @@
 // draws with three.js from the tool (Debian's libjs-three), never from the
 // network, and only when something changed: a new edit, a drag, another shape.
 
-import { headers } from "/editor_api.js";
+import { drawMap } from "/editor_api.js";
 
 const kSide = 256; // the maps' size for the view
 const kRelief = 0.06; // how far the height map moves the surface, in the shape's units
-
-// The maps of one edit as object URLs; null when a newer edit superseded it.
-async function fetchMap(session, edit, recipe, map) {
-  const response = await fetch("/api/map", {
-    method: "POST",
-    headers: headers({ "Content-Type": "application/json" }),
-    body: JSON.stringify({ session, edit, recipe, map, width: kSide, height: kSide }),
-    credentials: "omit",
-  });
-  if (response.status === 409) return null;
-  if (!response.ok) throw new Error("the " + map + " map cannot be drawn (" + response.status + ")");
-  return URL.createObjectURL(await response.blob());
-}
 
 // Makes the view in canvas, with a button for each shape in buttons (their
 // data-qx-shape names it). Answers {update(session, edit, recipe)}; the
@@ -105,7 +92,7 @@ export async function createMaterialView(canvas, buttons) {
       canvas.dataset.qxState = "drawing";
       try {
         const maps = await Promise.all(["albedo", "normal", "height"].map(
-          (m) => fetchMap(session, edit, recipe, m)));
+          (map) => drawMap({ session, edit, recipe, map, width: kSide, height: kSide })));
         if (edit !== latest || maps.some((m) => m === null)) return;
         const [albedo, normal, height] = await Promise.all(maps.map(load));
         if (edit !== latest) return;

@@ -45,3 +45,20 @@ export async function drawPreview(ask) {
   const ms = Math.round(Number(response.headers.get("X-Qx-Draw-Ms")) || 0);
   return { url: URL.createObjectURL(await response.blob()), ms };
 }
+
+// One map of an edit ("albedo", "normal", "height", "alpha", "lit") as an
+// object URL; null when a newer edit of the session superseded it.
+export async function drawMap(ask) {
+  const response = await fetch("/api/map", {
+    method: "POST",
+    headers: headers({ "Content-Type": "application/json" }),
+    body: JSON.stringify(ask),
+    credentials: "omit",
+  });
+  if (response.status === 409) return null;
+  if (!response.ok) {
+    const answer = await response.json().catch(() => ({}));
+    throw new Error(answer.error || "the " + ask.map + " map cannot be drawn (" + response.status + ")");
+  }
+  return URL.createObjectURL(await response.blob());
+}
