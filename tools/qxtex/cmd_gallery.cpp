@@ -14,6 +14,7 @@
 #include "progress.h"
 #include "recipe.h"
 #include "signals.h"
+#include "text.h"
 #include "texture_io.h"
 #include "value_names.h"
 #include "values.h"
@@ -143,32 +144,6 @@ std::vector<Section> gallerySections() {
   return sections;
 }
 
-std::string html(const std::string &text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-    case '&':
-      out += "&amp;";
-      break;
-    case '<':
-      out += "&lt;";
-      break;
-    case '>':
-      out += "&gt;";
-      break;
-    case '"':
-      out += "&quot;";
-      break;
-    case '\'':
-      out += "&#39;";
-      break;
-    default:
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::string menuHtml(const std::vector<MenuEntry> &menu) {
   std::string out;
   for (const MenuEntry &entry : menu) {
@@ -176,8 +151,8 @@ std::string menuHtml(const std::vector<MenuEntry> &menu) {
       out += "<span class=\"divider\">|</span> ";
       continue;
     }
-    out += "<span class=\"entry\">" + html(labelOf(entry.label));
-    if (entry.value) out += " <i>" + html(entry.valueText) + "</i>";
+    out += "<span class=\"entry\">" + htmlEscaped(labelOf(entry.label));
+    if (entry.value) out += " <i>" + htmlEscaped(entry.valueText) + "</i>";
     out += "</span> ";
   }
   return out;
@@ -186,9 +161,9 @@ std::string menuHtml(const std::vector<MenuEntry> &menu) {
 std::string paramsHtml(const ParamGroup &group) {
   std::string out = "<dl>\n";
   for (const Param &p : paramsOf(group)) {
-    out += "<dt>" + html(labelOf(p.title));
-    if (!p.attribute.empty()) out += " <small>(" + html(labelOf(p.attribute)) + ")</small>";
-    out += "</dt>\n<dd>" + html(labelOf(p.help)) + "<br>" + menuHtml(p.menu) + "</dd>\n";
+    out += "<dt>" + htmlEscaped(labelOf(p.title));
+    if (!p.attribute.empty()) out += " <small>(" + htmlEscaped(labelOf(p.attribute)) + ")</small>";
+    out += "</dt>\n<dd>" + htmlEscaped(labelOf(p.help)) + "<br>" + menuHtml(p.menu) + "</dd>\n";
   }
   return out + "</dl>\n";
 }
@@ -208,14 +183,14 @@ std::string indexHtml(const std::vector<Section> &sections, int16_t width, int16
       ".entry{white-space:nowrap}.divider{color:#aaa}\n"
       "</style>\n</head>\n<body>\n<h1>qxtex gallery</h1>\n";
   for (const Section &section : sections) {
-    out += "<h2>" + html(section.title) + "</h2>\n<p>" + html(section.intro) +
+    out += "<h2>" + htmlEscaped(section.title) + "</h2>\n<p>" + htmlEscaped(section.intro) +
            "</p>\n<div class=\"grid\">\n";
     for (const Entry &e : section.entries) {
-      out += "<figure>\n<img src=\"" + html(e.file) + "\" width=\"" + std::to_string(width) +
-             "\" height=\"" + std::to_string(height) + "\" alt=\"" + html(e.title) + "\">\n";
-      out += "<figcaption><b>" + html(e.title) + "</b><br>" + html(e.note) + "<br><code>" +
-             html(e.command) + "</code>\n";
-      if (!e.description.empty()) out += "<p>" + html(e.description) + "</p>\n";
+      out += "<figure>\n<img src=\"" + htmlEscaped(e.file) + "\" width=\"" + std::to_string(width) +
+             "\" height=\"" + std::to_string(height) + "\" alt=\"" + htmlEscaped(e.title) + "\">\n";
+      out += "<figcaption><b>" + htmlEscaped(e.title) + "</b><br>" + htmlEscaped(e.note) +
+             "<br><code>" + htmlEscaped(e.command) + "</code>\n";
+      if (!e.description.empty()) out += "<p>" + htmlEscaped(e.description) + "</p>\n";
       if (e.params) out += paramsHtml(*e.params);
       out += "</figcaption>\n</figure>\n";
     }

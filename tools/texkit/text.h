@@ -36,4 +36,7 @@ std::optional<long long> parseInteger(std::string_view text);
 std::string trim(std::string_view text);
 std::vector<std::string> split(std::string_view text, char separator);
 
+// text with &, <, >, " and ' written as HTML entities.
+std::string htmlEscaped(const std::string &text);
+
 } // namespace qxtex

@@ -133,6 +133,15 @@ void answerError(httplib::Response &response, int status, const std::string &tex
   response.set_content(jsonText(Json{{"error", text}}), "application/json");
 }
 
+// Makes edit the session's latest unless a newer one has arrived; whether
+// edit is the latest now.
+bool claimEdit(EditSession &session, uint64_t edit) {
+  uint64_t seen = session.latest.load();
+  while (seen < edit && !session.latest.compare_exchange_weak(seen, edit)) {
+  }
+  return session.latest.load() == edit;
+}
+
 // Runs a handler, turning its failures into answers: 400 for a request that
 // is wrong, 422 for work that failed (a recipe the library refuses, a file
 // that cannot be saved), never an exception out of the server.
@@ -178,8 +187,8 @@ public:
     file_ = dir_ + "/open.html";
     std::string html = "<!doctype html><meta charset=\"utf-8\"><meta http-equiv=\"refresh\" "
                        "content=\"0; url=" +
-                       escaped(address) + "\"><title>qxtex serve</title><a href=\"" +
-                       escaped(address) + "\">Open the editor</a>\n";
+                       htmlEscaped(address) + "\"><title>qxtex serve</title><a href=\"" +
+                       htmlEscaped(address) + "\">Open the editor</a>\n";
     const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 || ::write(fd, html.data(), html.size()) != static_cast<ssize_t>(html.size())) {
       if (fd >= 0) ::close(fd);
@@ -222,29 +231,6 @@ public:
   }
 
 private:
-  static std::string escaped(const std::string &text) {
-    std::string out;
-    for (char c : text) {
-      switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-      }
-    }
-    return out;
-  }
-
   std::string dir_, file_;
 };
 
@@ -410,10 +396,7 @@ void Editor::draw(const httplib::Request &request, httplib::Response &response) 
     std::shared_ptr<EditSession> session = sessions_.get(name);
     if (!session) throw BadRequest("too many editing sessions");
     // A newer edit supersedes the drawings of older ones.
-    uint64_t seen = session->latest.load();
-    while (seen < edit && !session->latest.compare_exchange_weak(seen, edit)) {
-    }
-    if (session->latest.load() != edit) {
+    if (!claimEdit(*session, edit)) {
       response.status = 409;
       return;
     }
@@ -607,10 +590,7 @@ void Editor::route(httplib::Server &server) {
         // superseding older drawings, and keeps the recipe for recovery.
         if (auto unsaved = body.find("unsaved"); unsaved != body.end()) {
           edit = static_cast<uint64_t>(intMember(body, "edit", 0, 1 << 30, 0));
-          uint64_t seen = session->latest.load();
-          while (seen < edit && !session->latest.compare_exchange_weak(seen, edit)) {
-          }
-          if (session->latest.load() != edit) {
+          if (!claimEdit(*session, edit)) {
             response.status = 409;
             return;
           }

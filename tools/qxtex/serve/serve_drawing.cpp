@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <unistd.h>
 
 namespace qxtex {
@@ -229,16 +230,17 @@ TexturePtr textureOfRecipe(const Json &recipe, const ServedFolder &folder) {
 
 namespace {
 
-// The rows of map as PNG bytes.
-std::string pngOf(QX_PixMap *map, int16_t width, int16_t height) {
+// The bytes of a PNG that rows writes with the writer it is given.
+std::string pngBytes(int16_t width, int16_t height, const char *origin, PngLayout layout,
+                     bool colour, const std::function<void(PngWriter &)> &rows) {
   char *bytes = nullptr;
   size_t size = 0;
   FILE *out = open_memstream(&bytes, &size);
-  if (!out) fail("preview", "out of memory for the picture");
+  if (!out) fail(origin, "out of memory for the picture");
   std::string png;
   try {
-    PngWriter writer(out, width, height, "preview", 8, 1);
-    forEachRow(map, height, [&](const unsigned char *row) { writer.writeRow(row); });
+    PngWriter writer(out, width, height, origin, layout, 1, colour);
+    rows(writer);
     writer.finish();
     std::fclose(out);
     out = nullptr;
@@ -250,6 +252,13 @@ std::string pngOf(QX_PixMap *map, int16_t width, int16_t height) {
   }
   std::free(bytes);
   return png;
+}
+
+// The rows of map as PNG bytes.
+std::string pngOf(QX_PixMap *map, int16_t width, int16_t height) {
+  return pngBytes(width, height, "preview", PngLayout(8), true, [&](PngWriter &writer) {
+    forEachRow(map, height, [&](const unsigned char *row) { writer.writeRow(row); });
+  });
 }
 
 } // namespace
@@ -286,26 +295,11 @@ std::string drawMapPng(QX_Texture *texture, int map, int16_t width, int16_t heig
     if (session && session->latest.load() != edit) return "";
     throw;
   }
-  char *bytes = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&bytes, &size);
-  if (!out) fail("map", "out of memory for the picture");
-  std::string png;
-  try {
-    PngWriter writer(out, width, height, "map", PngLayout(8, kind.channels, false), 1, kind.colour);
-    for (int16_t y = 0; y < height; ++y)
-      writer.writeSamples(samples.data() + static_cast<size_t>(rowBytes) * y);
-    writer.finish();
-    std::fclose(out);
-    out = nullptr;
-    png.assign(bytes, size);
-  } catch (...) {
-    if (out) std::fclose(out);
-    std::free(bytes);
-    throw;
-  }
-  std::free(bytes);
-  return png;
+  return pngBytes(width, height, "map", PngLayout(8, kind.channels, false), kind.colour,
+                  [&](PngWriter &writer) {
+                    for (int16_t y = 0; y < height; ++y)
+                      writer.writeSamples(samples.data() + static_cast<size_t>(rowBytes) * y);
+                  });
 }
 
 void applyAutoColor(QX_Texture *texture, int16_t layer, int16_t mode) {
