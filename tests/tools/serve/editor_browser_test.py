@@ -10,6 +10,7 @@ Exits 77 (skipped) when Chromium, its driver or Selenium is missing."""
 import base64
 import io
 import json
+import re
 import os
 import shutil
 import subprocess
@@ -28,6 +29,7 @@ try:
     from selenium.common.exceptions import UnexpectedAlertPresentException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.actions.action_builder import ActionBuilder
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import WebDriverWait
@@ -72,6 +74,18 @@ VEILED = {
     "layers": [
         {"name": "veil", "kind": "Clouds",
          "pins": [{"at": 0, "color": "#20406080"}, {"at": 1, "color": "#ffffff"}]},
+        {"name": "ground", "kind": "Solid Color", "Forground Color": "#c03020"},
+    ],
+}
+
+
+# A colour map with a hard step: blue to red, then green fading out.
+STEPPED = {
+    "layers": [
+        {"name": "bands", "kind": "Clouds",
+         "pins": [{"at": 0, "color": "#0000ff"},
+                  {"at": 0.5, "left": "#ff0000", "right": "#00ff00"},
+                  {"at": 1, "color": "#00ff0000"}]},
         {"name": "ground", "kind": "Solid Color", "Forground Color": "#c03020"},
     ],
 }
@@ -251,8 +265,54 @@ class EditorPageTest(unittest.TestCase):
     def select_layer(self, index):
         self.driver.find_elements(By.CSS_SELECTOR, "#qx-layer-list li button")[index].click()
 
+    def fetch(self, path, method="GET", body=None, token=True):
+        """A request from the page: {status, json (or None), disposition, bytes}."""
+        return self.driver.execute_async_script("""
+            const [path, method, body, token, done] = arguments;
+            const headers = token ? {'X-QX-Token': sessionStorage.getItem('qx-token')} : {};
+            if (body) headers['Content-Type'] = 'application/json';
+            fetch(path, {method, headers, body: body ? JSON.stringify(body) : undefined})
+              .then(async (r) => {
+                const bytes = new Uint8Array(await r.arrayBuffer());
+                let json = null;
+                try { json = JSON.parse(new TextDecoder().decode(bytes)); } catch (e) {}
+                done({status: r.status, json, bytes: bytes.length,
+                      type: r.headers.get('Content-Type'),
+                      disposition: r.headers.get('Content-Disposition')});
+              });""", path, method, body, token)
+
+    def keys(self, *keys):
+        ActionChains(self.driver).send_keys(*keys).perform()
+
+    def chord(self, *keys):
+        """The last key pressed while the others (Ctrl, Shift) are held."""
+        chain = ActionChains(self.driver)
+        for modifier in keys[:-1]:
+            chain.key_down(modifier)
+        chain.send_keys(keys[-1])
+        for modifier in reversed(keys[:-1]):
+            chain.key_up(modifier)
+        chain.perform()
+
+    def focus_body(self):
+        self.driver.execute_script("document.activeElement && document.activeElement.blur()")
+
+    def pin_colour(self, side="color"):
+        """The chosen pin's colour as its fields show it: ("#rrggbb", alpha)."""
+        d = self.driver
+        return (d.find_element(By.CSS_SELECTOR, 'input[type=color][data-qx-pin-color="%s"]' % side)
+                .get_attribute("value"),
+                float(d.find_element(By.CSS_SELECTOR,
+                                     'input[data-qx-pin-color="%s"][data-qx-part="alpha"]' % side)
+                      .get_attribute("value")))
+
+    def pin_places(self):
+        """The places of the pins, from their markers."""
+        return [float(label.split(" at ")[1]) for label in self.pin_marks()]
+
     def test_edit_undo_save_reload(self):
         d = self.driver
+        d.get_log("browser")  # what the tests before this one logged
         d.get(self.server.address + "&file=marble.json")
         self.wait_done()
         self.assertNotIn("token", d.current_url)
@@ -625,6 +685,52 @@ class EditorPageTest(unittest.TestCase):
         self.assertEqual(saved["view"], {"mode": 1, "layer": 1})
         self.assertEqual(saved["layers"][0]["Transfer Mode"], "Multiply")
 
+    def test_drag_shows_whole_pictures(self):
+        """While a slider is dragged, the preview shows whole pictures of
+        edits on the way (a newer edit does not stop every drawing before it
+        is done), always in the order of the edits; the drag ends on the
+        whole picture of its last edit, the one qxtex render makes of what
+        is saved."""
+        d = self.driver
+        self.write("drag.json", json.loads(run("info", "--json", "preset:tiling-stone")))
+        self.load("&file=drag.json")
+        slider = d.find_element(
+            By.CSS_SELECTOR, 'input[type=range][data-qx-attr="Turbulence"][data-qx-scope="layer"]')
+        before = self.edits()
+        # 30 input events 16 ms apart, each a value of its own; every picture
+        # the preview loads is noted as [edit, step].
+        during, last = d.execute_async_script("""
+            const [slider, done] = arguments;
+            const img = document.getElementById('qx-preview');
+            window.qxDragFrames = [];
+            img.addEventListener('load', () => window.qxDragFrames.push(
+              [Number(img.dataset.qxShown), Number(img.dataset.qxShownStep)]));
+            const low = Number(slider.min), high = Number(slider.max);
+            let i = 0;
+            const move = () => {
+              slider.value = low + (high - low) * (0.2 + 0.02 * i);
+              slider.dispatchEvent(new Event('input', {bubbles: true}));
+              if (++i < 30) return setTimeout(move, 16);
+              done([window.qxDragFrames.slice(), Number(img.dataset.qxEdit)]);
+            };
+            move();""", slider)
+        self.assertEqual(last, before + 30)
+        self.assertTrue([f for f in during if f[1] == 1 and before < f[0] < last],
+                        "no whole picture shown during the drag: %s" % during)
+        self.wait_done()
+        img = d.find_element(By.ID, "qx-preview")
+        self.assertEqual(img.get_attribute("data-qx-shown"), str(last))
+        self.assertEqual(img.get_attribute("data-qx-shown-step"), "1")
+        frames = d.execute_script("return window.qxDragFrames")
+        self.assertEqual(frames[-1], [last, 1])
+        # Never back: a later picture is of a newer edit, or finer.
+        for a, b in zip(frames, frames[1:]):
+            self.assertTrue(b[0] > a[0] or (b[0] == a[0] and b[1] < a[1]), frames)
+        self.set_value(self.name_field(), "drag-out.json")
+        self.action("save-as")
+        self.wait_status("Saved drag-out.json")
+        self.assertClose(self.preview(), self.render_recipe(self.saved("drag-out.json")))
+
     def test_save_as_and_export_ask_before_replacing(self):
         d = self.driver
         self.write("stone.json", json.loads(run("info", "--json", "preset:granite")))
@@ -765,6 +871,478 @@ class EditorPageTest(unittest.TestCase):
         self.assertTrue(d.find_element(By.CSS_SELECTOR, "select[data-qx-preset]").get_attribute("value"))
         width = d.execute_script("return document.documentElement.scrollWidth")
         self.assertLessEqual(width, 1024)
+
+
+    # The colour map: new pins, drags, typed numbers and automatic maps.
+
+    def test_a_new_pin_takes_the_colour_the_map_has_there(self):
+        self.write("stepped.json", STEPPED)
+        for where, colour, alpha in [(0.25, (128, 0, 128), 1.0), (0.75, (0, 255, 0), 0.5)]:
+            self.load("&file=stepped.json")
+            before = self.edits()
+            self.click_strip(where)
+            self.wait_drawn(before)
+            shown, shown_alpha = self.pin_colour()
+            rgb = tuple(int(shown[i:i + 2], 16) for i in (1, 3, 5))
+            self.assertLessEqual(max(abs(a - b) for a, b in zip(rgb, colour)), 2, (where, shown))
+            self.assertAlmostEqual(shown_alpha, alpha, delta=0.01)
+
+    def test_dragging_a_pin_redraws_as_it_moves_and_is_one_step(self):
+        d = self.driver
+        self.write("dragged.json", STEPPED)
+        self.load("&file=dragged.json")
+        strip_pixel = """
+            const s = document.getElementById('qx-strip');
+            return [...s.getContext('2d').getImageData(s.width * 0.4, 14, 1, 1).data];"""
+        before_pixel = d.execute_script(strip_pixel)
+        mark = d.find_element(By.CSS_SELECTOR, '.pins [data-qx-pin="1"]')
+        width = d.find_element(By.ID, "qx-strip").rect["width"]
+        before = self.edits()
+        chain = ActionChains(d).click_and_hold(mark)
+        for _ in range(4):
+            chain.move_by_offset(-round(width * 0.05), 0)
+        chain.perform()
+        try:
+            # Still held: the preview and the strip follow the pin.
+            WebDriverWait(d, 10).until(lambda d: self.edits() > before)
+            self.assertNotEqual(d.execute_script(strip_pixel), before_pixel)
+        finally:
+            ActionChains(d).release().perform()
+        self.wait_done()
+        self.assertAlmostEqual(self.pin_places()[1], 0.3, delta=0.03)
+        self.assertAlmostEqual(self.pin_places()[1], 0.3, delta=0.03)
+        # One step of the history for the whole drag.
+        before = self.edits()
+        self.action("undo")
+        self.wait_drawn(before)
+        self.assertEqual(self.pin_places(), [0, 0.5, 1])
+        self.assertEqual(d.execute_script(strip_pixel), before_pixel)
+
+    def test_a_number_typed_is_one_step_of_the_history(self):
+        d = self.driver
+        self.write("typed.json", json.loads(run("info", "--json", "preset:marble")))
+        self.load("&file=typed.json")
+        field = self.control("Turbulence", "layer", 0)
+        start = field.get_attribute("value")
+        field.click()
+        self.chord(Keys.CONTROL, "a")
+        before = self.edits()
+        self.keys("1", "2", "3")
+        WebDriverWait(d, 10).until(lambda d: self.edits() >= before + 3)
+        self.wait_done()
+        self.chord(Keys.CONTROL, "z")
+        WebDriverWait(d, 10).until(
+            lambda d: self.control("Turbulence", "layer", 0).get_attribute("value") == start)
+        self.wait_done()
+        # Nothing more to undo: the three keys made one step.
+        self.action("undo")
+        self.assertEqual(self.control("Turbulence", "layer", 0).get_attribute("value"), start)
+        self.chord(Keys.CONTROL, "y")
+        WebDriverWait(d, 10).until(
+            lambda d: self.control("Turbulence", "layer", 0).get_attribute("value") == "123")
+        # A slider dragged is one step as well.
+        self.load("&file=typed.json")
+        slider = d.find_element(By.CSS_SELECTOR, 'input[type=range][data-qx-attr="Turbulence"]')
+        d.execute_script("arguments[0].scrollIntoView({block: 'center'})", slider)
+        before = self.edits()
+        chain = ActionChains(d).click_and_hold(slider)
+        for _ in range(4):
+            chain.move_by_offset(12, 0)
+        chain.release().perform()
+        WebDriverWait(d, 10).until(lambda d: self.edits() >= before + 3)
+        self.wait_done()
+        self.assertNotEqual(self.control("Turbulence", "layer", 0).get_attribute("value"), start)
+        before = self.edits()
+        self.action("undo")
+        self.wait_drawn(before)
+        self.assertEqual(self.control("Turbulence", "layer", 0).get_attribute("value"), start)
+        # The keys of a pin's marker move it; the presses are one step too.
+        self.write("typed-pins.json", STEPPED)
+        self.load("&file=typed-pins.json")
+        d.find_element(By.CSS_SELECTOR, '.pins [data-qx-pin="1"]').click()
+        for _ in range(3):
+            before = self.edits()
+            self.keys(Keys.ARROW_RIGHT)
+            self.wait_drawn(before)
+        self.assertAlmostEqual(self.pin_places()[1], 0.53, delta=1e-9)
+        self.assertEqual(d.switch_to.active_element.get_attribute("data-qx-pin"), "1")
+        before = self.edits()
+        self.action("undo")
+        self.wait_drawn(before)
+        self.assertEqual(self.pin_places(), [0, 0.5, 1])
+
+    def test_automatic_maps_have_names_colours_and_a_pin_list(self):
+        d = self.driver
+        self.write("auto.json", json.loads(run("info", "--json", "preset:marble")))
+        self.load("&file=auto.json")
+        names = [o.text for o in d.find_elements(By.CSS_SELECTOR, "#qx-auto-mode option")]
+        self.assertEqual(len(names), 17)
+        self.assertEqual(len(set(names)), 17)
+        for m, name in enumerate(names):
+            self.assertNotIn("mode", name)
+            self.assertTrue(name.endswith("(%d)" % m), name)
+        # The two colours beside the menu make the map, not the layer's greys.
+        for k, colour in [(1, "#ff0000"), (2, "#0000ff")]:
+            self.set_value(d.find_element(By.CSS_SELECTOR, '[data-qx-auto-color="%d"]' % k), colour, "input")
+        before = self.edits()
+        d.find_element(By.CSS_SELECTOR, '[data-qx-action="auto-color"]').click()
+        self.wait_drawn(before)
+        self.set_value(self.name_field(), "auto-out.json")
+        self.action("save-as")
+        self.wait_status("Saved")
+        pins = self.saved("auto-out.json")["layers"][0]["pins"]
+        colours = [p.get("color") for p in pins]
+        self.assertEqual(colours[0][:7].lower(), "#ff0000", pins)
+        self.assertEqual(colours[-1][:7].lower(), "#0000ff", pins)
+        # Halving bands stack pins near the end: the list reaches each one.
+        self.set_value(d.find_element(By.ID, "qx-auto-mode"), "2")
+        before = self.edits()
+        d.find_element(By.CSS_SELECTOR, '[data-qx-action="auto-color"]').click()
+        self.wait_drawn(before)
+        marks = self.pin_marks()
+        entries = [o.text for o in d.find_elements(By.CSS_SELECTOR, "#qx-pin-list option[value]")
+                   if o.get_attribute("value") != "-1"]
+        self.assertEqual(len(entries), len(marks))
+        self.assertGreater(len(marks), 8)
+        self.assertEqual(entries[1], "1: at %.3f" % float(marks[1].split(" at ")[1]))
+        last_inner = len(marks) - 2
+        self.set_value(d.find_element(By.ID, "qx-pin-list"), str(last_inner))
+        WebDriverWait(d, 10).until(lambda d: d.find_element(
+            By.CSS_SELECTOR, '.pins [data-qx-pin="%d"]' % last_inner).get_attribute("aria-pressed") == "true")
+        self.assertEqual(d.find_element(By.CSS_SELECTOR, "input[data-qx-pin-at]").get_attribute("data-qx-pin-at"),
+                         str(last_inner))
+        self.assertEqual(d.find_element(By.ID, "qx-pin-list").get_attribute("value"), str(last_inner))
+        self.shot("auto-color")
+        # The server refuses a colour that is none.
+        recipe = self.saved("auto-out.json")
+        answer = self.fetch("/api/autocolor", "POST", {"recipe": recipe, "layer": 0, "mode": 0, "colour1": "red"})
+        self.assertEqual(answer["status"], 400)
+
+    # The page around the preview.
+
+    def test_preview_stays_in_view_and_the_colour_map_is_under_the_kind(self):
+        d = self.driver
+        self.write("tall.json", json.loads(run("info", "--json", "preset:marble")))
+        self.load("&file=tall.json")
+        # The colour map comes right after the kind menu, before the kind's settings.
+        order = d.execute_script("""
+            const box = document.querySelector('#qx-panel fieldset');
+            const kind = box.querySelector('select[data-qx-attr="Color Shader Type"]');
+            const map = document.getElementById('qx-colormap');
+            const first = box.querySelector('.setting');
+            return [Boolean(kind.compareDocumentPosition(map) & Node.DOCUMENT_POSITION_FOLLOWING),
+                    Boolean(map.compareDocumentPosition(first) & Node.DOCUMENT_POSITION_FOLLOWING),
+                    map.querySelectorAll('.pins button[data-qx-pin]').length ===
+                      map.querySelectorAll('.pins button').length,
+                    Boolean(map.querySelector('#qx-strip'))];""")
+        self.assertEqual(order, [True, True, True, True])
+        # The settings column scrolled to its end: a control there is edited
+        # with the preview in view.
+        d.execute_script("const s = document.querySelector('section.settings'); s.scrollTop = s.scrollHeight;")
+        fields = d.find_elements(By.CSS_SELECTOR, '#qx-panel input[type=number][data-qx-scope="layer"]')
+        last = fields[-1]
+        last.click()
+        before = self.edits()
+        self.chord(Keys.CONTROL, "a")
+        self.keys("2")
+        self.wait_drawn(before)
+        inside = d.execute_script("""
+            const r = document.getElementById('qx-preview').getBoundingClientRect();
+            const f = arguments[0].getBoundingClientRect();
+            return [r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth,
+                    f.top >= 0 && f.bottom <= innerHeight,
+                    document.documentElement.scrollTop];""", last)
+        self.assertEqual(inside, [True, True, 0])
+        self.shot("settings-scrolled")
+
+    def test_value_under_the_cursor(self):
+        d = self.driver
+        self.write("probe.json", json.loads(run("info", "--json", "preset:marble")))
+        self.load("&file=probe.json")
+        img = d.find_element(By.ID, "qx-preview")
+        pixels = self.preview()
+
+        frame = d.find_element(By.ID, "qx-frame")
+
+        def probe(px, py):
+            """Hovers px, py (CSS pixels from the top left of the frame's
+            inside): the readout's pixel and text."""
+            left, top = d.execute_script("""
+                const f = arguments[0];
+                f.scrollLeft = f.scrollTop = 0;
+                const r = f.getBoundingClientRect();
+                return [r.left + f.clientLeft, r.top + f.clientTop];""", frame)
+            move = ActionBuilder(d)
+            move.pointer_action.move_to_location(round(left + px), round(top + py))
+            move.perform()
+            out = WebDriverWait(d, 10).until(lambda d: d.find_element(By.ID, "qx-pixel").text and
+                                             d.find_element(By.ID, "qx-pixel"))
+            return (int(out.get_attribute("data-qx-x")), int(out.get_attribute("data-qx-y"))), out.text
+
+        def rgb(x, y, data=pixels):
+            at = (y * 512 + x) * 3
+            return tuple(data[at:at + 3])
+
+        scale = 512 / img.rect["width"]
+        (x, y), text = probe(100, 150)
+        self.assertLessEqual(abs(x - 100 * scale), 3)
+        self.assertLessEqual(abs(y - 150 * scale), 3)
+        r, g, b = rgb(x, y)
+        self.assertIn("%d, %d: #%02x%02x%02x (%d, %d, %d)" % (x, y, r, g, b, r, g, b), text)
+        # Zoomed twice: the same place of the window is half as far in.
+        self.set_value(d.find_element(By.ID, "qx-zoom"), "2")
+        WebDriverWait(d, 5).until(lambda d: img.rect["width"] >= 1000)
+        (zx, zy), text = probe(100, 150)
+        self.assertLessEqual(abs(zx - 100 * 512 / img.rect["width"]), 3)
+        self.assertLessEqual(abs(zy - 150 * 512 / img.rect["height"]), 3)
+        self.assertIn("#%02x%02x%02x" % rgb(zx, zy), text)
+        self.set_value(d.find_element(By.ID, "qx-zoom"), "1")
+        # In the 2 x 2 view, a place of the second tile is the same pixel.
+        d.find_element(By.ID, "qx-tiled").click()
+        half = (frame.rect["width"] - 2) / 2
+        (tx, ty), text = probe(half + 50, 40)
+        self.assertLessEqual(abs(tx - 50 * 512 / half), 3)
+        self.assertLessEqual(abs(ty - 40 * 512 / half), 3)
+        self.assertIn("#%02x%02x%02x" % rgb(tx, ty), text)
+        d.find_element(By.ID, "qx-tiled").click()
+        # The maps: a normal as its vector, a height as its value (the view
+        # stretches the relief over black to white and says over which).
+        for name, form in [("normal", "normal ("), ("height", "height ")]:
+            before = self.edits()
+            d.find_element(By.CSS_SELECTOR, '[data-qx-map="%s"]' % name).click()
+            self.wait_drawn(before)
+            shown = self.preview()
+            d.execute_script("document.getElementById('qx-pixel').textContent = ''")
+            (x, y), text = probe(200, 60)
+            r, g, b = rgb(x, y, shown)
+            if name == "normal":
+                expected = "normal (%s)" % ", ".join("%.3f" % (c / 255 * 2 - 1) for c in (r, g, b))
+            else:
+                stretch = re.search(r"height (\S+) \(the view stretches (\S+) \.\. (\S+)\)", text)
+                self.assertIsNotNone(stretch, text)
+                value, low, high = map(float, stretch.groups())
+                self.assertLessEqual(low, high)
+                self.assertAlmostEqual(value, low + r / 255 * (high - low), delta=1e-4 + (high - low) * 1e-3)
+                expected = form
+            self.assertIn(form, text)
+            self.assertIn(expected, text)
+        self.shot("pixel")
+
+    def test_keyboard_shortcuts(self):
+        d = self.driver
+        self.write("keys.json", STEPPED)
+        self.load("&file=keys.json")
+        keys = d.find_element(By.ID, "qx-keys")
+        listed = [r.get_attribute("data-qx-key") for r in d.find_elements(By.CSS_SELECTOR, "#qx-keys [data-qx-key]")]
+        for shortcut in ["Ctrl+Z", "Ctrl+Shift+Z, Ctrl+Y", "Ctrl+S", "Ctrl+E", "PageUp", "PageDown",
+                         "T", "1 … 8", "Delete", "?", "Escape"]:
+            self.assertIn(shortcut, listed)
+        self.action("keys")
+        WebDriverWait(d, 5).until(lambda d: keys.is_displayed())
+        self.shot("keys")
+        self.keys(Keys.ESCAPE)
+        WebDriverWait(d, 5).until(lambda d: not keys.is_displayed())
+        self.focus_body()
+        self.keys("?")
+        WebDriverWait(d, 5).until(lambda d: keys.is_displayed())
+        d.find_element(By.CSS_SELECTOR, '[data-qx-action="close-keys"]').click()
+        WebDriverWait(d, 5).until(lambda d: not keys.is_displayed())
+
+        def pressed():
+            return d.find_element(By.CSS_SELECTOR, '[data-qx-map][aria-pressed="true"]').get_attribute("data-qx-map")
+
+        def current():
+            return [li.get_attribute("aria-current") for li in d.find_elements(By.CSS_SELECTOR, "#qx-layer-list li")]
+
+        self.focus_body()
+        for key, shown in [("2", "albedo"), ("5", "alpha"), ("8", "ao"), ("1", "lit")]:
+            before = self.edits()
+            self.keys(key)
+            self.wait_drawn(before)
+            self.assertEqual(pressed(), shown)
+        self.keys("t")
+        self.assertTrue(d.find_element(By.ID, "qx-tiled").is_selected())
+        self.keys("t")
+        self.assertFalse(d.find_element(By.ID, "qx-tiled").is_selected())
+        self.keys(Keys.PAGE_DOWN)
+        WebDriverWait(d, 5).until(lambda d: current() == ["false", "true"])
+        self.keys(Keys.PAGE_UP)
+        WebDriverWait(d, 5).until(lambda d: current() == ["true", "false"])
+        # Typed into a field, the keys are the field's.
+        field = self.control("Turbulence", "layer", 0)
+        field.click()
+        self.chord(Keys.CONTROL, "a")
+        self.keys("2", "t", Keys.PAGE_DOWN)
+        self.assertEqual(pressed(), "lit")
+        self.assertFalse(d.find_element(By.ID, "qx-tiled").is_selected())
+        self.assertEqual(current(), ["true", "false"])
+        self.wait_done()
+        # Delete deletes the chosen pin; Ctrl+Z brings it back, Ctrl+Shift+Z takes it again.
+        d.find_element(By.CSS_SELECTOR, '.pins [data-qx-pin="1"]').click()
+        WebDriverWait(d, 5).until(lambda d: d.find_elements(By.CSS_SELECTOR, "input[data-qx-pin-at]"))
+        self.focus_body()
+        before = self.edits()
+        self.keys(Keys.DELETE)
+        self.wait_drawn(before)
+        self.assertEqual(self.pin_places(), [0, 1])
+        before = self.edits()
+        self.chord(Keys.CONTROL, "z")
+        self.wait_drawn(before)
+        self.assertEqual(self.pin_places(), [0, 0.5, 1])
+        before = self.edits()
+        self.chord(Keys.CONTROL, Keys.SHIFT, "z")
+        self.wait_drawn(before)
+        self.assertEqual(self.pin_places(), [0, 1])
+        # Ctrl+E exports.
+        self.set_value(d.find_element(By.ID, "qx-export-name"), "keyed.png")
+        for field in ["qx-export-width", "qx-export-height"]:
+            self.set_value(d.find_element(By.ID, field), "16")
+        self.focus_body()
+        self.clear_status()
+        self.chord(Keys.CONTROL, "e")
+        self.wait_status("Wrote keyed.png")
+
+    # Presets and exports.
+
+    def test_preset_thumbnails(self):
+        d = self.driver
+        self.write("thumbs.json", json.loads(run("info", "--json", "preset:marble")))
+        self.load("&file=thumbs.json")
+        presets = [o.get_attribute("value") for o in d.find_elements(By.CSS_SELECTOR, "select[data-qx-preset] option")]
+        thumbs = [b.get_attribute("data-qx-preset-thumb")
+                  for b in d.find_elements(By.CSS_SELECTOR, "button[data-qx-preset-thumb]")]
+        self.assertEqual(thumbs, presets)
+        first = d.find_element(By.CSS_SELECTOR, "button[data-qx-preset-thumb] img")
+        WebDriverWait(d, 30).until(lambda d: first.get_attribute("data-qx-state") == "done")
+        self.assertEqual(d.execute_script("return arguments[0].naturalWidth", first), 96)
+        answer = self.fetch("/api/thumbnail?preset=wood")
+        self.assertEqual((answer["status"], answer["type"]), (200, "image/png"))
+        self.assertEqual(self.fetch("/api/thumbnail?preset=nothing")["status"], 404)
+        self.assertIn("error", self.fetch("/api/thumbnail?preset=nothing")["json"])
+        self.assertEqual(self.fetch("/api/thumbnail?preset=wood", token=False)["status"], 403)
+        self.shot("thumbnails")
+        # A click loads the preset, as Load preset does, and the menu follows.
+        wood = d.find_element(By.CSS_SELECTOR, 'button[data-qx-preset-thumb="wood"]')
+        d.execute_script("arguments[0].scrollIntoView()", wood)
+        before = self.edits()
+        wood.click()
+        self.wait_drawn(before)
+        self.assertIsNone(self.question())
+        self.assertEqual(d.find_element(By.CSS_SELECTOR, "select[data-qx-preset]").get_attribute("value"), "wood")
+        self.assertEqual(wood.get_attribute("aria-pressed"), "true")
+        self.assertEqual(self.control("Color Shader Type", "layer", 0, "select").get_attribute("value"), "4")
+        self.assertTrue(d.current_url.endswith("/?preset=wood"), d.current_url)
+        # With edits unsaved it asks first.
+        before = self.edits()
+        self.set_value(self.control("Turbulence", "layer", 0), "0.4")
+        self.wait_drawn(before)
+        granite = d.find_element(By.CSS_SELECTOR, 'button[data-qx-preset-thumb="granite"]')
+        d.execute_script("arguments[0].scrollIntoView()", granite)
+        granite.click()
+        self.answer("no")
+        self.assertEqual(self.control("Turbulence", "layer", 0).get_attribute("value"), "0.4")
+        before = self.edits()
+        granite.click()
+        self.answer("yes")
+        self.wait_drawn(before)
+        self.assertEqual(d.find_element(By.CSS_SELECTOR, "select[data-qx-preset]").get_attribute("value"), "granite")
+        self.assertEqual(granite.get_attribute("aria-pressed"), "true")
+        self.assertEqual(wood.get_attribute("aria-pressed"), "false")
+
+    def test_export_sizes_progress_and_downloads(self):
+        d = self.driver
+        self.write("exported.json", json.loads(run("info", "--json", "preset:marble")))
+        self.load("&file=exported.json")
+        size = d.find_element(By.ID, "qx-export-size")
+        self.assertEqual([o.get_attribute("value") for o in size.find_elements(By.TAG_NAME, "option")],
+                         ["256", "512", "1024", "2048", "4096", "custom"])
+        self.set_value(size, "256")
+        for field in ["qx-export-width", "qx-export-height"]:
+            self.assertEqual(d.find_element(By.ID, field).get_attribute("value"), "256")
+        width = d.find_element(By.ID, "qx-export-width")
+        width.click()
+        self.chord(Keys.CONTROL, "a")
+        self.keys("3", "0", "0")
+        self.assertEqual(size.get_attribute("value"), "custom")
+        # The progress bar shows while the export draws.
+        d.execute_script("""
+            window.qxSeen = [];
+            const bar = document.getElementById('qx-export-progress');
+            new MutationObserver(() => window.qxSeen.push([bar.hidden, Number(bar.value)]))
+              .observe(bar, {attributes: true});""")
+        self.set_value(d.find_element(By.ID, "qx-export-name"), "big.png")
+        d.find_element(By.CSS_SELECTOR, '.qx-map[value="height"]').click()
+        self.set_value(size, "2048")
+        self.clear_status()
+        self.action("export")
+        self.wait_status("Wrote big.png, big-height.png")
+        seen = d.execute_script("return window.qxSeen")
+        self.assertTrue(any(not hidden for hidden, _ in seen), seen)
+        self.assertFalse(d.find_element(By.ID, "qx-export-progress").is_displayed())
+        with Image.open(os.path.join(self.folder.name, "big.png")) as picture:
+            self.assertEqual(picture.size, (2048, 2048))
+        links = [a.get_attribute("data-qx-download") for a in d.find_elements(By.CSS_SELECTOR, "#qx-downloads a")]
+        self.assertEqual(links, ["big.png", "big-height.png"])
+        # A download is the file of the folder, as an attachment, with the token only.
+        got = self.fetch("/api/download?file=big-height.png")
+        self.assertEqual(got["status"], 200)
+        self.assertEqual(got["bytes"], len(self.read("big-height.png")))
+        self.assertEqual(got["disposition"], 'attachment; filename="big-height.png"')
+        for path, status in [("/api/download?file=../outside.png", 400),
+                             ("/api/download?file=%2Fetc%2Fpasswd", 400),
+                             ("/api/download?file=missing.png", 404),
+                             ("/api/export-progress?job=999999", 404)]:
+            self.assertEqual(self.fetch(path)["status"], status, path)
+        self.assertEqual(self.fetch("/api/download?file=big.png", token=False)["status"], 403)
+        # The server replaces no file unless told.
+        kept = self.read("big.png")
+        recipe = self.saved("exported.json")
+        for path, body in [("/api/export", {"file": "big.png", "recipe": recipe, "width": 8, "height": 8}),
+                           ("/api/save", {"file": "exported.json", "recipe": recipe})]:
+            answer = self.fetch(path, "POST", body)
+            self.assertEqual(answer["status"], 409, path)
+            self.assertIn("exists", answer["json"]["error"])
+        self.assertEqual(self.read("big.png"), kept)
+        # A file that appeared after the page looked: the page asks again.
+        d.execute_script("""
+            const fetched = window.fetch;
+            window.fetch = async (path, ...rest) => {
+              if (String(path) !== '/api/files') return fetched(path, ...rest);
+              return new Response(JSON.stringify({files: [], skipped: 0}),
+                                  {headers: {'Content-Type': 'application/json'}});
+            };""")
+        d.find_element(By.CSS_SELECTOR, '.qx-map[value="height"]').click()
+        self.set_value(size, "256")
+        self.action("export")
+        self.assertIn("big.png", self.answer("no"))
+        self.assertEqual(self.read("big.png"), kept)
+        self.clear_status()
+        self.action("export")
+        self.answer("yes")
+        self.wait_status("Wrote big.png")
+        with Image.open(os.path.join(self.folder.name, "big.png")) as picture:
+            self.assertEqual(picture.size, (256, 256))
+        # Stop ends an export early: nothing is written. (Twelve layers at
+        # 4096 x 4096 take seconds, far longer than the stop.)
+        heavy = self.saved("exported.json")
+        heavy["layers"] = heavy["layers"] * 12
+        self.write("heavy.json", heavy)
+        self.load("&file=heavy.json")
+        self.set_value(d.find_element(By.ID, "qx-export-name"), "halted.png")
+        self.set_value(d.find_element(By.ID, "qx-export-size"), "4096")
+        self.clear_status()
+        self.action("export")
+        stop = WebDriverWait(d, 10).until(lambda d: d.find_element(
+            By.CSS_SELECTOR, '[data-qx-action="export-stop"]:not([hidden])'))
+        # The bar moves with the drawing.
+        bar = d.find_element(By.ID, "qx-export-progress")
+        WebDriverWait(d, 20).until(lambda d: 0 < float(bar.get_attribute("value")) < 1)
+        self.assertTrue(bar.is_displayed())
+        stop.click()
+        WebDriverWait(d, 20).until(lambda d: "Exporting" not in self.status())
+        self.assertIn("the export was stopped", self.status())
+        self.assertFalse(self.exists("halted.png"))
+        self.assertFalse(d.find_element(By.ID, "qx-export-progress").is_displayed())
 
 
 if __name__ == "__main__":

@@ -139,7 +139,7 @@ class ServerTest(unittest.TestCase):
             self.assertEqual(json.load(f)["name"], "Wood")
         self.assertEqual(sorted(os.listdir(self.outside.name)), ["secret.json"])
         # Saving through a link that stays inside writes the file it names.
-        status, _ = s.json("POST", "/api/save", {"file": "in.json", "recipe": recipe})
+        status, _ = s.json("POST", "/api/save", {"file": "in.json", "recipe": recipe, "replace": True})
         self.assertEqual(status, 200)
         self.assertTrue(os.path.islink(os.path.join(self.folder, "in.json")))
         with open(os.path.join(self.folder, "marble.json")) as f:
@@ -164,11 +164,15 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(status, 422)
         status, answer = s.json("POST", "/api/export", {"file": "g.png", "recipe": recipe,
                                                        "width": 40, "height": 30,
-                                                       "maps": ["normal"]})
+                                                       "maps": ["normal", "roughness", "ao"]})
         self.assertEqual(status, 200, answer)
         with Image.open(os.path.join(self.folder, "g.png")) as picture:
             self.assertEqual(picture.size, (40, 30))
         self.assertTrue(os.path.exists(os.path.join(self.folder, "g-normal.png")))
+        # The host's maps are written beside it as the library's are.
+        for name in ("g-roughness.png", "g-ao.png"):
+            with Image.open(os.path.join(self.folder, name)) as picture:
+                self.assertEqual((picture.size, picture.mode), ((40, 30), "L"), name)
         # A map beside the picture whose name is a link out of the folder.
         os.symlink(os.path.join(self.outside.name, "stolen.png"),
                    os.path.join(self.folder, "h-normal.png"))
@@ -248,12 +252,77 @@ class ServerTest(unittest.TestCase):
             status, _ = s.json("POST", "/api/autocolor", {"recipe": recipe, "layer": 0, "mode": 0, **ask})
             self.assertIn(status, (400, 422), ask)
 
+    def test_exports_run_as_jobs(self):
+        """An export asked as a job answers at once; its progress names the
+        files written, or why it ended; only so many draw at once, and Stop
+        ends one. A file that exists is replaced only when asked."""
+        s = self.server
+
+        def finish(job):
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline:
+                status, progress = s.json("GET", "/api/export-progress?job=%d" % job)
+                self.assertEqual(status, 200)
+                self.assertTrue(0 <= progress["fraction"] <= 1)
+                if progress["done"]:
+                    return progress
+                time.sleep(0.05)
+            self.fail("the export did not end")
+
+        recipe = recipe_of("marble")
+        status, answer = s.json("POST", "/api/export", {"file": "job.png", "recipe": recipe, "width": 64,
+                                                       "height": 32, "maps": ["height"], "job": True})
+        self.assertEqual(status, 200, answer)
+        done = finish(answer["job"])
+        self.assertEqual((done["written"], done["fraction"]), (["job.png", "job-height.png"], 1))
+        with Image.open(os.path.join(self.folder, "job.png")) as picture:
+            self.assertEqual(picture.size, (64, 32))
+        # Taken names: 409 unless replace is true.
+        for body in [{}, {"replace": False}]:
+            status, answer = s.json("POST", "/api/export", {"file": "job.png", "recipe": recipe, "width": 8,
+                                                           "height": 8, "maps": ["height"], **body})
+            self.assertEqual(status, 409)
+            self.assertEqual(answer["exists"], ["job.png", "job-height.png"])
+        self.assertEqual(s.json("POST", "/api/export", {"file": "job.png", "recipe": recipe, "width": 8,
+                                                       "height": 8, "replace": "yes"})[0], 400)
+        self.assertEqual(s.json("POST", "/api/save", {"file": "marble.json", "recipe": recipe})[0], 409)
+        # Two heavy exports draw; a third is refused until one ends.
+        heavy = dict(recipe, layers=recipe["layers"] * 12)
+        jobs = []
+        for n in range(3):
+            status, answer = s.json("POST", "/api/export", {"file": "heavy%d.png" % n, "recipe": heavy,
+                                                           "width": 4096, "height": 4096, "job": True})
+            jobs.append((status, answer))
+        self.assertEqual([status for status, _ in jobs], [200, 200, 429])
+        for _, answer in jobs[:2]:
+            status, progress = s.json("POST", "/api/export-cancel?job=%d" % answer["job"])
+            self.assertEqual(status, 200)
+        for _, answer in jobs[:2]:
+            self.assertEqual(finish(answer["job"])["error"], "the export was stopped")
+        self.assertFalse([f for f in os.listdir(self.folder) if f.startswith("heavy")])
+        for path in ["/api/export-progress?job=999", "/api/export-progress?job=x",
+                     "/api/export-progress"]:
+            self.assertEqual(s.json("GET", path)[0], 404, path)
+
+    def test_automatic_maps_take_the_colours_given(self):
+        s = self.server
+        recipe = recipe_of("marble")
+        status, answer = s.json("POST", "/api/autocolor", {"recipe": recipe, "layer": 0, "mode": 0,
+                                                          "colour1": "#ff0000", "colour2": "#0000ff"})
+        self.assertEqual(status, 200, answer)
+        pins = answer["recipe"]["layers"][0]["pins"]
+        self.assertEqual([pins[0]["color"][:7].lower(), pins[-1]["color"][:7].lower()], ["#ff0000", "#0000ff"])
+        for bad in ["red", 3, "#12"]:
+            status, _ = s.json("POST", "/api/autocolor", {"recipe": recipe, "layer": 0, "mode": 0, "colour2": bad})
+            self.assertEqual(status, 400, bad)
+
     def test_the_page_takes_its_tables_from_the_server(self):
         status, answer = self.server.json("GET", "/api/maps")
         self.assertEqual(status, 200)
         self.assertEqual([(m["name"], m["channels"], m["colour"]) for m in answer["maps"]],
                          [("albedo", 4, True), ("alpha", 1, False), ("normal", 3, False),
-                          ("height", 1, False)])
+                          ("height", 1, False), ("roughness", 1, False), ("metallic", 1, False),
+                          ("ao", 1, False)])
         for scope, want in [("layer", 200), ("light", 200), ("lighting", 200), ("Light", 400),
                             ("lights", 400), ("", 400)]:
             status, _ = self.server.json("GET", "/api/settings?scope=" + scope)
@@ -315,7 +384,7 @@ class ServerTest(unittest.TestCase):
         the normal map in RGB, the height and alpha maps in grey."""
         recipe = recipe_of("cellular-stone")
         for name, mode in [("albedo", "RGBA"), ("normal", "RGB"), ("height", "L"), ("alpha", "L"),
-                           ("lit", "RGBA")]:
+                           ("lit", "RGBA"), ("roughness", "L"), ("metallic", "L"), ("ao", "L")]:
             status, _, png = self.server.request("POST", "/api/map", {
                 "map": name, "recipe": recipe, "width": 24, "height": 16})
             self.assertEqual(status, 200, name)
@@ -403,6 +472,59 @@ class ServerTest(unittest.TestCase):
                 break
         older.join()
         self.assertIn(box["r"][0], (200, 409))
+
+    def test_a_newer_edit_may_spare_the_drawing_running(self):
+        """A drag's newer edits may spare ("spare": N) the drawing of edit N
+        already running, which then finishes; an edit that spares another
+        one stops it as any newer edit does. The page's uncompressed
+        pictures ("format": "bmp") hold the pixels of the PNG."""
+        tiled = {"layers": [{"kind": kind, "Tiling (0=off 1=on)": 1, "Transfer Mode": "Blend 50"}
+                            for kind in ["Clouds", "Marble", "Granite", "Clouds"]],
+                 "bump": {"kind": "Dents", "Tiling (0=off 1=on)": 1}}
+        small = recipe_of("marble")
+
+        def body(session, edit, recipe, **more):
+            return {"session": session, "edit": edit, "recipe": recipe, "width": 1536,
+                    "height": 1536, **more}
+
+        answers = {}
+        for spares, expected in [(True, 200), (False, 409)]:
+            session = "spare-%s" % spares
+            box = {}
+            older = threading.Thread(target=lambda: box.update(r=self.server.request(
+                "POST", "/api/draw", body(session, 1, tiled))))
+            older.start()
+            time.sleep(0.05)  # the older drawing has claimed its edit and is running
+            for edit in range(2, 5):
+                # Each spares the first edit, or (for the last) the one before.
+                # Coarse drawings, which wait for no layer cache.
+                spare = 1 if spares or edit < 4 else edit - 1
+                status, _, _ = self.server.request("POST", "/api/draw", {
+                    **body(session, edit, small, spare=spare), "step": 8, "width": 64,
+                    "height": 64})
+                self.assertEqual(status, 200, (spares, edit))
+            older.join()
+            self.assertEqual(box["r"][0], expected, spares)
+            answers[spares] = box["r"]
+        # What was spared is the whole picture of its own edit.
+        fresh = self.server.request("POST", "/api/draw", body("fresh", 1, tiled))
+        self.assertEqual(pixels(answers[True][2]), pixels(fresh[2]))
+        # BMP and PNG of one drawing (sessions of their own: neither cached).
+        got = {}
+        for fmt in ["bmp", "png", "none"]:
+            status, headers, data = self.server.request(
+                "POST", "/api/draw", {**body("format-" + fmt, 1, small, format=fmt),
+                                      "width": 37, "height": 23})
+            self.assertEqual(status, 200, fmt)
+            got[fmt] = (headers["Content-Type"], data[:2], pixels(data))
+        self.assertEqual(got["bmp"][:2], ("image/bmp", b"BM"))
+        self.assertEqual(got["png"][:2], ("image/png", b"\x89P"))
+        self.assertEqual(got["none"][:2], got["png"][:2])
+        self.assertEqual(got["bmp"][2], got["png"][2])
+        # A spare that is no edit number is refused.
+        for spare in [-1, "1", None, 1 << 31]:
+            status = self.server.request("POST", "/api/draw", body("bad", 1, small, spare=spare))[0]
+            self.assertEqual(status, 400, spare)
 
     def test_hostile_requests_leave_the_server_answering(self):
         s = self.server
@@ -511,7 +633,8 @@ class HostileNeighbourTest(unittest.TestCase):
         try:
             while time.monotonic() < deadline:
                 rounds += 1
-                self.server.request("POST", "/api/save", {"file": "race.json", "recipe": recipe})
+                self.server.request("POST", "/api/save", {"file": "race.json", "recipe": recipe,
+                                                          "replace": True})
                 self.server.request("POST", "/api/upload?file=race.png", b"\x89PNG not really",
                                     headers={"Content-Type": "image/png"})
                 status, opened = self.server.json("GET", "/api/open?file=race.json")
@@ -602,7 +725,8 @@ class HostileNeighbourTest(unittest.TestCase):
         hard = os.path.join(self.folder, "hard.json")
         os.link(self.secret, hard)
         status, _ = self.server.json("POST", "/api/save",
-                                     {"file": "hard.json", "recipe": recipe_of("checkers")})
+                                     {"file": "hard.json", "recipe": recipe_of("checkers"),
+                                      "replace": True})
         self.assertEqual(status, 200)
         with open(self.secret) as f:
             self.assertEqual(json.load(f)["name"], "Wood")
@@ -793,7 +917,7 @@ class HostileNeighbourTest(unittest.TestCase):
         os.symlink("realsub/t2.png", os.path.join(self.folder, "inlink2.png"))
         status, answer = self.server.json("POST", "/api/export", {
             "file": "inlink2.png", "recipe": recipe_of("marble"), "width": 8, "height": 8,
-            "maps": ["height"]})
+            "maps": ["height"], "replace": True})
         self.assertEqual(status, 200, answer)
         self.assertEqual(answer["written"], ["realsub/t2.png", "realsub/t2-height.png"])
         for name in answer["written"]:

@@ -22,6 +22,7 @@
 #include "signals.h"
 #include "text.h"
 #include "texture_io.h"
+#include "values.h"
 
 #include <httplib.h>
 
@@ -36,6 +37,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -52,6 +54,13 @@ constexpr size_t kCacheBudget = size_t{640} << 20;
 constexpr size_t kRecipeBudget = size_t{128} << 20;
 constexpr int kMaxPreviewSide = 2048;
 constexpr int kMaxExportSide = 8192;
+// A file the page downloads from the folder (an exported picture or map).
+constexpr size_t kMaxDownloadBytes = size_t{1} << 30;
+// The side of a preset's thumbnail, and the exports drawn at once and kept
+// for the page to ask after.
+constexpr int16_t kThumbnailSide = 96;
+constexpr size_t kMaxRunningExports = 2;
+constexpr size_t kMaxKeptExports = 16;
 
 // 32 hex digits from the kernel's random source.
 std::string randomToken() {
@@ -134,12 +143,18 @@ void answerError(httplib::Response &response, int status, const std::string &tex
 }
 
 // Makes edit the session's latest unless a newer one has arrived; whether
-// edit is the latest now.
-bool claimEdit(EditSession &session, uint64_t edit) {
+// edit is the latest now. The drawings of older edits stop, but for that of
+// spare (an older edit, or EditSession::kNone).
+bool claimEdit(EditSession &session, uint64_t edit, uint64_t spare = EditSession::kNone) {
   uint64_t seen = session.latest.load();
   while (seen < edit && !session.latest.compare_exchange_weak(seen, edit)) {
   }
-  return session.latest.load() == edit;
+  if (session.latest.load() != edit) return false;
+  session.spared.store(spare < edit ? spare : EditSession::kNone);
+  seen = session.stopBefore.load();
+  while (seen < edit && !session.stopBefore.compare_exchange_weak(seen, edit)) {
+  }
+  return true;
 }
 
 // Runs a handler, turning its failures into answers: 400 for a request that
@@ -234,6 +249,33 @@ private:
   std::string dir_, file_;
 };
 
+// One export drawn on a thread of its own: the page asks after its
+// progress, and may stop it.
+struct ExportJob {
+  std::atomic<double> fraction{0};
+  std::atomic<bool> done{false}, cancel{false};
+  std::mutex mutex; // guards the fields below
+  Json written;
+  std::string error;
+  std::thread thread;
+};
+
+// Whether a request body asks to replace files that exist ("replace": true).
+bool replaces(const Json &body) {
+  const auto found = body.find("replace");
+  if (found == body.end()) return false;
+  if (!found->is_boolean()) throw BadRequest("'replace' must be true or false");
+  return found->get<bool>();
+}
+
+// A file name as a Content-Disposition header may quote it.
+std::string quotedName(const std::string &path) {
+  std::string name = path.substr(path.rfind('/') + 1);
+  for (char &c : name)
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+  return "\"" + name + "\"";
+}
+
 bool loopback(const std::string &host) {
   return host == "127.0.0.1" || host == "::1" || host == "localhost";
 }
@@ -243,6 +285,13 @@ public:
   Editor(const ServeOptions &options, std::string token)
       : options_(options), folder_(options.folder), token_(std::move(token)),
         sessions_(folder_, kCacheBudget, kRecipeBudget) {}
+  // Stops the exports still drawing and waits for their threads.
+  ~Editor() {
+    std::lock_guard lock(jobsMutex_);
+    for (auto &[id, job] : jobs_) job->cancel = true;
+    for (auto &[id, job] : jobs_)
+      if (job->thread.joinable()) job->thread.join();
+  }
 
   void route(httplib::Server &server);
   // Whether the front lets a request's head through (http_front.h).
@@ -262,11 +311,21 @@ private:
   void save(const httplib::Request &request, httplib::Response &response);
   void exportPicture(const httplib::Request &request, httplib::Response &response);
   void upload(const httplib::Request &request, httplib::Response &response);
+  void thumbnail(const httplib::Request &request, httplib::Response &response);
+  void exportProgress(const httplib::Request &request, httplib::Response &response);
+  void download(const httplib::Request &request, httplib::Response &response);
+  // A new export job, or null when kMaxRunningExports are drawing.
+  std::shared_ptr<ExportJob> newJob(uint64_t &id);
 
   const ServeOptions &options_;
   ServedFolder folder_;
   std::string token_;
   SessionTable sessions_;
+  std::mutex thumbnailsMutex_;
+  std::map<std::string, std::string> thumbnails_; // PNG bytes by preset name
+  std::mutex jobsMutex_;
+  std::map<uint64_t, std::shared_ptr<ExportJob>> jobs_; // under jobsMutex_
+  uint64_t nextJob_ = 1;                                // under jobsMutex_
 };
 
 httplib::Server::HandlerResponse Editor::admit(const httplib::Request &,
@@ -395,11 +454,18 @@ void Editor::draw(const httplib::Request &request, httplib::Response &response) 
     ask.threads = options_.threads;
     std::shared_ptr<EditSession> session = sessions_.get(name);
     if (!session) throw BadRequest("too many editing sessions");
-    // A newer edit supersedes the drawings of older ones.
-    if (!claimEdit(*session, edit)) {
+    // A newer edit supersedes the drawings of older ones, but for the one it
+    // spares ("spare": an older edit), which finishes; the page asks for
+    // uncompressed pictures ("format": "bmp").
+    const uint64_t spare = body.contains("spare")
+                               ? static_cast<uint64_t>(intMember(body, "spare", 0, 1 << 30, 0))
+                               : EditSession::kNone;
+    if (!claimEdit(*session, edit, spare)) {
       response.status = 409;
       return;
     }
+    const auto format = body.find("format");
+    const bool bmp = format != body.end() && format->is_string() && *format == "bmp";
     const Json &recipe = member(body, "recipe");
     const auto file = body.find("file");
     const std::string *named =
@@ -413,7 +479,8 @@ void Editor::draw(const httplib::Request &request, httplib::Response &response) 
     TexturePtr texture = textureOfRecipe(shown, folder_);
     const auto started = std::chrono::steady_clock::now();
     std::optional<std::string> png =
-        drawPng(texture.get(), ask, session.get(), edit, &shown, &sessions_);
+        drawPng(texture.get(), ask, session.get(), edit, &shown, &sessions_,
+                bmp ? PreviewFormat::Bmp : PreviewFormat::Png);
     if (!png) {
       response.status = 409;
       return;
@@ -422,7 +489,7 @@ void Editor::draw(const httplib::Request &request, httplib::Response &response) 
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
             .count();
     response.set_header("X-Qx-Draw-Ms", std::to_string(ms));
-    response.set_content(std::move(*png), "image/png");
+    response.set_content(std::move(*png), bmp ? "image/bmp" : "image/png");
   });
 }
 
@@ -434,6 +501,13 @@ void Editor::save(const httplib::Request &request, httplib::Response &response) 
     if (!target) throw BadRequest("'" + file + "' is not a file name inside the folder");
     const Format format = outputFormat(file, "");
     TexturePtr texture = textureOfRecipe(member(body, "recipe"), folder_);
+    // A file is replaced only when asked: one that appeared since the page
+    // looked is not written over unseen.
+    if (!replaces(body) && folder_.exists(file)) {
+      answerJson(response, {{"error", "'" + file + "' exists already"}, {"exists", {file}}});
+      response.status = 409;
+      return;
+    }
     folder_.writeFile(*target, textureBytes(texture.get(), format, file), file);
     if (auto name = body.find("session"); name != body.end() && name->is_string())
       if (std::shared_ptr<EditSession> session = sessions_.get(name->get<std::string>())) {
@@ -463,7 +537,7 @@ void Editor::exportPicture(const httplib::Request &request, httplib::Response &r
     ask.pictures = PictureCheck::Quiet;
     PictureMaps maps;
     if (auto names = body.find("maps"); names != body.end()) {
-      if (!names->is_array() || names->size() > QXE_MAP_COUNT)
+      if (!names->is_array() || names->size() > kMapCount)
         throw BadRequest("'maps' must list map names");
       for (const Json &name : *names) {
         const int map = name.is_string() ? mapOfName(name.get<std::string>()) : -1;
@@ -486,12 +560,162 @@ void Editor::exportPicture(const httplib::Request &request, httplib::Response &r
     const std::string where = slash == std::string::npos
                                   ? folder_.root()
                                   : folder_.root() + "/" + target->substr(0, slash);
-    const OutputFolder out{dir.get(), where};
-    drawPicture(texture.get(), ask, base, format, defaultDepth(format), hooks, "export", maps,
-                &out);
     Json written = Json::array({*target});
     for (int map : maps.maps) written.push_back(mapPath(*target, map));
-    answerJson(response, {{"written", written}});
+    if (!replaces(body)) {
+      Json exists = Json::array();
+      for (const Json &name : written)
+        if (folder_.exists(name.get<std::string>())) exists.push_back(name);
+      if (!exists.empty()) {
+        answerJson(response, {{"error", exists[0].get<std::string>() + " exists already"},
+                              {"exists", exists}});
+        response.status = 409;
+        return;
+      }
+    }
+    // The drawing, with the job's progress and stop when it runs as one.
+    auto work = [texture = std::move(texture), ask, base, format, maps, dir = std::move(dir),
+                 where](ExportJob *job) {
+      DrawHooks hooks;
+      hooks.stop = [job] { return interruptRequested() || (job && job->cancel.load()); };
+      if (job)
+        hooks.progress = [job](DrawStage stage, long done, long total) {
+          const double part =
+              total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+          job->fraction = stage == DrawStage::Drawing ? 0.9 * part : 0.9 + 0.1 * part;
+        };
+      const OutputFolder out{dir.get(), where};
+      drawPicture(texture.get(), ask, base, format, defaultDepth(format), hooks, "export", maps,
+                  &out);
+    };
+    if (auto asJob = body.find("job");
+        asJob == body.end() || !asJob->is_boolean() || !asJob->get<bool>()) {
+      work(nullptr);
+      answerJson(response, {{"written", written}});
+      return;
+    }
+    uint64_t id = 0;
+    std::shared_ptr<ExportJob> job = newJob(id);
+    if (!job) {
+      answerError(response, 429, "too many exports are drawing: wait for one to end");
+      return;
+    }
+    std::lock_guard lock(jobsMutex_);
+    job->thread = std::thread([job = job.get(), work = std::move(work), written] {
+      std::string error;
+      try {
+        work(job);
+      } catch (const Stopped &) {
+        error = job->cancel.load() ? "the export was stopped" : "the server is stopping";
+      } catch (const Interrupted &) {
+        error = "the server is stopping";
+      } catch (const ToolError &e) {
+        error = e.what();
+      } catch (const std::bad_alloc &) {
+        error = "out of memory";
+      } catch (const std::exception &e) {
+        error = e.what();
+      }
+      std::lock_guard done(job->mutex);
+      if (error.empty()) {
+        job->written = written;
+        job->fraction = 1;
+      } else {
+        job->error = error;
+      }
+      job->done = true;
+    });
+    answerJson(response, {{"job", id}});
+  });
+}
+
+std::shared_ptr<ExportJob> Editor::newJob(uint64_t &id) {
+  std::lock_guard lock(jobsMutex_);
+  size_t running = 0;
+  for (const auto &[number, job] : jobs_) running += job->done.load() ? 0 : 1;
+  if (running >= kMaxRunningExports) return nullptr;
+  // The oldest ended jobs go once more than kMaxKeptExports are kept.
+  for (auto it = jobs_.begin(); it != jobs_.end() && jobs_.size() >= kMaxKeptExports;) {
+    if (!it->second->done.load()) {
+      ++it;
+      continue;
+    }
+    if (it->second->thread.joinable()) it->second->thread.join();
+    it = jobs_.erase(it);
+  }
+  id = nextJob_++;
+  auto job = std::make_shared<ExportJob>();
+  jobs_.emplace(id, job);
+  return job;
+}
+
+void Editor::exportProgress(const httplib::Request &request, httplib::Response &response) {
+  guarded(response, [&] {
+    const std::optional<long long> id = parseInteger(request.get_param_value("job"));
+    std::shared_ptr<ExportJob> job;
+    {
+      std::lock_guard lock(jobsMutex_);
+      if (auto found = id ? jobs_.find(static_cast<uint64_t>(*id)) : jobs_.end();
+          found != jobs_.end())
+        job = found->second;
+    }
+    if (!job) return answerError(response, 404, "no such export");
+    if (request.path == "/api/export-cancel") job->cancel = true;
+    const bool done = job->done.load();
+    Json answer{{"done", done}, {"fraction", job->fraction.load()}};
+    if (done) {
+      std::lock_guard lock(job->mutex);
+      if (job->error.empty())
+        answer["written"] = job->written;
+      else
+        answer["error"] = job->error;
+    }
+    answerJson(response, answer);
+  });
+}
+
+// A file of the folder as a download, opened as every file the server
+// reads (never a path outside the folder).
+void Editor::download(const httplib::Request &request, httplib::Response &response) {
+  guarded(response, [&] {
+    const std::string file = request.get_param_value("file");
+    if (!ServedFolder::plainName(file)) throw BadRequest("not a file name inside the folder");
+    std::string why;
+    std::optional<std::string> bytes = folder_.readFile(file, kMaxDownloadBytes, &why);
+    if (!bytes)
+      return answerError(response, 404,
+                         "'" + oneLine(file) + "' cannot be read in the folder: " + why);
+    response.set_header("Content-Disposition", "attachment; filename=" + quotedName(file));
+    response.set_content(std::move(*bytes), "application/octet-stream");
+  });
+}
+
+// A small picture of a preset, drawn once and kept (there are only so many
+// presets).
+void Editor::thumbnail(const httplib::Request &request, httplib::Response &response) {
+  guarded(response, [&] {
+    const std::string name = request.get_param_value("preset");
+    const PresetFile *preset = findPreset(name);
+    if (!preset) return answerError(response, 404, "no preset '" + oneLine(name) + "'");
+    const std::string key = preset->name;
+    {
+      std::lock_guard lock(thumbnailsMutex_);
+      if (auto found = thumbnails_.find(key); found != thumbnails_.end()) {
+        response.set_content(found->second, "image/png");
+        return;
+      }
+    }
+    std::vector<Doubt> doubts;
+    TexturePtr texture = loadInput("preset:" + key, doubts);
+    RenderRequest ask;
+    ask.width = ask.height = kThumbnailSide;
+    ask.threads = options_.threads;
+    ask.pictures = PictureCheck::Quiet;
+    std::optional<std::string> png = drawPng(texture.get(), ask, nullptr, 0);
+    if (!png) throw ToolError("the thumbnail of '" + key + "' was not drawn");
+    std::lock_guard lock(thumbnailsMutex_);
+    const std::string &kept = thumbnails_.emplace(key, std::move(*png)).first->second;
+    response.set_content(kept, "image/png");
   });
 }
 
@@ -567,6 +791,21 @@ void Editor::route(httplib::Server &server) {
   server.Post("/api/export", [this](const httplib::Request &request, httplib::Response &response) {
     exportPicture(request, response);
   });
+  server.Get("/api/export-progress",
+             [this](const httplib::Request &request, httplib::Response &response) {
+               exportProgress(request, response);
+             });
+  server.Post("/api/export-cancel",
+              [this](const httplib::Request &request, httplib::Response &response) {
+                exportProgress(request, response);
+              });
+  server.Get("/api/download", [this](const httplib::Request &request, httplib::Response &response) {
+    download(request, response);
+  });
+  server.Get("/api/thumbnail",
+             [this](const httplib::Request &request, httplib::Response &response) {
+               thumbnail(request, response);
+             });
   // One map of the texture, for the 3D view and the map views.
   server.Post("/api/map", [this](const httplib::Request &request, httplib::Response &response) {
     guarded(response, [&] {
@@ -602,10 +841,23 @@ void Editor::route(httplib::Server &server) {
         }
       }
       TexturePtr texture = textureOfRecipe(recipe, folder_);
-      std::string png = drawMapPng(texture.get(), map, width, height, session.get(), edit);
+      // The page's view of the height map stretches its values over black
+      // to white and says over which.
+      const auto stretch = body.find("stretch");
+      const bool stretched = stretch != body.end() && stretch->is_boolean() && stretch->get<bool>();
+      MapRange range;
+      std::string png =
+          drawMapPng(texture.get(), map, width, height, session.get(), edit, stretched, &range);
       if (png.empty()) {
         response.status = 409;
         return;
+      }
+      if (stretched && mapKind(map).channels == 1) {
+        char low[32], high[32];
+        std::snprintf(low, sizeof low, "%.9g", static_cast<double>(range.low));
+        std::snprintf(high, sizeof high, "%.9g", static_cast<double>(range.high));
+        response.set_header("X-Qx-Map-Low", low);
+        response.set_header("X-Qx-Map-High", high);
       }
       response.set_content(std::move(png), "image/png");
     });
@@ -619,17 +871,27 @@ void Editor::route(httplib::Server &server) {
       response.set_content(drawLightPreview(texture.get(), side), "image/png");
     });
   });
-  server.Post("/api/autocolor",
-              [this](const httplib::Request &request, httplib::Response &response) {
-                guarded(response, [&] {
-                  const Json body = parseBody(request);
-                  const auto layer = static_cast<int16_t>(intMember(body, "layer", 0, 1000, 0));
-                  const auto mode = static_cast<int16_t>(intMember(body, "mode", 0, 16, 0));
-                  TexturePtr texture = textureOfRecipe(member(body, "recipe"), folder_);
-                  applyAutoColor(texture.get(), layer, mode);
-                  answerJson(response, {{"recipe", textureToRecipe(texture.get(), true)}});
-                });
-              });
+  server.Post(
+      "/api/autocolor", [this](const httplib::Request &request, httplib::Response &response) {
+        guarded(response, [&] {
+          const Json body = parseBody(request);
+          const auto layer = static_cast<int16_t>(intMember(body, "layer", 0, 1000, 0));
+          const auto mode = static_cast<int16_t>(intMember(body, "mode", 0, 16, 0));
+          // The map's two colours: the layer's own, or those given.
+          std::optional<QX_Rgba> colours[2];
+          for (int i = 0; i < 2; ++i)
+            if (auto given = body.find(i == 0 ? "colour1" : "colour2"); given != body.end()) {
+              if (given->is_string()) colours[i] = parseHexColor(given->get<std::string>());
+              if (!colours[i])
+                throw BadRequest(std::string(i == 0 ? "'colour1'" : "'colour2'") +
+                                 " must be a colour such as \"#ff8000\"");
+            }
+          TexturePtr texture = textureOfRecipe(member(body, "recipe"), folder_);
+          applyAutoColor(texture.get(), layer, mode, colours[0] ? &*colours[0] : nullptr,
+                         colours[1] ? &*colours[1] : nullptr);
+          answerJson(response, {{"recipe", textureToRecipe(texture.get(), true)}});
+        });
+      });
   server.Post("/api/upload", [this](const httplib::Request &request, httplib::Response &response) {
     upload(request, response);
   });

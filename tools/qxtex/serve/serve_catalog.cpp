@@ -126,7 +126,7 @@ Json describeKinds() {
 
 Json describeMaps() {
   Json maps = Json::array();
-  for (int m = QXE_MAP_ALBEDO; m < QXE_MAP_COUNT; ++m) {
+  for (int m = QXE_MAP_ALBEDO; m < kMapCount; ++m) {
     const MapKind &kind = mapKind(m);
     maps.push_back({{"name", kind.name},
                     {"channels", kind.channels},

@@ -5,12 +5,15 @@
 #include "errors.h"
 #include "map_table.h"
 #include "output_file.h"
+#include "pbr_maps.h"
 #include "picture_bounds.h"
 #include "png_writer.h"
 #include "serve_pictures.h"
 #include "signals.h"
 #include "values.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,12 +29,10 @@ constexpr size_t kMaxSessions = 64;
 constexpr size_t kPictureHeadBytes = 1 << 20;
 
 // A preview stops for a stop signal, and as soon as a newer edit of its
-// session has arrived.
+// session has superseded it.
 DrawHooks previewHooks(const EditSession *session, uint64_t edit) {
   DrawHooks hooks;
-  hooks.stop = [session, edit] {
-    return interruptRequested() || (session && session->latest.load() != edit);
-  };
+  hooks.stop = [session, edit] { return interruptRequested() || superseded(session, edit); };
   return hooks;
 }
 
@@ -239,7 +240,7 @@ std::string pngBytes(int16_t width, int16_t height, const char *origin, PngLayou
   if (!out) fail(origin, "out of memory for the picture");
   std::string png;
   try {
-    PngWriter writer(out, width, height, origin, layout, 1, colour);
+    PngWriter writer(out, width, height, origin, layout, 0, colour);
     rows(writer);
     writer.finish();
     std::fclose(out);
@@ -280,20 +281,38 @@ std::string drawLightPreview(QX_Texture *texture, int16_t side) {
 }
 
 std::string drawMapPng(QX_Texture *texture, int map, int16_t width, int16_t height,
-                       const EditSession *session, uint64_t edit) {
+                       const EditSession *session, uint64_t edit, bool stretched, MapRange *range) {
   const MapKind &kind = mapKind(map);
+  stretched = stretched && kind.channels == 1;
   PixMapPtr pixmap(QX_AllocPixMap(width, height));
   if (!pixmap) fail("map", "out of memory for the picture");
   const int64_t rowBytes = int64_t{width} * kind.channels;
-  std::vector<unsigned char> samples(static_cast<size_t>(rowBytes * height));
-  QXE_Maps maps{};
-  maps.buffers[map] = {samples.data(), QXE_SAMPLES_UINT8, 0, rowBytes};
+  const size_t count = static_cast<size_t>(rowBytes * height);
+  std::vector<unsigned char> samples(count);
+  std::vector<float> values(stretched ? count : 0);
   try {
-    drawWhole(texture, pixmap.get(), 1, 0, previewHooks(session, edit), "map", PictureCheck::Quiet,
-              &maps);
+    // The host's maps (roughness, metallic, ao) are worked out from the same drawing.
+    const WholeMap out = stretched ? WholeMap{map, values.data(), QXE_SAMPLES_FLOAT,
+                                              static_cast<int64_t>(rowBytes * sizeof(float))}
+                                   : WholeMap{map, samples.data(), QXE_SAMPLES_UINT8, rowBytes};
+    drawWholeMaps(texture, pixmap.get(), width, height, 1, 0, previewHooks(session, edit), "map",
+                  PictureCheck::Quiet, {out});
   } catch (const Stopped &) {
-    if (session && session->latest.load() != edit) return "";
+    if (superseded(session, edit)) return "";
     throw;
+  }
+  if (stretched) {
+    MapRange found{0, 0};
+    if (!values.empty()) {
+      const auto [low, high] = std::minmax_element(values.begin(), values.end());
+      found = {*low, *high};
+    }
+    const float span = found.high - found.low;
+    for (size_t i = 0; i < count; ++i) {
+      const float v = span > 0 ? (values[i] - found.low) / span : 1.0f;
+      samples[i] = static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    }
+    if (range) *range = found;
   }
   return pngBytes(width, height, "map", PngLayout(8, kind.channels, false), kind.colour,
                   [&](PngWriter &writer) {
@@ -302,7 +321,8 @@ std::string drawMapPng(QX_Texture *texture, int map, int16_t width, int16_t heig
                   });
 }
 
-void applyAutoColor(QX_Texture *texture, int16_t layer, int16_t mode) {
+void applyAutoColor(QX_Texture *texture, int16_t layer, int16_t mode, const QX_Rgba *colour1,
+                    const QX_Rgba *colour2) {
   if (layer < 0 || layer >= QX_CountColorLayers(texture)) fail("colour map", "no such layer");
   if (mode < 0 || mode > 16) fail("colour map", "the automatic modes are 0 to 16");
   QX_Rgba colours[2]{};
@@ -310,6 +330,8 @@ void applyAutoColor(QX_Texture *texture, int16_t layer, int16_t mode) {
   for (int i = 0; i < 2; ++i)
     if (QX_GetAttr(texture, layer, 0, ids[i], &colours[i]) == 0) // -1: done
       fail("colour map", "cannot read the layer's colours");
+  if (colour1) colours[0] = *colour1;
+  if (colour2) colours[1] = *colour2;
   QX_AutoColor(texture, layer, &colours[0], &colours[1], mode);
 }
 
@@ -329,13 +351,41 @@ std::string restOf(const Json &recipe) {
   return rest.dump();
 }
 
-// Draws a preview into map; nullopt when a newer edit stopped it.
+// The bytes of a BMP file of map: a file header before a copy of the map's
+// DIB (its info header and its rows, bottom-up, as a BMP holds them).
+std::string bmpOf(QX_PixMap *map) {
+  void *block = nullptr;
+  QX_GetPlatformBuffer(map, &block);
+  const auto *dib = static_cast<const unsigned char *>(block);
+  const auto field = [dib](int at) {
+    return uint32_t{dib[at]} | uint32_t{dib[at + 1]} << 8 | uint32_t{dib[at + 2]} << 16 |
+           uint32_t{dib[at + 3]} << 24;
+  };
+  constexpr size_t kFileHeaderBytes = 14;
+  const size_t dibBytes = size_t{field(0)} + field(20); // the info header and the rows
+  std::string bmp(kFileHeaderBytes + dibBytes, '\0');
+  const auto put = [&bmp](size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put(2, static_cast<uint32_t>(bmp.size()));
+  put(10, static_cast<uint32_t>(kFileHeaderBytes + field(0)));
+  std::memcpy(bmp.data() + kFileHeaderBytes, dib, dibBytes);
+  return bmp;
+}
+
+std::string pictureOf(QX_PixMap *map, const RenderRequest &ask, PreviewFormat format) {
+  return format == PreviewFormat::Bmp ? bmpOf(map) : pngOf(map, ask.width, ask.height);
+}
+
+// Draws a preview into map; false when a newer edit stopped it.
 bool drawPreview(QX_Texture *texture, QX_PixMap *map, const RenderRequest &ask,
                  const EditSession *session, uint64_t edit) {
   try {
     drawWhole(texture, map, ask.step, ask.threads, previewHooks(session, edit), "preview");
   } catch (const Stopped &) {
-    if (session && session->latest.load() != edit) return false;
+    if (superseded(session, edit)) return false;
     throw;
   }
   return true;
@@ -344,9 +394,9 @@ bool drawPreview(QX_Texture *texture, QX_PixMap *map, const RenderRequest &ask,
 // A whole preview through the session's caches.
 std::optional<std::string> drawCached(QX_Texture *texture, const RenderRequest &ask,
                                       SessionTable &table, EditSession &session, uint64_t edit,
-                                      const Json &recipe) {
+                                      const Json &recipe, PreviewFormat format) {
   std::lock_guard lock(session.drawing);
-  if (session.latest.load() != edit) return std::nullopt;
+  if (superseded(&session, edit)) return std::nullopt;
   const int16_t layers = QX_CountColorLayers(texture);
   if (!session.cached || session.cachedWidth != ask.width || session.cachedHeight != ask.height ||
       session.slotLayers.size() != static_cast<size_t>(layers)) {
@@ -387,31 +437,31 @@ std::optional<std::string> drawCached(QX_Texture *texture, const RenderRequest &
   // Each sample of a drawing starts from the map's pixel: a new picture
   // starts black.
   QX_ClearPixMap(map);
-  if (!drawPreview(texture, map, ask, &session, edit) || session.latest.load() != edit)
+  if (!drawPreview(texture, map, ask, &session, edit) || superseded(&session, edit))
     return std::nullopt;
   // A completed drawing leaves the slots of the layers in view clean.
   for (int16_t i = 0; i < layers; ++i)
     if (!QX_IsCacheDirty(map, i))
       session.slotLayers[static_cast<size_t>(i)] = drawn[static_cast<size_t>(i)];
-  return pngOf(map, ask.width, ask.height);
+  return pictureOf(map, ask, format);
 }
 
 } // namespace
 
 std::optional<std::string> drawPng(QX_Texture *texture, const RenderRequest &ask,
                                    EditSession *session, uint64_t edit, const Json *recipe,
-                                   SessionTable *table) {
+                                   SessionTable *table, PreviewFormat format) {
   if (session && recipe && table && ask.step == 1) {
-    std::optional<std::string> png = drawCached(texture, ask, *table, *session, edit, *recipe);
-    if (png || session->latest.load() != edit) return png;
+    std::optional<std::string> png =
+        drawCached(texture, ask, *table, *session, edit, *recipe, format);
+    if (png || superseded(session, edit)) return png;
     // Without caches (too many layers, out of memory) it is drawn as below.
   }
   PixMapPtr map(QX_AllocPixMap(ask.width, ask.height));
   if (!map) fail("preview", "out of memory for the picture");
-  if (!drawPreview(texture, map.get(), ask, session, edit) ||
-      (session && session->latest.load() != edit))
+  if (!drawPreview(texture, map.get(), ask, session, edit) || superseded(session, edit))
     return std::nullopt;
-  return pngOf(map.get(), ask.width, ask.height);
+  return pictureOf(map.get(), ask, format);
 }
 
 } // namespace qxtex

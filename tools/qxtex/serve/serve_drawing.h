@@ -1,7 +1,8 @@
 // The editor's drawings: a recipe drawn into PNG bytes on the library's
 // threads, for one editing session (a tab of the page) at a time. A session
 // numbers its edits; a drawing stops as soon as a newer edit of its session
-// has arrived, so that the preview always follows the latest edit.
+// has arrived (unless that edit spares it), so that the preview follows the
+// latest edit.
 #pragma once
 
 #include "drawing.h"
@@ -25,6 +26,13 @@ namespace qxtex {
 // file, its latest recipe and whether it was saved since.
 struct EditSession {
   std::atomic<uint64_t> latest{0};
+  // Drawings of edits older than stopBefore stop, but for the drawing of
+  // spared: an edit may spare one older edit's drawing already running, as
+  // a page in the middle of a drag would rather see that edit whole than
+  // wait for the newest.
+  static constexpr uint64_t kNone = ~uint64_t{0};
+  std::atomic<uint64_t> stopBefore{0};
+  std::atomic<uint64_t> spared{kNone};
   std::mutex mutex; // guards the fields below
   std::string file;
   Json recipe;
@@ -101,25 +109,47 @@ constexpr size_t kMaxServedLayers = 1000;
 // ToolError when the recipe is wrong or names a picture outside the folder.
 TexturePtr textureOfRecipe(const Json &recipe, const ServedFolder &folder);
 
-// Draws texture as asked (its size, step and threads) and answers the PNG bytes; nullopt when the
-// drawing was stopped because session's latest edit is no longer edit. Throws a ToolError when
-// memory runs out. A whole drawing (step 1) of a session whose recipe is given goes through the
-// session's layer caches, within the table's budget.
+// Whether the drawings of edit are to stop: a newer edit of session has
+// arrived that does not spare them.
+inline bool superseded(const EditSession *session, uint64_t edit) {
+  return session && session->stopBefore.load() > edit && session->spared.load() != edit;
+}
+
+// The pictures a preview comes as: PNG, or an uncompressed BMP (a copy of
+// the drawing's pixel map, for the page, which shows it without decoding).
+enum class PreviewFormat { Png, Bmp };
+
+// Draws texture as asked (its size, step and threads) and answers the picture's bytes (PNG unless
+// format says otherwise); nullopt when the drawing was stopped because a newer edit of session
+// superseded edit. Throws a ToolError when memory runs out. A whole drawing (step 1) of a session
+// whose recipe is given goes through the session's layer caches, within the table's budget.
 std::optional<std::string> drawPng(QX_Texture *texture, const RenderRequest &ask,
                                    EditSession *session, uint64_t edit,
-                                   const Json *recipe = nullptr, SessionTable *table = nullptr);
+                                   const Json *recipe = nullptr, SessionTable *table = nullptr,
+                                   PreviewFormat format = PreviewFormat::Png);
+
+// The values a map view stretches over black to white.
+struct MapRange {
+  float low = 0, high = 1;
+};
 
 // One map of texture (QXE_MAP_*) as an 8-bit PNG: colour maps in sRGB, data
 // maps without a colour chunk. "" when a newer edit of session stopped it.
+// With stretched, a one-channel map is drawn in float and its lowest to
+// highest value shown as black to white (a relief a few steps deep becomes
+// visible); range then receives those values.
 std::string drawMapPng(QX_Texture *texture, int map, int16_t width, int16_t height,
-                       const EditSession *session, uint64_t edit);
+                       const EditSession *session, uint64_t edit, bool stretched = false,
+                       MapRange *range = nullptr);
 
 // The light preview of texture, side x side pixels: a flat grey surface lit
 // by its lights and lighting alone, as PNG bytes. Throws a ToolError.
 std::string drawLightPreview(QX_Texture *texture, int16_t side);
 
 // The texture's layer given the automatic colour map of mode 0..16, made
-// from its foreground and background colours. Throws a ToolError.
-void applyAutoColor(QX_Texture *texture, int16_t layer, int16_t mode);
+// from its foreground and background colours, or from colour1 and colour2
+// where given (each replaces the layer's own). Throws a ToolError.
+void applyAutoColor(QX_Texture *texture, int16_t layer, int16_t mode,
+                    const QX_Rgba *colour1 = nullptr, const QX_Rgba *colour2 = nullptr);
 
 } // namespace qxtex

@@ -1,10 +1,13 @@
 // The editor page: the texture is held as a full recipe; every edit changes
-// the recipe, is kept for undo and is drawn by the server, first coarse
-// (every 8th pixel) and then whole. Only the drawing of the latest edit is
-// shown.
-import { api, drawMap, drawPreview, headers, takeToken } from "/editor_api.js";
+// the recipe, is kept for undo and is drawn by the server, whole and, when
+// that takes long, coarse (every 8th pixel) first; editor_preview.js
+// schedules the drawings.
+import { api, stretchedRange, download, headers, takeToken, thumbnail } from "/editor_api.js";
+import { createPreview } from "/editor_preview.js";
 import { createMaterialView } from "/editor_3d.js";
-import { settingControl, colorToHex, colorParts, colorCss, withAlpha, alphaText } from "/editor_controls.js";
+import {
+  settingControl, colorToHex, colorParts, colorCss, withAlpha, alphaText, colorAt, partsToColor,
+} from "/editor_controls.js";
 
 const $ = (id) => document.getElementById(id);
 const session = crypto.randomUUID ? crypto.randomUUID() : String(Math.random()).slice(2);
@@ -12,11 +15,15 @@ const session = crypto.randomUUID ? crypto.randomUUID() : String(Math.random()).
 // it came from, while it has no file; defaults: the recipe of a new texture,
 // whose layer is what a new layer starts as; origin: the control of the
 // latest edit; error: the failure of the latest drawing, shown beside it;
-// files: the folder's files as last listed.
+// files: the folder's files as last listed; merge: the merge key of the
+// latest edit (edit()); pinFocus: whether the chosen pin's marker takes the
+// focus once the panel is rebuilt; autoColors: the two colours chosen for
+// an automatic map, by layer.
 const state = {
   recipe: null, file: "", preset: "", current: 0, tab: "layer", edit: 0,
   undo: [], redo: [], unsaved: false, kinds: null, settings: new Map(), pin: -1,
-  defaults: null, origin: null, error: null, files: [],
+  defaults: null, origin: null, error: null, files: [], merge: null, pinFocus: false,
+  autoColors: new Map(),
 };
 
 function status(text, error = false) {
@@ -67,6 +74,8 @@ function placeError() {
   note.setAttribute("role", "alert");
   note.textContent = state.error.text;
   box.append(note);
+  // The settings column scrolls on its own: the note is brought into it.
+  note.scrollIntoView({ block: "nearest", inline: "nearest" });
 }
 
 function clearError() {
@@ -116,14 +125,33 @@ async function folderFiles() {
   return (await api("GET", "/api/files")).files;
 }
 
-// Whether the files may be written: asks when some of them exist.
-async function mayReplace(names) {
-  const files = await folderFiles();
-  const taken = names.filter((n) => files.includes(n));
-  if (!taken.length) return true;
+// Whether the files may be written: asks when some of them exist. Answers
+// false (keep them), "new" (none exists) or "replace" (the user agreed).
+async function mayReplace(names, taken = null) {
+  if (!taken) {
+    const files = await folderFiles();
+    taken = names.filter((n) => files.includes(n));
+  }
+  if (!taken.length) return "new";
   const one = taken.length === 1;
-  return ask(taken.join(", ") + (one ? " exists" : " exist") + " already. Replace " + (one ? "it" : "them") + "?",
-             one ? "Replace it" : "Replace them", "Keep " + (one ? "it" : "them"));
+  const yes = await ask(taken.join(", ") + (one ? " exists" : " exist") + " already. Replace " + (one ? "it" : "them") + "?",
+                        one ? "Replace it" : "Replace them", "Keep " + (one ? "it" : "them"));
+  return yes ? "replace" : false;
+}
+
+// Sends a request that writes files: the server replaces none that exist
+// unless told (replace); when one appeared since the page looked (409), the
+// question is asked again. Answers the server's answer, or null when the
+// user kept the files.
+async function writing(path, body, replace) {
+  try {
+    return await api("POST", path, { ...body, replace });
+  } catch (e) {
+    if (e.status !== 409 || replace) throw e;
+    const taken = Array.isArray(e.answer.exists) && e.answer.exists.length ? e.answer.exists : [body.file];
+    if (!(await mayReplace([], taken))) return null;
+    return api("POST", path, { ...body, replace: true });
+  }
 }
 
 // The file a map is written to beside the picture (as the server names it).
@@ -141,10 +169,16 @@ function kindNumber(kind, list) {
 }
 
 // Every edit goes through here: kept for undo, then drawn. origin is the
-// place of the control that made it (placeOf), where a failure shows.
-function edit(change, rebuild = false, origin = null) {
-  state.undo.push(JSON.stringify(state.recipe));
-  if (state.undo.length > 500) state.undo.shift();
+// place of the control that made it (placeOf), where a failure shows. An
+// edit with the same merge key as the one before it (a number typed while
+// its field keeps the focus, a slider dragged) joins that edit's step of
+// the history instead of making one of its own.
+function edit(change, rebuild = false, origin = null, merge = null) {
+  if (!(merge && merge === state.merge && state.undo.length)) {
+    state.undo.push(JSON.stringify(state.recipe));
+    if (state.undo.length > 500) state.undo.shift();
+  }
+  state.merge = merge;
   state.redo = [];
   change(state.recipe);
   followView();
@@ -158,6 +192,7 @@ function restore(from, to) {
   if (!from.length) return;
   to.push(JSON.stringify(state.recipe));
   state.recipe = JSON.parse(from.pop());
+  state.merge = null;
   const view = state.recipe.view;
   state.current = view && Number(view.mode) && view.layer >= 0 && view.layer < state.recipe.layers.length
     ? view.layer : Math.min(state.current, state.recipe.layers.length - 1);
@@ -191,26 +226,39 @@ let materialView = null;
 // material maps, drawn whole at the preview's size.
 let shownMap = "lit";
 
-async function drawMapView(edit, img) {
-  try {
-    const url = await drawMap({ session, edit, recipe: state.recipe, map: shownMap,
-                                file: state.file, unsaved: state.unsaved,
-                                width: img.width, height: img.height });
-    if (url && edit === state.edit) {
-      show(url);
+// The preview's drawings (editor_preview.js). Once the whole picture of the
+// latest edit is decoded and on show, the preview is "done" and the light
+// preview and the 3D view follow the edit.
+const preview = createPreview({
+  show,
+  whole(edit, picture, coarse, ask) {
+    const img = $("qx-preview");
+    img.decode().catch(() => {}).then(() => {
+      if (edit !== state.edit) return;
+      $("qx-times").textContent = ask.map ? ""
+        : (coarse ? "coarse " + coarse.ms + " ms, " : "") + "full " + picture.ms + " ms";
       img.dataset.qxState = "done";
       clearError();
+      if (!ask.map && state.tab === "lights") lightPreview(edit);
       if (materialView) materialView.update(session, edit, state.recipe);
-    }
-  } catch (e) {
-    if (edit === state.edit) {
-      img.dataset.qxState = "error";
-      showError(e.message);
-    }
-  }
+    });
+  },
+  failed(edit, error) {
+    if (edit !== state.edit) return;
+    $("qx-preview").dataset.qxState = "error";
+    showError(error.message);
+  },
+});
+
+// A material map in the preview, drawn whole at the preview's size.
+function drawMapView(edit, img) {
+  // The relief of a height map is a few steps deep: the view stretches it.
+  preview.request(edit, { session, recipe: state.recipe, map: shownMap, file: state.file,
+                          unsaved: state.unsaved, width: img.width, height: img.height,
+                          stretch: shownMap === "height" });
 }
 
-async function redraw() {
+function redraw() {
   const edit = ++state.edit;
   const img = $("qx-preview");
   img.dataset.qxState = "drawing";
@@ -218,25 +266,8 @@ async function redraw() {
   if (shownMap !== "lit") return drawMapView(edit, img);
   // A layer alone is drawn as Replace shows it: alone, a Multiply layer
   // would be black (there is nothing under it).
-  const ask = { session, file: state.file, unsaved: state.unsaved, recipe: state.recipe, aloneAsReplace: true };
-  try {
-    const coarse = await drawPreview({ ...ask, edit, step: 8 });
-    if (coarse && edit === state.edit) show(coarse.url);
-    const full = await drawPreview({ ...ask, edit, step: 1 });
-    if (full && edit === state.edit) {
-      show(full.url);
-      $("qx-times").textContent = "coarse " + coarse.ms + " ms, full " + full.ms + " ms";
-      img.dataset.qxState = "done";
-      clearError();
-      if (state.tab === "lights") lightPreview(edit);
-      if (materialView) materialView.update(session, edit, state.recipe);
-    }
-  } catch (e) {
-    if (edit === state.edit) {
-      img.dataset.qxState = "error";
-      showError(e.message);
-    }
-  }
+  preview.request(edit, { session, file: state.file, unsaved: state.unsaved, recipe: state.recipe,
+                          aloneAsReplace: true });
 }
 
 // The lighting alone on a flat grey surface, beside the light controls.
@@ -253,21 +284,79 @@ async function lightPreview(edit) {
   if (old.startsWith("blob:")) URL.revokeObjectURL(old);
 }
 
-async function autoColor(layer, mode) {
+// The automatic colour maps, each made from the two colours beside the menu
+// (the first in the place of the layer's Foreground Color, the second in
+// that of its Background Color).
+const kAutoModes = [
+  "gradient first to second (0)", "twenty alternating bands (1)", "bands halving to the end (2)",
+  "random stripes on the second (3)", "transparent flecks on the first (4)",
+  "random stripes on the first (5)", "random stripes on the second, B (6)",
+  "shaded bands with a random step (7)", "random stripes on the second, C (8)",
+  "random solid bands (9)", "random stripes on the second, D (10)", "gradient, plain (11)",
+  "there and back (12)", "eight narrow bands (13)", "sawtooth (14)", "sine cycle (15)",
+  "random ramps (16)",
+];
+
+// The menu of automatic maps, its two colours (at first the ends of the
+// layer's map) and the button that makes the map.
+function autoColorRow(i, layer) {
+  const pins = Array.isArray(layer.pins) && layer.pins.length ? layer.pins : defaultPins();
+  const chosen = state.autoColors.get(i) || {
+    mode: 0,
+    colors: [colorToHex(colorParts(pins[0].right || pins[0].color)),
+             colorToHex(colorParts(pins[pins.length - 1].left || pins[pins.length - 1].color))],
+  };
+  const row = document.createElement("div");
+  row.className = "row";
+  const modeLabel = document.createElement("label");
+  modeLabel.textContent = "Automatic map ";
+  const mode = document.createElement("select");
+  mode.id = "qx-auto-mode";
+  kAutoModes.forEach((name, m) => mode.append(new Option(name, String(m))));
+  mode.value = String(chosen.mode);
+  modeLabel.append(mode);
+  const pickers = ["first", "second"].map((which, k) => {
+    const picker = Object.assign(document.createElement("input"), { type: "color", value: chosen.colors[k] });
+    picker.dataset.qxAutoColor = String(k + 1);
+    picker.setAttribute("aria-label", "The " + which + " colour of the automatic map");
+    return picker;
+  });
+  const keep = () => state.autoColors.set(i, { mode: Number(mode.value), colors: pickers.map((p) => p.value) });
+  mode.addEventListener("change", keep);
+  pickers.forEach((p) => p.addEventListener("input", keep));
+  const apply = document.createElement("button");
+  apply.type = "button";
+  apply.textContent = "Make";
+  apply.dataset.qxAction = "auto-color";
+  apply.addEventListener("click", () => {
+    keep();
+    autoColor(i, Number(mode.value), pickers.map((p) => p.value));
+  });
+  row.append(modeLabel, ...pickers, apply);
+  return row;
+}
+
+async function autoColor(layer, mode, colors) {
   const origin = placeOf("layer", layer, "pins");
   try {
-    const answer = await api("POST", "/api/autocolor", { recipe: state.recipe, layer, mode });
+    const answer = await api("POST", "/api/autocolor", {
+      recipe: state.recipe, layer, mode, colour1: colors[0], colour2: colors[1],
+    });
     edit((r) => { r.layers[layer].pins = answer.recipe.layers[layer].pins; }, true, origin);
   } catch (e) {
     showError(e.message, origin);
   }
 }
 
-function show(url) {
+// Puts a picture of edit on show; data-qx-shown and data-qx-shown-step say
+// whose and how fine (1: whole) it is.
+function show(picture, edit, step) {
   const img = $("qx-preview");
   const old = img.src;
-  img.src = url;
-  $("qx-frame").style.backgroundImage = "url(" + url + ")";
+  img.dataset.qxShown = String(edit);
+  img.dataset.qxShownStep = String(step);
+  img.src = picture.url;
+  $("qx-frame").style.backgroundImage = "url(" + picture.url + ")";
   if (old.startsWith("blob:")) setTimeout(() => URL.revokeObjectURL(old), 1000);
 }
 
@@ -322,7 +411,7 @@ async function placeControls(box, scope, index, kind, target, extra = []) {
   for (const setting of [...(await settingsOf(scope, kind)), ...extra]) {
     const where = placeOf(scope, index, setting.key);
     const control = settingControl(setting, scope, index, () => target(),
-                                   (change, rebuild) => edit(change, rebuild, where));
+                                   (change, rebuild, merge) => edit(change, rebuild, where, merge));
     control.dataset.qxSetting = where;
     box.append(control);
   }
@@ -357,28 +446,17 @@ function defaultPins() {
     ? structuredClone(layer.pins) : [{ at: 0, color: "#000000" }, { at: 1, color: "#ffffff" }];
 }
 
-// The colour map of a layer: the strip (a click adds an inner pin there),
-// its pins below it (an inner one is dragged along it; the end pins stay at
-// 0 and 1) and the chosen pin's place, colours with alpha and step.
-function pinEditor(box, layer, i) {
-  const origin = placeOf("layer", i, "pins");
-  box.dataset.qxSetting = origin;
-  const pins = Array.isArray(layer.pins) ? layer.pins : [];
-  const change = (work) => edit(work, true, origin);
-  const strip = document.createElement("canvas");
-  strip.id = "qx-strip";
-  strip.width = 300;
-  strip.height = 28;
-  strip.setAttribute("aria-label", "Colour map; click to add a pin");
+// Paints a colour map on the strip: a checkerboard under it shows where
+// it is transparent.
+function paintStrip(strip, pins) {
   const g = strip.getContext("2d");
-  // A checkerboard under the map shows where it is transparent.
   for (let x = 0; x < strip.width; x += 7)
     for (let y = 0; y < strip.height; y += 7) {
       g.fillStyle = (x + y) % 14 ? "#999" : "#ddd";
       g.fillRect(x, y, 7, 7);
     }
   const gradient = g.createLinearGradient(0, 0, strip.width, 0);
-  for (const pin of pins) {
+  for (const pin of [...pins].sort((a, b) => a.at - b.at)) {
     const at = Math.min(1, Math.max(0, Number(pin.at) || 0));
     // A hard step: the left colour up to the pin, the right one from it.
     gradient.addColorStop(at, colorCss(pin.left || pin.color));
@@ -386,6 +464,26 @@ function pinEditor(box, layer, i) {
   }
   g.fillStyle = pins.length ? gradient : "#000";
   g.fillRect(0, 0, strip.width, strip.height);
+}
+
+// The colour map of a layer (#qx-colormap): the strip (a click adds an
+// inner pin there, of the colour the map has there), its pins below it (an
+// inner one is dragged along it, or moved with the arrow keys; the end pins
+// stay at 0 and 1), the list of the pins (pins stacked at one place are
+// chosen there) and the chosen pin's place, colours with alpha and step.
+function pinEditor(box, layer, i) {
+  const origin = placeOf("layer", i, "pins");
+  box.dataset.qxSetting = origin;
+  const pins = Array.isArray(layer.pins) ? layer.pins : [];
+  const change = (work) => edit(work, true, origin);
+  const colormap = document.createElement("div");
+  colormap.id = "qx-colormap";
+  const strip = document.createElement("canvas");
+  strip.id = "qx-strip";
+  strip.width = 300;
+  strip.height = 28;
+  strip.setAttribute("aria-label", "Colour map; click to add a pin");
+  paintStrip(strip, pins);
   strip.addEventListener("click", (e) => {
     const rect = strip.getBoundingClientRect();
     const at = Math.min(0.999, Math.max(0.001, Math.round(((e.clientX - rect.left) / rect.width) * 1000) / 1000));
@@ -394,7 +492,7 @@ function pinEditor(box, layer, i) {
       const map = pins.length >= 2 ? pins : defaultPins();
       let k = map.findIndex((p) => p.at > at);
       k = Math.max(1, Math.min(k < 0 ? map.length - 1 : k, map.length - 1));
-      map.splice(k, 0, { at, color: "#808080" });
+      map.splice(k, 0, { at, color: partsToColor(colorAt(map, at)) });
       layer.pins = map;
       state.pin = k;
     });
@@ -406,46 +504,88 @@ function pinEditor(box, layer, i) {
     const end = k === 0 || k === last;
     const mark = document.createElement("button");
     mark.type = "button";
+    mark.dataset.qxPin = String(k);
     mark.style.left = pin.at * 100 + "%";
     mark.style.background = "left" in pin
       ? "linear-gradient(90deg, " + colorCss(pin.left) + " 50%, " + colorCss(pin.right) + " 50%)"
       : colorCss(pin.color);
     mark.setAttribute("aria-label", "Pin " + k + " at " + pin.at);
     mark.setAttribute("aria-pressed", k === state.pin ? "true" : "false");
-    mark.addEventListener("click", () => { state.pin = k; render(); });
+    mark.addEventListener("click", () => {
+      state.pin = k;
+      state.merge = null;
+      state.pinFocus = true;
+      render();
+    });
+    // The arrow keys move an inner pin (by 0.01, with Shift by 0.001): the
+    // presses made while it keeps the focus are one step of the history.
+    if (!end) mark.addEventListener("keydown", (e) => {
+      if (e.key !== "ArrowLeft" && e.key !== "ArrowRight") return;
+      e.preventDefault();
+      const by = (e.key === "ArrowLeft" ? -1 : 1) * (e.shiftKey ? 0.001 : 0.01);
+      state.pinFocus = true;
+      edit(() => {
+        pin.at = Math.round(Math.min(1, Math.max(0, pin.at + by)) * 1000) / 1000;
+        layer.pins.sort((a, b) => a.at - b.at);
+        state.pin = layer.pins.indexOf(pin);
+      }, true, origin, "pin-keys:" + i);
+    });
+    // A drag is one step of the history; the strip and the preview follow
+    // the pin as it moves.
     if (!end) mark.addEventListener("pointerdown", (e) => {
-      mark.setPointerCapture(e.pointerId);
+      try { mark.setPointerCapture(e.pointerId); } catch { /* a pointer that is gone */ }
       let moved = false;
       const move = (m) => {
         const rect = marks.getBoundingClientRect();
         const at = Math.min(1, Math.max(0, (m.clientX - rect.left) / rect.width));
-        if (!moved) { state.undo.push(JSON.stringify(state.recipe)); state.redo = []; moved = true; }
+        if (!moved) {
+          state.undo.push(JSON.stringify(state.recipe));
+          state.redo = [];
+          state.merge = null;
+          moved = true;
+        }
         pin.at = Math.round(at * 1000) / 1000;
         mark.style.left = pin.at * 100 + "%";
+        layer.pins.sort((a, b) => a.at - b.at);
+        paintStrip(strip, layer.pins);
+        state.unsaved = true;
+        state.origin = origin;
+        redraw();
       };
       mark.addEventListener("pointermove", move);
       mark.addEventListener("pointerup", () => {
         mark.removeEventListener("pointermove", move);
         if (moved) {
-          layer.pins.sort((a, b) => a.at - b.at);
           state.pin = layer.pins.indexOf(pin);
-          state.unsaved = true;
-          state.origin = origin;
           render();
-          redraw();
         }
       }, { once: true });
     });
     marks.append(mark);
   });
-  box.append(strip, marks);
+  colormap.append(strip, marks);
+  box.append(colormap);
+  const list = document.createElement("select");
+  list.id = "qx-pin-list";
+  list.setAttribute("aria-label", "Pins of the colour map");
+  if (state.pin < 0 || state.pin > last) list.append(new Option("choose a pin…", "-1"));
+  pins.forEach((pin, k) => list.append(new Option(k + ": at " + Number(pin.at).toFixed(3), String(k))));
+  list.value = String(state.pin >= 0 && state.pin <= last ? state.pin : -1);
+  list.addEventListener("change", () => {
+    state.pin = Number(list.value);
+    state.merge = null;
+    render();
+  });
+  const listLabel = document.createElement("label");
+  listLabel.append("Pin ", list);
+  box.append(listLabel);
   const pin = pins[state.pin];
   if (!pin) return;
   const row = document.createElement("div");
   row.className = "row";
   const at = document.createElement("input");
   Object.assign(at, { type: "number", min: 0, max: 1, step: 0.01, value: pin.at });
-  at.dataset.qxPin = String(state.pin);
+  at.dataset.qxPinAt = String(state.pin);
   at.setAttribute("aria-label", "Pin position");
   const end = state.pin === 0 || state.pin === last;
   // The end pins stay at 0 and 1: the map runs from one to the other.
@@ -539,25 +679,13 @@ async function render() {
     const holder = () => state.recipe.layers[i];
     const box = section("Layer " + i);
     kindMenu(box, "layer", i, state.kinds.layer, holder);
-    await placeControls(box, "layer", i, kindNumber(holder().kind, state.kinds.layer), holder);
-    fresh.append(box);
+    // The colour map right under the kind, before the kind's settings.
     const map = section("Colour map");
     pinEditor(map, holder(), i);
-    const auto = document.createElement("div");
-    auto.className = "row";
-    const modeLabel = document.createElement("label");
-    modeLabel.textContent = "Automatic map ";
-    const mode = document.createElement("select");
-    for (let m = 0; m <= 16; ++m) mode.append(new Option("mode " + m, String(m)));
-    modeLabel.append(mode);
-    const apply = document.createElement("button");
-    apply.type = "button";
-    apply.textContent = "Make";
-    apply.dataset.qxAction = "auto-color";
-    apply.addEventListener("click", () => autoColor(i, Number(mode.value)));
-    auto.append(modeLabel, apply);
-    map.append(auto);
-    fresh.append(map);
+    map.append(autoColorRow(i, holder()));
+    box.append(map);
+    await placeControls(box, "layer", i, kindNumber(holder().kind, state.kinds.layer), holder);
+    fresh.append(box);
   } else if (state.tab === "bump") {
     r.bump = r.bump || {};
     const holder = () => state.recipe.bump;
@@ -587,6 +715,11 @@ async function render() {
   }
   panel.replaceChildren(...fresh.childNodes);
   placeError();
+  if (state.pinFocus) {
+    state.pinFocus = false;
+    const mark = panel.querySelector('.pins [data-qx-pin="' + state.pin + '"]');
+    if (mark) mark.focus();
+  }
 }
 
 // A new layer: the library's layer of a new texture, every setting given,
@@ -640,6 +773,7 @@ async function open(query, preset = "") {
     state.unsaved = false;
     state.origin = null;
     showFile();
+    showPreset();
     await render();
     redraw();
     if (answer.warnings.length) status(answer.warnings.join("; "));
@@ -669,8 +803,11 @@ async function save(name) {
     return;
   }
   try {
-    if (name !== state.file && !(await mayReplace([name]))) return;
-    await api("POST", "/api/save", { session, file: name, recipe: state.recipe });
+    // The texture's own file is written over; another one only when the
+    // user agrees.
+    const may = name === state.file ? "replace" : await mayReplace([name]);
+    if (!may) return;
+    if (!(await writing("/api/save", { session, file: name, recipe: state.recipe }, may === "replace"))) return;
     state.file = name;
     state.preset = "";
     state.unsaved = false;
@@ -698,6 +835,236 @@ async function listMaps() {
 
 async function listFiles() {
   fileMenu(await folderFiles());
+}
+
+// The export drawing now (its job's number), or 0.
+let exporting = 0;
+
+// Exports the picture and the maps chosen: the server draws it as a job
+// whose progress the bar under the button shows; once written, each file
+// has a link that downloads it.
+async function exportPicture() {
+  if (exporting) { status("An export is drawing already", true); return; }
+  const maps = [...document.querySelectorAll(".qx-map:checked")].map((m) => m.value);
+  const file = $("qx-export-name").value.trim();
+  const bar = $("qx-export-progress");
+  const stop = document.querySelector('[data-qx-action="export-stop"]');
+  try {
+    const may = await mayReplace([file, ...maps.map((m) => mapPath(file, m))]);
+    if (!may) return;
+    const started = await writing("/api/export", {
+      file, recipe: state.recipe, maps, job: true,
+      width: Number($("qx-export-width").value), height: Number($("qx-export-height").value),
+    }, may === "replace");
+    if (!started) return;
+    exporting = started.job;
+    bar.value = 0;
+    bar.hidden = stop.hidden = false;
+    $("qx-downloads").replaceChildren();
+    status("Exporting " + file + "…");
+    let answer;
+    for (;;) {
+      answer = await api("GET", "/api/export-progress?job=" + started.job);
+      bar.value = answer.fraction;
+      if (answer.done) break;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    if (answer.error) throw new Error(answer.error);
+    status("Wrote " + answer.written.join(", "));
+    $("qx-downloads").replaceChildren(...answer.written.map((name) => {
+      const item = document.createElement("li");
+      const link = Object.assign(document.createElement("a"), { href: "#", textContent: name });
+      link.dataset.qxDownload = name;
+      link.title = "Download " + name;
+      link.addEventListener("click", (e) => {
+        e.preventDefault();
+        download(name).catch((failure) => status(failure.message, true));
+      });
+      item.append(link);
+      return item;
+    }));
+    await listFiles();
+  } catch (e) {
+    status(e.message, true);
+  } finally {
+    exporting = 0;
+    bar.hidden = stop.hidden = true;
+  }
+}
+
+// The keyboard's shortcuts, as the Keys list shows them.
+const kShortcuts = [
+  ["Ctrl+Z", "undo"],
+  ["Ctrl+Shift+Z, Ctrl+Y", "redo"],
+  ["Ctrl+S", "save"],
+  ["Ctrl+E", "export"],
+  ["PageUp", "choose the layer before"],
+  ["PageDown", "choose the layer after"],
+  ["T", "2 × 2 tiles on or off"],
+  ["1 … 8", "the preview shows lit, albedo, normal, height, alpha, roughness, metallic, ao"],
+  ["Delete", "delete the chosen pin of the colour map"],
+  ["← →", "move the pin whose marker has the focus (with Shift: finer)"],
+  ["?", "this list"],
+  ["Escape", "close a dialog"],
+];
+
+function listShortcuts() {
+  $("qx-keys-list").replaceChildren(...kShortcuts.map(([keys, what]) => {
+    const row = document.createElement("tr");
+    row.dataset.qxKey = keys;
+    const key = document.createElement("td");
+    keys.split(", ").forEach((k, n) => {
+      if (n) key.append(", ");
+      key.append(Object.assign(document.createElement("kbd"), { textContent: k }));
+    });
+    row.append(key, Object.assign(document.createElement("td"), { textContent: what }));
+    return row;
+  }));
+}
+
+// The keys of the page. Those without Ctrl are left to the field that has
+// the focus when it takes typing (a text or number field, a menu, a slider).
+function onKey(e) {
+  if ($("qx-confirm").open) return;
+  const keysOpen = $("qx-keys").open;
+  const key = e.key.toLowerCase();
+  const target = e.target instanceof Element ? e.target : document.body;
+  if (e.ctrlKey || e.metaKey) {
+    if (keysOpen) return;
+    const inText = target.matches("input[type=text]");
+    if (key === "z" && !inText) { e.preventDefault(); actions[e.shiftKey ? "redo" : "undo"](); }
+    if (key === "y" && !inText) { e.preventDefault(); actions.redo(); }
+    if (key === "s") { e.preventDefault(); actions.save(); }
+    if (key === "e") { e.preventDefault(); actions.export(); }
+    return;
+  }
+  const typing = target.matches(
+    "input:not([type=checkbox]):not([type=radio]):not([type=color]):not([type=button]), textarea, select, [contenteditable]");
+  if (e.altKey || typing) return;
+  if (e.key === "?") { e.preventDefault(); actions.keys(); return; }
+  if (keysOpen || !state.recipe) return;
+  if (e.key === "PageUp" || e.key === "PageDown") {
+    e.preventDefault();
+    const next = state.current + (e.key === "PageUp" ? -1 : 1);
+    if (next >= 0 && next < state.recipe.layers.length) select(next);
+  } else if (key === "t") {
+    $("qx-tiled").click();
+  } else if (/^[1-8]$/.test(e.key)) {
+    document.querySelectorAll("[data-qx-map]")[Number(e.key) - 1].click();
+  } else if (e.key === "Delete") {
+    const remove = document.querySelector('[data-qx-action="delete-pin"]');
+    if (remove && !remove.disabled) { e.preventDefault(); remove.click(); }
+  }
+}
+
+// The thumbnails of the presets: each a button that loads its preset as
+// Load preset does; their pictures are asked for as they come into view, a
+// few at a time.
+function listThumbnails(presets) {
+  const strip = $("qx-thumbs");
+  const waiting = [];
+  let asking = 0;
+  const next = () => {
+    while (asking < 2 && waiting.length) {
+      const [name, img] = waiting.shift();
+      ++asking;
+      thumbnail(name)
+        .then((url) => { img.src = url; img.dataset.qxState = "done"; })
+        .catch(() => { img.dataset.qxState = "error"; })
+        .finally(() => { --asking; next(); });
+    }
+  };
+  const seen = new IntersectionObserver((entries) => {
+    for (const entry of entries) {
+      if (!entry.isIntersecting) continue;
+      seen.unobserve(entry.target);
+      waiting.push([entry.target.dataset.qxPresetThumb, entry.target.querySelector("img")]);
+    }
+    next();
+  }, { root: strip, rootMargin: "0px 200px" });
+  strip.replaceChildren(...presets.map((p) => {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.dataset.qxPresetThumb = p.name;
+    button.title = p.name + (p.description ? ": " + p.description : "");
+    button.setAttribute("aria-label", "Load the preset " + p.name);
+    const img = Object.assign(document.createElement("img"), { width: 48, height: 48, alt: "" });
+    img.dataset.qxState = "waiting";
+    button.append(img);
+    button.addEventListener("click", () => {
+      $("qx-presets").value = p.name;
+      actions["open-preset"]();
+    });
+    seen.observe(button);
+    return button;
+  }));
+}
+
+// The preset menu and thumbnails show the preset the texture came from.
+function showPreset() {
+  if (state.preset) $("qx-presets").value = state.preset;
+  for (const b of document.querySelectorAll("[data-qx-preset-thumb]"))
+    b.setAttribute("aria-pressed", String(b.dataset.qxPresetThumb === state.preset));
+}
+
+// The shown picture's pixels, read back once per picture through a canvas
+// (the picture is a blob of this page's origin).
+let shownPixels = { url: "", data: null };
+
+function pixelsOf(img) {
+  if (shownPixels.url === img.src && shownPixels.data) return shownPixels.data;
+  if (!img.complete || !img.naturalWidth) return null;
+  const canvas = Object.assign(document.createElement("canvas"), { width: img.naturalWidth, height: img.naturalHeight });
+  const g = canvas.getContext("2d", { willReadFrequently: true });
+  g.drawImage(img, 0, 0);
+  shownPixels = { url: img.src, data: g.getImageData(0, 0, canvas.width, canvas.height) };
+  return shownPixels.data;
+}
+
+// The maps of one grey channel the preview can show.
+const isGreyMap = (name) => ["alpha", "roughness", "metallic", "ao"].includes(name);
+
+// The pixel under the cursor and its value as the map shown holds it: a
+// colour for the lit and albedo views, a grey 0..1 for height and alpha, a
+// vector for the normal map. The picture is stretched by the zoom; in the
+// 2 x 2 view the frame's background shows it four times at half the size.
+function showPixel(e) {
+  const out = $("qx-pixel");
+  const img = $("qx-preview");
+  const frame = $("qx-frame");
+  const data = pixelsOf(img);
+  let u, v;
+  if (frame.classList.contains("tiled")) {
+    const r = frame.getBoundingClientRect();
+    u = ((e.clientX - r.left - frame.clientLeft) / frame.clientWidth) * 2;
+    v = ((e.clientY - r.top - frame.clientTop) / frame.clientHeight) * 2;
+    if (u < 0 || v < 0 || u >= 2 || v >= 2) u = v = -1;
+    else { u %= 1; v %= 1; }
+  } else {
+    const r = img.getBoundingClientRect();
+    u = (e.clientX - r.left) / r.width;
+    v = (e.clientY - r.top) / r.height;
+  }
+  if (!data || u < 0 || v < 0 || u >= 1 || v >= 1) { out.textContent = ""; return; }
+  const x = Math.floor(u * data.width), y = Math.floor(v * data.height);
+  const at = (y * data.width + x) * 4;
+  const [r, g, b, a] = data.data.slice(at, at + 4);
+  let value;
+  const range = stretchedRange(img.src);
+  if (range) {
+    value = shownMap + " " + (range.low + (r / 255) * (range.high - range.low)).toPrecision(6) +
+      " (the view stretches " + range.low.toPrecision(4) + " .. " + range.high.toPrecision(4) + ")";
+  } else if (shownMap === "height" || isGreyMap(shownMap)) {
+    value = shownMap + " " + (r / 255).toFixed(3);
+  } else if (shownMap === "normal") {
+    value = "normal (" + [r, g, b].map((c) => ((c / 255) * 2 - 1).toFixed(3)).join(", ") + ")";
+  } else {
+    value = colorToHex([r / 255, g / 255, b / 255]) + " (" + r + ", " + g + ", " + b +
+      (a < 255 ? ", alpha " + a : "") + ")";
+  }
+  out.dataset.qxX = String(x);
+  out.dataset.qxY = String(y);
+  out.textContent = x + ", " + y + ": " + value;
 }
 
 const actions = {
@@ -740,21 +1107,15 @@ const actions = {
   },
   "move-up": () => { if (state.current > 0) moveLayer(state.current, state.current - 1); },
   "move-down": () => { if (state.current < state.recipe.layers.length - 1) moveLayer(state.current, state.current + 1); },
-  "export": async () => {
-    const maps = [...document.querySelectorAll(".qx-map:checked")].map((m) => m.value);
-    const file = $("qx-export-name").value.trim();
-    try {
-      if (!(await mayReplace([file, ...maps.map((m) => mapPath(file, m))]))) return;
-      const answer = await api("POST", "/api/export", {
-        file, recipe: state.recipe, maps,
-        width: Number($("qx-export-width").value), height: Number($("qx-export-height").value),
-      });
-      status("Wrote " + answer.written.join(", "));
-      await listFiles();
-    } catch (e) {
-      status(e.message, true);
-    }
+  "export": () => exportPicture(),
+  "export-stop": () => {
+    if (exporting) api("POST", "/api/export-cancel?job=" + exporting).catch(() => {});
   },
+  "keys": () => {
+    const keys = $("qx-keys");
+    if (!keys.open && !$("qx-confirm").open) keys.showModal();
+  },
+  "close-keys": () => $("qx-keys").close(),
 };
 
 async function start() {
@@ -788,14 +1149,17 @@ async function start() {
       render().then(() => { if (state.tab === "lights") lightPreview(state.edit); });
     }
   });
-  document.addEventListener("keydown", (e) => {
-    if (!(e.ctrlKey || e.metaKey) || $("qx-confirm").open) return;
-    const key = e.key.toLowerCase();
-    const inText = e.target.matches && e.target.matches("input[type=text]");
-    if (key === "z" && !inText) { e.preventDefault(); actions[e.shiftKey ? "redo" : "undo"](); }
-    if (key === "y" && !inText) { e.preventDefault(); actions.redo(); }
-    if (key === "s") { e.preventDefault(); actions.save(); }
+  document.addEventListener("keydown", onKey);
+  listShortcuts();
+  $("qx-frame").addEventListener("mousemove", showPixel);
+  $("qx-frame").addEventListener("mouseleave", () => { $("qx-pixel").textContent = ""; });
+  // A size of the menu sets both sides; a side typed makes the size custom.
+  $("qx-export-size").addEventListener("change", (e) => {
+    if (e.target.value === "custom") return;
+    $("qx-export-width").value = $("qx-export-height").value = e.target.value;
   });
+  for (const side of ["qx-export-width", "qx-export-height"])
+    $(side).addEventListener("input", () => { $("qx-export-size").value = "custom"; });
   $("qx-layer-name").addEventListener("change", (e) =>
     edit((r) => { r.layers[state.current].name = e.target.value; }, true));
   $("qx-view-mode").addEventListener("change", (e) =>
@@ -815,6 +1179,7 @@ async function start() {
     o.title = p.description;
     return o;
   }));
+  listThumbnails(presets);
   await listMaps();
   await listFiles();
   state.defaults = (await api("GET", "/api/open")).recipe;

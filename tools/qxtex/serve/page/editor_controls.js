@@ -43,6 +43,31 @@ export function colorCss(color) {
   return "rgba(" + Math.round(r * 255) + "," + Math.round(g * 255) + "," + Math.round(b * 255) + "," + a + ")";
 }
 
+// The colour a map shows at a place: between the neighbouring pins, from
+// the right colour of the one before to the left colour of the one after,
+// each part (alpha too) straight along the way, as the strip draws it.
+export function colorAt(pins, at) {
+  const list = [...pins].sort((a, b) => a.at - b.at);
+  if (!list.length) return [0.5, 0.5, 0.5, 1];
+  const side = (pin, right) => colorParts(right ? pin.right || pin.color : pin.left || pin.color);
+  if (at <= list[0].at) return side(list[0], false);
+  for (let k = 1; k < list.length; ++k) {
+    if (at > list[k].at) continue;
+    const from = side(list[k - 1], true), to = side(list[k], false);
+    const span = list[k].at - list[k - 1].at;
+    const t = span > 0 ? (at - list[k - 1].at) / span : 1;
+    return from.map((v, i) => v + (to[i] - v) * t);
+  }
+  return side(list[list.length - 1], true);
+}
+
+// [r, g, b, a] from 0 to 1 as "#rrggbb", or "#rrggbbaa" when not opaque.
+export function partsToColor(parts) {
+  const byte = (v) => Math.round(Math.min(1, Math.max(0, v)) * 255).toString(16).padStart(2, "0");
+  const hex = "#" + byte(parts[0]) + byte(parts[1]) + byte(parts[2]);
+  return parts[3] >= 1 ? hex : hex + byte(parts[3]);
+}
+
 // An alpha as the field shows it: three decimals at most.
 export function alphaText(a) {
   return String(Math.round(a * 1000) / 1000);
@@ -76,7 +101,9 @@ function numberOf(value, entries) {
 let serial = 0;
 
 // holder() answers the recipe object holding the setting; apply(change,
-// rebuild) makes an edit.
+// rebuild, merge) makes an edit. The edits of a number field while it keeps
+// the focus, and of a slider in one drag, carry one merge key: they make one
+// step of the history.
 export function settingControl(setting, scope, index, holder, apply) {
   const box = document.createElement("div");
   box.className = "setting";
@@ -86,7 +113,8 @@ export function settingControl(setting, scope, index, holder, apply) {
   label.textContent = setting.label || setting.title;
   box.append(label);
   const value = holder()[setting.key];
-  const set = (v) => apply(() => { holder()[setting.key] = v; });
+  const set = (v, merge) => apply(() => { holder()[setting.key] = v; }, false, merge);
+  const mergeKey = () => "edit:" + id + ":" + ++serial;
   const entries = entriesOf(setting);
   const onOff = /\(0=off 1=on\)/.test(setting.key);
   if (onOff) {
@@ -117,12 +145,18 @@ export function settingControl(setting, scope, index, holder, apply) {
     Object.assign(number, { type: "number", id, step: setting.form === "int" ? 1 : "any", value: v });
     tag(number, setting, scope, index);
     tag(slider, setting, scope, index);
-    slider.addEventListener("input", () => { number.value = slider.value; set(Number(slider.value)); });
+    let numberKey = null, sliderKey = null;
+    number.addEventListener("focus", () => { numberKey = mergeKey(); });
+    number.addEventListener("blur", () => { numberKey = null; });
+    // A drag runs from the press to the change at its release.
+    slider.addEventListener("pointerdown", () => { sliderKey = mergeKey(); });
+    slider.addEventListener("change", () => { sliderKey = null; });
+    slider.addEventListener("input", () => { number.value = slider.value; set(Number(slider.value), sliderKey); });
     const fromNumber = () => {
       const n = Number(number.value);
       if (number.value === "" || !Number.isFinite(n)) return;
       slider.value = number.value;
-      set(setting.form === "int" ? Math.round(n) : n);
+      set(setting.form === "int" ? Math.round(n) : n, numberKey);
     };
     number.addEventListener("change", fromNumber);
     number.addEventListener("input", fromNumber);
