@@ -795,18 +795,67 @@ QX_API int16_t QXE_DrawTextureFloat(QX_Texture *texture, QX_PixMap *map, int16_t
                    as the geometry lowers the surface in units of the bevel's
                    width down to 0, times the Bump Map picture's brightness
                    when the bump layer reads one; 0 where there is no surface.
+                   A procedural bump (every bump kind but Bump Map) adds its
+                   relief, in units of the picture's width: a relief value d
+                   stands d x width pixels deep, so that a program that
+                   displaces a plane of side L by the map takes a displacement
+                   scale of L (the bevel's part keeps its own units). The
+                   relief is the height whose slopes, by central differences
+                   over the pixels, come nearest to those the bump gives the
+                   normal map (a least-squares solution over the picture, on a
+                   torus when the bump tiles, else with free edges); its
+                   highest point on the surface is 0, so the top face stays at
+                   1 and the relief goes below it. Bumps that are not the slope
+                   of any height (Bumps' vector noise, some cellular modes)
+                   keep what no height can follow, and the geometry's own
+                   tilt (the bevel's) is not integrated. The relief needs the
+                   whole picture's slopes before any height is written, kept
+                   in memory of the library's (about 90 bytes a pixel, 40
+                   when the bump tiles): a drawing in bands first draws the
+                   relief alone (the picture once more, the progress
+                   callback told 0 rows done and able to stop it), so that
+                   its bands hold what the whole drawing's do. The relief is
+                   drawn for pictures of up to QXE_RELIEF_MAX_PIXELS pixels;
+                   larger ones get the height map without it, whole or in
+                   bands. It is worked out in double precision and quantised
+                   once, and scales with the normal-map strength
+                   (QXE_SetNormalMapStyle).
    Samples are QXE_SAMPLES_UINT8, QXE_SAMPLES_UINT16 or QXE_SAMPLES_FLOAT. In
    integer samples the lit map's r, g, b are cut as the pixel map cuts them
    (the integer part of value x 255); every other value is clamped to 0..1
    and rounded to the nearest step, a normal's components from -1..1 taken
    as (v + 1) / 2. Float samples hold the values as they are. Maps are data:
    no colour transform is applied to any of them. */
+
+/* How a texture's normal maps are written, a drawing setting of the texture
+   in memory only, kept as the picture folder is (no file, data block or
+   cookie stores it, a loaded texture starts without it, the element
+   transfers copy none, QX_ApplyTextureElements kind 0 hands it on).
+   strength scales the normal map's slopes: n -> normalize(strength nx,
+   strength ny, nz), and the height map's relief with it, so that the two
+   stay consistent (the bevel's and the Bump Map picture's part of the
+   height is left as it is); the
+   convention is QXE_NORMALS_OPENGL (y up the picture) or QXE_NORMALS_DIRECTX
+   (y down it: green flipped). Strength 1 with QXE_NORMALS_OPENGL, the
+   setting of a new texture, gives the normals as they are. Answers 0; 7 for
+   a NULL texture; 10, leaving the setting as it was, for a strength that is
+   not finite, 0 or less, or above QXE_NORMAL_STRENGTH_MAX, or an unknown
+   convention; 8 when out of memory. */
+#define QXE_NORMALS_OPENGL 0
+#define QXE_NORMALS_DIRECTX 1
+#define QXE_NORMAL_STRENGTH_MAX 32.0
+QX_API int16_t QXE_SetNormalMapStyle(QX_Texture *texture, double strength, int16_t convention);
+/* The texture's normal-map strength (1 when never set, also for NULL) and
+   convention (QXE_NORMALS_OPENGL when never set, also for NULL). */
+QX_API double QXE_GetNormalMapStrength(QX_Texture *texture);
+QX_API int16_t QXE_GetNormalMapConvention(QX_Texture *texture);
 #define QXE_MAP_LIT 0
 #define QXE_MAP_ALBEDO 1
 #define QXE_MAP_ALPHA 2
 #define QXE_MAP_NORMAL 3
 #define QXE_MAP_HEIGHT 4
 #define QXE_MAP_COUNT 5
+#define QXE_RELIEF_MAX_PIXELS 16777216 /* 4096 x 4096 */
 
 #define QXE_SAMPLES_UINT8 1
 #define QXE_SAMPLES_UINT16 2

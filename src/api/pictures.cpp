@@ -50,4 +50,17 @@ int16_t QXE_ResolvePictureName(QX_Texture *texture, const char *name, char *buff
   return qx::resolvePictureName(qx::PictureFolder(texture), name, buffer, bufferSize);
 }
 
+int16_t QXE_SetNormalMapStyle(QX_Texture *texture, double strength, int16_t convention) {
+  if (!texture) return QX_ERR_NO_TEXTURE;
+  return qx::SetNormalMapStyle(texture, strength, convention);
+}
+
+double QXE_GetNormalMapStrength(QX_Texture *texture) {
+  return qx::NormalMapStrength(texture);
+}
+
+int16_t QXE_GetNormalMapConvention(QX_Texture *texture) {
+  return qx::NormalMapConvention(texture);
+}
+
 } // extern "C"

@@ -5,6 +5,7 @@
 #include "frame/texture.h"
 #include "support/memory.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace qx {
@@ -69,6 +70,29 @@ int16_t SetPictureOpener(Texture *texture, QXE_PictureOpenProc open, void *conte
   settings->pictureOpener = open;
   settings->pictureOpenerContext = open ? context : nullptr;
   return QX_OK;
+}
+
+int16_t SetNormalMapStyle(Texture *texture, double strength, int16_t convention) {
+  if (!std::isfinite(strength) || !(strength > 0.0) || strength > QXE_NORMAL_STRENGTH_MAX)
+    return QX_ERR_BAD_RANGE;
+  if (convention != QXE_NORMALS_OPENGL && convention != QXE_NORMALS_DIRECTX)
+    return QX_ERR_BAD_RANGE;
+  if (strength == 1.0 && convention == QXE_NORMALS_OPENGL && !texture->hostSettings) return QX_OK;
+  HostSettings *settings = settingsFor(texture);
+  if (!settings) return QX_ERR_NO_MEMORY;
+  settings->normalStrength = strength;
+  settings->normalConvention = convention;
+  return QX_OK;
+}
+
+double NormalMapStrength(const Texture *texture) {
+  const HostSettings *settings = hostSettingsOf(texture);
+  return settings && settings->normalStrength > 0.0 ? settings->normalStrength : 1.0;
+}
+
+int16_t NormalMapConvention(const Texture *texture) {
+  const HostSettings *settings = hostSettingsOf(texture);
+  return settings ? settings->normalConvention : QXE_NORMALS_OPENGL;
 }
 
 } // namespace qx

@@ -28,6 +28,8 @@ struct HostSettings {
   void *pictureReportContext;
   QXE_PictureOpenProc pictureOpener; // null: the library opens the files by path
   void *pictureOpenerContext;
+  double normalStrength;    // the normal map's slope scale; 0 (never set): 1
+  int16_t normalConvention; // QXE_NORMALS_*, QXE_NORMALS_OPENGL (0) when never set
 };
 
 // The texture's settings, or null when it has none.
@@ -50,5 +52,14 @@ int16_t SetPictureReport(QX_Texture *texture, QXE_PictureReportProc report, void
 // Who opens the pictures of the texture (not null); a null opener has the
 // library open them by path. QX_OK, or QX_ERR_NO_MEMORY.
 int16_t SetPictureOpener(QX_Texture *texture, QXE_PictureOpenProc open, void *context);
+
+// How the texture's normal maps are written: strength finite, above 0 and
+// at most QXE_NORMAL_STRENGTH_MAX, convention QXE_NORMALS_OPENGL or
+// QXE_NORMALS_DIRECTX. QX_OK; QX_ERR_BAD_RANGE leaving the setting as it
+// was; QX_ERR_NO_MEMORY when the settings cannot be made.
+int16_t SetNormalMapStyle(QX_Texture *texture, double strength, int16_t convention);
+// The texture's normal-map strength (1 when never set) and convention.
+double NormalMapStrength(const QX_Texture *texture);
+int16_t NormalMapConvention(const QX_Texture *texture);
 
 } // namespace qx

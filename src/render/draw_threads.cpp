@@ -12,9 +12,12 @@
 
 #include "render/draw_threads.h"
 
+#include "frame/host_settings.h"
 #include "render/caches.h"
 #include "render/draw_engine.h"
 #include "render/prepare.h"
+#include "render/relief.h"
+#include "shading/bump_shaders.h"
 #include "support/memory.h"
 #include "support/rand.h"
 
@@ -108,6 +111,14 @@ struct Drawing {
   int32_t bands = 0;
   MapTarget sets[2];
   std::atomic<int32_t> delivered{0}; // bands handed over
+  // The height map's relief of a procedural bump: kept for the whole picture
+  // and integrated once it is drawn (one band), or drawn before the bands by
+  // a drawing of the relief alone; its heights then replace the height
+  // map's as each band is handed over.
+  ReliefField ownRelief;
+  ReliefField *relief = nullptr;
+  bool reliefIntegrated = false;
+  int32_t threads = 1; // of the drawing, for the integration
 
   std::atomic<int32_t> nextPiece{0}; // of `written`
   std::atomic<int32_t> next{0};
@@ -255,6 +266,16 @@ struct BandCourier {
   // there) and calls the host.
   static bool handOver(Drawing &d, int32_t b, int32_t first, int32_t rows) {
     const MapTarget &set = d.sets[b % 2];
+    if (d.relief) {
+      // The first band handed over comes once every slope is in (one band),
+      // or after the drawing of the relief alone.
+      if (!d.reliefIntegrated) integrateRelief(*d.relief, d.threads);
+      d.reliefIntegrated = true;
+      MapTarget rows_ = set;
+      rows_.top = first;
+      rows_.rows = rows;
+      writeReliefHeights(rows_, *d.relief);
+    }
     for (int m = 0; m < kMapCount; ++m) {
       const MapPlane &to = d.maps->planes[m], &from = set.planes[m];
       if (!to.pixels || from.pixels == to.pixels) continue;
@@ -314,17 +335,46 @@ struct Resources {
 // Sets the maps of the drawing up: one band, drawn straight into the host's
 // buffers, or two sets of band buffers of the library's. False when out of
 // memory.
-bool setUpMaps(Drawing &d, Resources &res, const MapRequest &request) {
+// Whether a drawing of the request gives its height map the bump's relief:
+// the height map is asked for, the bump is procedural and the picture is no
+// larger than QXE_RELIEF_MAX_PIXELS.
+bool reliefDrawn(const Texture *texture, const MapRequest &request, int32_t width, int32_t height) {
+  return request.planes[kMapHeight].pixels && bumpShader(texture->bump.kind) != nullptr &&
+         int64_t{width} * height <= QXE_RELIEF_MAX_PIXELS;
+}
+
+bool setUpMaps(Drawing &d, Resources &res, const MapRequest &request, const Texture *texture,
+               ReliefField *prepared) {
   d.maps = &request;
   const int32_t step = d.step;
   int32_t band = request.bandRows > 0 && request.bandRows < d.height ? request.bandRows : d.height;
   band = (band + step - 1) / step * step;
   d.bandRows = band;
   d.bands = (d.height + band - 1) / band;
+  const NormalStyle style{NormalMapStrength(texture),
+                          NormalMapConvention(texture) == QXE_NORMALS_DIRECTX};
+  // The relief needs every row's slopes before any height is written: one
+  // band keeps them as it draws; bands take them from a drawing before.
+  bool keep = false;
+  if (request.reliefOnly) {
+    d.relief = request.reliefOnly;
+    keep = true;
+  } else if (prepared) {
+    d.relief = prepared;
+    d.reliefIntegrated = true;
+  } else if (d.bands == 1 && reliefDrawn(texture, request, d.width, d.height)) {
+    d.relief = &d.ownRelief;
+    keep = true;
+  }
+  if (keep &&
+      !setUpRelief(*d.relief, d.width, d.height, texture->bump.tiling == 1.0, style.strength))
+    return false;
   for (int i = 0; i < 2; ++i) {
     MapTarget &set = d.sets[i];
     set.width = d.width;
     set.rows = band;
+    set.style = style;
+    if (keep) set.relief = d.relief;
     for (int m = 0; m < kMapCount; ++m) {
       const MapPlane &host = request.planes[m];
       if (!host.pixels) continue;
@@ -345,7 +395,51 @@ bool setUpMaps(Drawing &d, Resources &res, const MapRequest &request) {
 
 int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interval, int32_t threads,
                      const FloatPicture &out, QXE_ProgressProcEx progress, void *context,
-                     const MapRequest *maps) {
+                     const MapRequest *maps, ReliefField *prepared = nullptr);
+
+// What the drawing of the relief alone reports to the host: no rows done
+// (the drawing proper reports those), so that the host can stop it.
+struct PrepassReport {
+  QXE_ProgressProcEx progress;
+  void *context;
+  PixMap *map; // the host's
+};
+
+int16_t onPrepassRow(int16_t height, int16_t, QX_PixMap *, void *context) {
+  const auto *report = static_cast<const PrepassReport *>(context);
+  return report->progress(height, 0, report->map, report->context);
+}
+
+// The drawing in bands of a height map with the relief: the relief is drawn
+// first, alone (into a picture of its own, its caches left as they were),
+// then the drawing proper takes its heights.
+int16_t drawBandsWithRelief(Texture *texture, PixMap *map, int16_t step, int16_t interval,
+                            int32_t threads, const FloatPicture &out, QXE_ProgressProcEx progress,
+                            void *context, const MapRequest &maps) {
+  ReliefField field;
+  MapRequest alone;
+  alone.reliefOnly = &field;
+  PixMap *scratch = pixmapNew(map->width, map->height);
+  if (!scratch) return QX_ERR_NO_MEMORY;
+  PrepassReport report{progress, context, map};
+  int16_t result = QX_OK;
+  try {
+    result = drawThreaded(texture, scratch, step, progress ? interval : 0, threads, FloatPicture{},
+                          progress ? onPrepassRow : nullptr, &report, &alone);
+  } catch (...) {
+    pixmapFree(scratch);
+    throw;
+  }
+  pixmapFree(scratch);
+  if (result != QX_OK) return result;
+  // Stopped by the host, or cleaned up from its callback: nothing more is drawn.
+  if (field.inside.empty() || !texture->sample.renderState) return QX_OK;
+  return drawThreaded(texture, map, step, interval, threads, out, progress, context, &maps, &field);
+}
+
+int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interval, int32_t threads,
+                     const FloatPicture &out, QXE_ProgressProcEx progress, void *context,
+                     const MapRequest *maps, ReliefField *prepared) {
   if (!texture || !map || !texture->sample.renderState) return QX_ERR_NO_TEXTURE;
   if (step < 1 || threads < 0) return QX_ERR_BAD_RANGE;
   RenderState *state = texture->sample.renderState;
@@ -367,7 +461,8 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
   d.step = step;
   d.width = width;
   d.height = height;
-  if (maps && !setUpMaps(d, res, *maps)) return QX_ERR_NO_MEMORY;
+  d.threads = threads;
+  if (maps && !setUpMaps(d, res, *maps, texture, prepared)) return QX_ERR_NO_MEMORY;
   Reporter reporter{progress, context, interval, state};
   BandCourier courier;
   d.signal = (reporter.active() || d.maps) && threads > 1;
@@ -471,7 +566,11 @@ int16_t drawThreaded(Texture *texture, PixMap *map, int16_t step, int16_t interv
 
   const bool cleanup = state->drawing == kDrawingThreadsCleanup;
   state->drawing = drawingBefore;
-  if (!stopped && holder->useCaches && step == 1) markCachesClean(texture, holder, preview);
+  // The drawing of the relief alone leaves the caches to the drawing proper.
+  const bool alone = maps && maps->reliefOnly;
+  if (!stopped && !alone && holder->useCaches && step == 1)
+    markCachesClean(texture, holder, preview);
+  if (alone && (stopped || d.delivered.load() < d.bands)) maps->reliefOnly->inside.clear();
   pixmapUnlock(map);
   if (cleanup) renderCleanup(texture);
   return QX_OK;
@@ -508,6 +607,10 @@ int16_t drawThreads(Texture *texture, PixMap *map, int16_t step, int16_t interva
                     const FloatPicture &out, QXE_ProgressProcEx progress, void *context,
                     const MapRequest *maps) {
   try {
+    if (maps && maps->bandRows > 0 && maps->bandRows < map->height &&
+        reliefDrawn(texture, *maps, map->width, map->height) && texture->sample.renderState)
+      return drawBandsWithRelief(texture, map, step, interval, threads, out, progress, context,
+                                 *maps);
     return drawThreaded(texture, map, step, interval, threads, out, progress, context, maps);
   } catch (const std::bad_alloc &) {
     return QX_ERR_NO_MEMORY;

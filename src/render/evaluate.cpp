@@ -77,7 +77,10 @@ void evaluateSample(const Texture *texture, SampleState &s, ShadingContext &cont
   if (lightingRuns(texture)) {
     inside = runGeometry(texture, s, unit, point.z);
     asked = true;
-    if (maps) maps->height = surfaceHeight(texture, s, point.z);
+    if (maps) {
+      maps->height = surfaceHeight(texture, s, point.z);
+      maps->geometryNormal = s.normal;
+    }
     shadeSurface(texture, s, context, &d);
     if (maps) maps->normal = s.normal;
   } else if (maps && mapsContext) {
@@ -85,6 +88,7 @@ void evaluateSample(const Texture *texture, SampleState &s, ShadingContext &cont
     inside = runGeometry(texture, s, unit, point.z);
     asked = true;
     maps->height = surfaceHeight(texture, s, point.z);
+    maps->geometryNormal = s.normal;
     bumpSurface(texture, s, *mapsContext, d);
     maps->normal = s.normal;
   }

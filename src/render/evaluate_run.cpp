@@ -141,7 +141,10 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
   double tx[kSampleRun], ty[kSampleRun], tz[kSampleRun];
   for (int i = 0; i < run.n; ++i) {
     inside[i] = startSample(texture, s, run, i);
-    if (run.maps) run.maps[i].height = surfaceHeight(texture, s, run.z);
+    if (run.maps) {
+      run.maps[i].height = surfaceHeight(texture, s, run.z);
+      run.maps[i].geometryNormal = s.normal;
+    }
     bumpPasses(texture, s, context);
     s.layerColor = run.colour[i];
     if (picture) bumpFromPicture(state->bumpPicture, texture, s, state->stripTop);

@@ -13,6 +13,8 @@
 
 namespace qx {
 
+struct ReliefField;
+
 enum MapKind : int16_t {
   kMapLit = 0,    // r, g, b as the pixel map receives them; a the alpha map's value
   kMapAlbedo = 1, // r, g, b, a
@@ -39,11 +41,23 @@ struct MapPlane {
   int64_t rowBytes = 0;
 };
 
-// The maps a drawing writes, for picture rows top .. top + rows - 1.
+// How the normal map is written: its slopes scaled by strength
+// (n -> normalize(k nx, k ny, nz)), and y up the picture (the OpenGL
+// convention) or down it (DirectX).
+struct NormalStyle {
+  double strength = 1.0;
+  bool yDown = false;
+};
+
+// The maps a drawing writes, for picture rows top .. top + rows - 1. With a
+// relief field the height map is not written here: its values are kept in
+// the field, to be written once the relief is integrated.
 struct MapTarget {
   MapPlane planes[kMapCount];
   int32_t width = 0;
   int32_t top = 0, rows = 0;
+  NormalStyle style;
+  ReliefField *relief = nullptr;
 };
 
 // What a host asks of a drawing of maps: its buffers hold bandRows rows (the
@@ -55,6 +69,10 @@ struct MapRequest {
   int32_t bandRows = 0;
   int16_t (*band)(void *context, int32_t firstRow, int32_t rows) = nullptr;
   void *bandContext = nullptr;
+  // The drawing of a relief alone, for the height map of a drawing in bands:
+  // no planes, the whole picture's slopes and base heights kept here and
+  // integrated once drawn.
+  ReliefField *reliefOnly = nullptr;
 };
 
 // Bytes of one value of the sample type; 0 for none.
@@ -64,7 +82,8 @@ int sampleBytes(int16_t samples);
 struct SampleMaps {
   Rgba albedo{0.0, 0.0, 0.0, 1.0};
   int16_t inside = 1;
-  Point3 normal{0.0, 0.0, 1.0}; // world normal after geometry and bump
+  Point3 normal{0.0, 0.0, 1.0};         // world normal after geometry and bump
+  Point3 geometryNormal{0.0, 0.0, 1.0}; // world normal after geometry, before the bump
   double height = 1.0;
 };
 
@@ -79,8 +98,13 @@ double surfaceHeight(const Texture *texture, const SampleState &s, double z0);
 // map cuts them (the integer part of value x 255), of the others the value
 // clamped to 0..1 and rounded to the nearest step; the normal as
 // ((x + 1) / 2, (y + 1) / 2, (z + 1) / 2) in integer samples, with y turned
-// to point up the picture.
+// to point up the picture (down it under the DirectX style), the normal's
+// slopes scaled by the style's strength.
 void writeMaps(const MapTarget &target, int32_t step, int32_t column, int32_t row, int32_t height,
                const Rgba &lit, const SampleMaps &maps);
+
+// Writes the height map of rows top .. top + rows - 1 of the target from the
+// relief field's heights (the base with the relief added), quantised once.
+void writeReliefHeights(const MapTarget &target, const ReliefField &field);
 
 } // namespace qx

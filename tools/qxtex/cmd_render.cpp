@@ -26,6 +26,8 @@ struct RenderOptions {
   std::optional<int> strips; // rows of each strip, when drawn in strips
   std::optional<std::string> seed;
   std::string maps; // albedo,normal,...
+  std::optional<double> normalStrength;
+  std::optional<std::string> normalConvention;
   bool alpha = false;
   bool threadsGiven = false;
   bool quiet = false, timing = false;
@@ -51,6 +53,7 @@ void runRender(const RenderOptions &o) {
   if (o.depth && *o.depth != 8 && *o.depth != 16 && *o.depth != 32)
     throw UsageError("--depth: must be 8, 16 or 32");
   request.step = static_cast<int16_t>(o.step);
+  setNormalOptions(request, o.normalStrength, o.normalConvention);
   request.stripRows = static_cast<int16_t>(o.strips.value_or(0));
   request.threads = o.threads;
   request.pictures = o.shared.strict ? PictureCheck::Strict : PictureCheck::Warn;
@@ -120,6 +123,11 @@ void addRenderCommand(CLI::App &app) {
   cmd->add_option("--maps", o->maps,
                   "also write material maps beside the picture, e.g. albedo,normal,height,alpha "
                   "(OUT-albedo.png, ...)");
+  cmd->add_option("--normal-strength", o->normalStrength,
+                  "scale the normal map's slopes and the height map's relief by this factor, "
+                  "above 0 and at most 32 (default 1, or the recipe's \"normalStrength\")");
+  cmd->add_option("--normal-convention", o->normalConvention,
+                  "opengl (green up, default) or directx (green down) normal map");
   cmd->add_flag("--alpha", o->alpha,
                 "write the picture with an alpha channel: the surface's coverage times opacity");
   cmd->add_flag("-q,--quiet", o->quiet, "no progress bar");

@@ -150,6 +150,26 @@ int16_t onBand(void *context, int32_t firstRow, int32_t rows) {
   return 0;
 }
 
+// Whether the texture's bump layer is drawn by a procedural shader, whose
+// relief the height map carries.
+bool hasProceduralBump(QX_Texture *texture) {
+  int16_t kind = 0;
+  if (QX_GetAttr(texture, QX_SCOPE_BUMP, 0, QX_ATTR_BUMP_KIND, &kind) != -1) return false;
+  return (kind >= QX_BUMP_KIND_WAVES && kind <= QX_BUMP_KIND_DENTS) ||
+         kind == QX_BUMP_KIND_CELLULAR || kind == QX_BUMP_KIND_COSINE_LOBES;
+}
+
+// Sets the request's normal-map style on the texture, where given.
+void applyNormalStyle(QX_Texture *texture, const RenderRequest &request,
+                      const std::string &origin) {
+  if (!request.normalStrength && !request.normalConvention) return;
+  const double strength = request.normalStrength.value_or(QXE_GetNormalMapStrength(texture));
+  const int16_t convention = request.normalConvention.value_or(QXE_GetNormalMapConvention(texture));
+  const int16_t result = QXE_SetNormalMapStyle(texture, strength, convention);
+  if (result == QX_ERR_NO_MEMORY) fail(origin, "out of memory while preparing to draw");
+  if (result != QX_OK) fail(origin, "the normal strength or convention is out of range");
+}
+
 // Bytes of one value of a map's sample type.
 int64_t sampleBytes(int32_t samples) {
   return samples == QXE_SAMPLES_UINT8 ? 1 : samples == QXE_SAMPLES_UINT16 ? 2 : 4;
@@ -161,7 +181,16 @@ int64_t sampleBytes(int32_t samples) {
 void drawMapBands(QX_Texture *texture, QX_PixMap *map, const RenderRequest &request, Watch &watch,
                   const BandSink &bandSink, const std::string &origin) {
   const int32_t step = request.step;
-  const int32_t asked = request.bandRows > 0 ? request.bandRows : request.height;
+  int32_t asked = request.bandRows > 0 ? request.bandRows : request.height;
+  // The relief of the height map needs the whole picture's slopes.
+  if (request.mapSamples[QXE_MAP_HEIGHT]) {
+    if (int64_t{request.width} * request.height <= QXE_RELIEF_MAX_PIXELS)
+      asked = request.height;
+    else if (watch.hooks.warning && hasProceduralBump(texture))
+      watch.hooks.warning("the height map of a picture above " +
+                          std::to_string(QXE_RELIEF_MAX_PIXELS) +
+                          " pixels holds no relief of the bump");
+  }
   // The drawing rounds a band up to a multiple of the step; one band of the
   // whole picture goes straight into the buffers.
   const int32_t rows = std::min<int32_t>((asked + step - 1) / step * step, request.height);
@@ -197,6 +226,38 @@ bool RenderRequest::drawsMaps() const {
   for (int32_t samples : mapSamples)
     if (samples) return true;
   return false;
+}
+
+int16_t normalConventionOf(const std::string &name, std::string *error) {
+  if (name == "opengl") return QXE_NORMALS_OPENGL;
+  if (name == "directx") return QXE_NORMALS_DIRECTX;
+  if (error)
+    *error = "'" + name + "' is no normal convention; the conventions are opengl and directx";
+  return -1;
+}
+
+const char *normalConventionName(int16_t convention) {
+  return convention == QXE_NORMALS_DIRECTX ? "directx" : "opengl";
+}
+
+bool normalStrengthValid(double k, std::string *error) {
+  if (std::isfinite(k) && k > 0.0 && k <= QXE_NORMAL_STRENGTH_MAX) return true;
+  if (error) *error = "the normal strength must be a number above 0 and at most 32";
+  return false;
+}
+
+void setNormalOptions(RenderRequest &request, const std::optional<double> &strength,
+                      const std::optional<std::string> &convention) {
+  std::string error;
+  if (strength) {
+    if (!normalStrengthValid(*strength, &error)) throw UsageError("--normal-strength: " + error);
+    request.normalStrength = *strength;
+  }
+  if (convention) {
+    const int16_t code = normalConventionOf(*convention, &error);
+    if (code < 0) throw UsageError("--normal-convention: " + error);
+    request.normalConvention = code;
+  }
 }
 
 uint16_t channelTo16(float c) {
@@ -235,6 +296,7 @@ void renderTexture(QX_Texture *texture, const RenderRequest &request, const Draw
                    const RowSink &sink, const std::string &origin, const BandSink &bandSink) {
   PictureTrouble trouble{request.pictures, {}};
   Watch watch{hooks, trouble};
+  applyNormalStyle(texture, request, origin);
   if (request.stripRows <= 0) {
     PixMapPtr map(QX_AllocPixMap(request.width, request.height));
     if (!map) fail(origin, "out of memory for the picture");

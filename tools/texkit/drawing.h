@@ -13,10 +13,12 @@
 // map is ever held.
 #pragma once
 
+#include "map_table.h"
 #include "qx32100.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace qxtex {
@@ -61,16 +63,22 @@ struct RenderRequest {
   // the row sink.
   int32_t mapSamples[QXE_MAP_COUNT] = {};
   int32_t bandRows = 64; // rows of each band (rounded up to a multiple of the step)
+  // The normal map's style (QXE_SetNormalMapStyle), set on the texture
+  // before drawing when given; else the texture's own. Checked by the caller
+  // (normalStrengthValid, normalConventionOf).
+  std::optional<double> normalStrength = std::nullopt;
+  std::optional<int16_t> normalConvention = std::nullopt;
 
   bool drawsMaps() const;
 };
 
 // One band of the maps: picture rows firstRow .. firstRow + rows - 1, each
 // map asked for in its buffer (null for the others), rows rowBytes apart.
+// The library's maps come from the drawing, the host's (pbr_maps.h) after it.
 struct MapBand {
   int32_t firstRow = 0, rows = 0;
-  const void *pixels[QXE_MAP_COUNT] = {};
-  int64_t rowBytes[QXE_MAP_COUNT] = {};
+  const void *pixels[kMapCount] = {};
+  int64_t rowBytes[kMapCount] = {};
 };
 
 // One row of the picture, top to bottom: width pixels of blue, green, red.
@@ -86,6 +94,11 @@ using BandSink = std::function<void(const MapBand &band)>;
 // naming the first picture that cannot be read (the drawing stops as soon as
 // it is known). A drawing of maps hands its bands to bandSink instead of its
 // rows to sink, while the next band is drawn, all in the drawing stage.
+// With the height map asked for, a picture of at most
+// QXE_RELIEF_MAX_PIXELS pixels is drawn as one band, so that the library
+// integrates the bump's relief straight into it (in bands it would draw the
+// picture twice); of a larger one the height map has no relief, and
+// DrawHooks::warning says so when the bump is procedural.
 void renderTexture(QX_Texture *texture, const RenderRequest &request, const DrawHooks &hooks,
                    const RowSink &sink, const std::string &origin,
                    const BandSink &bandSink = nullptr);
@@ -97,6 +110,21 @@ void renderTexture(QX_Texture *texture, const RenderRequest &request, const Draw
 void drawWhole(QX_Texture *texture, QX_PixMap *map, int16_t step, int32_t threads,
                const DrawHooks &hooks, const std::string &origin,
                PictureCheck pictures = PictureCheck::Quiet, const QXE_Maps *maps = nullptr);
+
+// The normal-map conventions by name: "opengl" (QXE_NORMALS_OPENGL, green
+// up the picture) and "directx" (QXE_NORMALS_DIRECTX, green down it). An
+// unknown name answers -1 with error saying what is allowed.
+int16_t normalConventionOf(const std::string &name, std::string *error);
+// "opengl" or "directx".
+const char *normalConventionName(int16_t convention);
+// Whether k is a normal-map strength the library takes (finite, above 0, at
+// most QXE_NORMAL_STRENGTH_MAX); false with error saying what is allowed.
+bool normalStrengthValid(double k, std::string *error);
+
+// The request's normal-map style from a command's --normal-strength and
+// --normal-convention, where given; throws a UsageError naming the option.
+void setNormalOptions(RenderRequest &request, const std::optional<double> &strength,
+                      const std::optional<std::string> &convention);
 
 // A channel value as a 16-bit sample: clamped to 0..1 (not a number: 0),
 // times 65535, rounded.
