@@ -81,16 +81,17 @@ TEST(Places, KindNames) {
 
 TEST(MapTable, AgreesWithTheHeader) {
   std::set<std::string> names;
-  for (int m = 0; m < QXE_MAP_COUNT; ++m) {
+  for (int m = 0; m < qxtex::kMapCount; ++m) {
     const qxtex::MapKind &kind = qxtex::mapKind(m);
     EXPECT_EQ(kind.map, m);
+    EXPECT_EQ(qxtex::drawnByLibrary(m), m < QXE_MAP_COUNT);
     EXPECT_EQ(qxtex::mapOfName(kind.name), m);
     EXPECT_TRUE(names.insert(kind.name).second) << kind.name;
     EXPECT_EQ(std::string(kind.channelNames).size(), static_cast<size_t>(kind.channels));
   }
   EXPECT_EQ(qxtex::mapKind(QXE_MAP_LIT).name, std::string("lit"));
   EXPECT_EQ(qxtex::mapOfName("shiny"), -1);
-  EXPECT_EQ(qxtex::mapNames(false), "albedo, alpha, normal and height");
+  EXPECT_EQ(qxtex::mapNames(false), "albedo, alpha, normal, height, roughness, metallic and ao");
   EXPECT_EQ(qxtex::mapPath("out/a.b/pic.png", QXE_MAP_NORMAL), "out/a.b/pic-normal.png");
   EXPECT_EQ(qxtex::mapPath("out/a.b/pic", QXE_MAP_HEIGHT), "out/a.b/pic-height");
 }

@@ -17,6 +17,7 @@ void addParamsCommand(CLI::App &app);
 void addGalleryCommand(CLI::App &app);
 void addPresetsCommand(CLI::App &app);
 void addVaryCommand(CLI::App &app);
+void addMaterialCommand(CLI::App &app);
 void addServeCommand(CLI::App &app);
 
 // "WxH" or "N" (a square), each side 1..32767; throws a UsageError.

@@ -95,6 +95,7 @@ int run(int argc, char **argv) {
   qxtex::addGalleryCommand(app);
   qxtex::addPresetsCommand(app);
   qxtex::addVaryCommand(app);
+  qxtex::addMaterialCommand(app);
   qxtex::addServeCommand(app);
 
   if (argc < 2) {

@@ -1,6 +1,7 @@
 #include "draw_picture.h"
 
 #include "errors.h"
+#include "pbr_maps.h"
 
 #include <chrono>
 #include <memory>
@@ -28,8 +29,13 @@ PictureTimes drawPicture(QX_Texture *texture, const RenderRequest &request, cons
     files.push_back(std::make_unique<PictureFile>(mapPath(path, m), format, request.width,
                                                   request.height, depth, request.threads, m, false,
                                                   false, folder));
+  // The host's maps are worked out from the same drawing and written after it.
+  HostMaps host(texture, request.width, request.height, maps.maps, origin);
   RenderRequest drawn = request;
-  for (const auto &file : files) drawn.mapSamples[file->map()] = file->bandSamples();
+  for (const auto &file : files)
+    if (drawnByLibrary(file->map())) drawn.mapSamples[file->map()] = file->bandSamples();
+  if (host.needsHeight() && !drawn.mapSamples[QXE_MAP_HEIGHT])
+    drawn.mapSamples[QXE_MAP_HEIGHT] = QXE_SAMPLES_FLOAT;
   using Clock = std::chrono::steady_clock;
   Clock::duration writing{};
   auto start = Clock::now();
@@ -43,10 +49,16 @@ PictureTimes drawPicture(QX_Texture *texture, const RenderRequest &request, cons
       origin,
       [&](const MapBand &band) {
         auto before = Clock::now();
-        for (const auto &file : files) file->writeBand(band);
+        host.takeHeight(band.firstRow, band.rows, band.pixels[QXE_MAP_HEIGHT],
+                        drawn.mapSamples[QXE_MAP_HEIGHT], band.rowBytes[QXE_MAP_HEIGHT]);
+        for (const auto &file : files)
+          if (drawnByLibrary(file->map())) file->writeBand(band);
         writing += Clock::now() - before;
       });
   auto before = Clock::now();
+  host.finish();
+  for (const auto &file : files)
+    if (!drawnByLibrary(file->map())) host.write(*file);
   // The maps first: the lit picture, which a run looks for, comes last.
   for (size_t i = files.size(); i-- > 0;) files[i]->commit();
   writing += Clock::now() - before;

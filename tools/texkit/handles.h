@@ -8,8 +8,12 @@
 
 namespace qxtex {
 
+// Forgets the host's channel sources of a texture (channel_sources.h).
+void releaseChannelSources(QX_Texture *texture) noexcept;
+
 struct TextureFree {
   void operator()(QX_Texture *texture) const noexcept {
+    releaseChannelSources(texture);
     QX_RenderCleanup(texture);
     QX_FreeTexture(texture);
   }

@@ -5,7 +5,7 @@
 namespace qxtex {
 namespace {
 
-constexpr MapKind kMapKinds[QXE_MAP_COUNT] = {
+constexpr MapKind kMapKinds[kMapCount] = {
     {QXE_MAP_LIT, "lit", 4, true, "RGBA", "the lit picture, with the alpha map"},
     {QXE_MAP_ALBEDO, "albedo", 4, true, "RGBA",
      "the layers' composited colour before lighting and geometry, with its opacity"},
@@ -14,9 +14,15 @@ constexpr MapKind kMapKinds[QXE_MAP_COUNT] = {
      "the shading normal in tangent space: +x right, +y up the picture, +z out"},
     {QXE_MAP_HEIGHT, "height", 1, false, "Y",
      "1 on the surface's top face, lowered by the bevel, times a Bump Map picture"},
+    {kMapRoughness, "roughness", 1, false, "Y",
+     "the microfacet roughness matching the lighting's highlight (0 mirror, 1 matte)"},
+    {kMapMetallic, "metallic", 1, false, "Y", "the lighting's Metallicity (0 dielectric, 1 metal)"},
+    {kMapAo, "ao", 1, false, "Y",
+     "ambient occlusion worked out from the height map (1 open, 0 fully occluded)"},
 };
 
 static_assert(QXE_MAP_LIT == 0 && QXE_MAP_HEIGHT == QXE_MAP_COUNT - 1);
+static_assert(kMapAo == kMapCount - 1);
 
 } // namespace
 
@@ -35,14 +41,14 @@ int mapOfName(std::string_view name) {
 }
 
 const char *mapName(int map) {
-  return map >= 0 && map < QXE_MAP_COUNT ? kMapKinds[map].name : "";
+  return map >= 0 && map < kMapCount ? kMapKinds[map].name : "";
 }
 
 std::string mapNames(bool withLit) {
   std::string out;
   const int first = withLit ? QXE_MAP_LIT : QXE_MAP_ALBEDO;
-  for (int m = first; m < QXE_MAP_COUNT; ++m) {
-    if (m > first) out += m + 1 == QXE_MAP_COUNT ? " and " : ", ";
+  for (int m = first; m < kMapCount; ++m) {
+    if (m > first) out += m + 1 == kMapCount ? " and " : ", ";
     out += kMapKinds[m].name;
   }
   return out;

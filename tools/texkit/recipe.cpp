@@ -1,6 +1,8 @@
 #include "recipe.h"
 
 #include "attr_catalog.h"
+#include "channel_sources.h"
+#include "drawing.h"
 #include "errors.h"
 #include "seeds.h"
 #include "text.h"
@@ -242,7 +244,8 @@ struct Applier {
   // name, ...) is refused as a key given twice is.
   std::map<std::tuple<Where, int16_t, int16_t>, std::string> setBy = {};
   std::vector<Doubt> doubts = {};
-  uint64_t seed = 0; // the recipe's "seed", applied once every setting is made
+  uint64_t seed = 0;              // the recipe's "seed", applied once every setting is made
+  const Json *channels = nullptr; // the recipe's "channels" (channel_sources.h)
 
   // Writes an attribute that the recipe names by key, at keyPath.
   void assign(const Place &place, const Attr &attr, const Json &value, const std::string &key,
@@ -434,17 +437,41 @@ struct Applier {
     }
   }
 
+  // "normalStrength" (a number above 0, at most 32) and "normalConvention"
+  // ("opengl" or "directx"): how the texture's normal maps are drawn.
+  void applyNormalStyle(const std::string &key, const Json &value) {
+    double strength = QXE_GetNormalMapStrength(texture);
+    int16_t convention = QXE_GetNormalMapConvention(texture);
+    std::string error;
+    if (key == "normalStrength") {
+      if (!value.is_number()) fail(context(key), "expects a number, not " + jsonShown(value));
+      strength = value.get<double>();
+      if (!normalStrengthValid(strength, &error)) fail(context(key), error);
+    } else {
+      if (!value.is_string()) fail(context(key), "expects a text, not " + jsonShown(value));
+      convention = normalConventionOf(value.get<std::string>(), &error);
+      if (convention < 0) fail(context(key), error);
+    }
+    if (QXE_SetNormalMapStyle(texture, strength, convention) != QX_OK)
+      fail(context(key), "out of memory");
+  }
+
   void apply(const Json &recipe) {
     needObject(recipe, "");
     static const std::vector<std::string> topKeys = {
-        "description", "name", "geometry", "view", "layers", "bump", "lighting", "lights", "seed"};
+        "description", "name",           "geometry",         "view", "layers",  "bump", "lighting",
+        "lights",      "normalStrength", "normalConvention", "seed", "channels"};
     for (const auto &[key, value] : recipe.items()) {
-      if (key == "seed") {
+      if (key == "normalStrength" || key == "normalConvention") {
+        applyNormalStyle(key, value);
+      } else if (key == "seed") {
         if (!value.is_number_unsigned() &&
             !(value.is_number_integer() && value.get<int64_t>() >= 0))
           fail(context(key),
                "expects a whole number from 0 to 18446744073709551615, not " + jsonShown(value));
         seed = value.get<uint64_t>();
+      } else if (key == "channels") {
+        channels = &value;
       } else if (key == "description") {
         if (!value.is_string()) fail(context(key), "expects a text, not " + jsonShown(value));
       } else if (key == "layers") {
@@ -529,6 +556,14 @@ Json textureToRecipe(QX_Texture *texture, bool full) {
     while (!lights.empty() && lights.back().empty() && !full) lights.erase(lights.size() - 1);
     recipe["lights"] = lights;
   }
+  const double strength = QXE_GetNormalMapStrength(texture);
+  const int16_t convention = QXE_GetNormalMapConvention(texture);
+  // The normal-map style is written only when set: recipes of textures
+  // without it stay as they were.
+  if (strength != 1.0) recipe["normalStrength"] = strength;
+  if (convention != QXE_NORMALS_OPENGL)
+    recipe["normalConvention"] = normalConventionName(convention);
+  if (Json channels = channelsJson(texture); !channels.is_null()) recipe["channels"] = channels;
   return recipe;
 }
 
@@ -539,6 +574,8 @@ TexturePtr recipeToTexture(const Json &recipe, const std::string &origin,
   applier.apply(recipe);
   if (applySeed(texture.get(), seed.value_or(applier.seed)) != QX_OK)
     fail(origin, "the seed cannot be applied to the texture");
+  if (applier.channels)
+    setChannelSources(texture.get(), *applier.channels, origin, seed.value_or(applier.seed));
   if (doubts) doubts->insert(doubts->end(), applier.doubts.begin(), applier.doubts.end());
   return texture;
 }

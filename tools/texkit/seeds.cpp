@@ -1,5 +1,7 @@
 #include "seeds.h"
 
+#include "channel_sources.h"
+
 namespace qxtex {
 namespace {
 
@@ -56,6 +58,7 @@ std::array<double, 3> seedOffset(uint64_t seed, uint64_t purpose) {
 
 int16_t applySeed(QX_Texture *texture, uint64_t seed) {
   if (seed == 0) return QX_OK;
+  noteChannelSeed(texture, seed); // the channels' textures take it too
   const int16_t layers = QX_CountColorLayers(texture);
   for (int16_t i = 0; i < layers; ++i)
     if (int16_t result = shift(texture, i, seedOffset(seed, layerPurpose(i))); result != QX_OK)

@@ -1,5 +1,6 @@
 #include "texture_io.h"
 
+#include "channel_sources.h"
 #include "errors.h"
 #include "output_file.h"
 #include "presets.h"
@@ -218,7 +219,9 @@ TexturePtr readTexture(const std::string &input, std::vector<Doubt> &doubts,
 
 TexturePtr loadInput(const std::string &input, std::vector<Doubt> &doubts,
                      std::optional<uint64_t> seed) {
-  return withPictureFolder(readTexture(input, doubts, seed), input);
+  TexturePtr texture = withPictureFolder(readTexture(input, doubts, seed), input);
+  resolveChannelFiles(texture.get(), inputName(input));
+  return texture;
 }
 
 std::string textureBlock(QX_Texture *texture, const std::string &origin) {
@@ -244,6 +247,7 @@ TexturePtr copyTexture(QX_Texture *texture, const std::string &origin) {
   if (const char *folder = QXE_GetPictureFolder(texture); folder && *folder)
     if (QXE_SetPictureFolder(copy.get(), folder) != QX_OK)
       fail(origin, "out of memory for a copy of the texture");
+  copyChannelSources(texture, copy.get());
   return copy;
 }
 

@@ -2,13 +2,17 @@
 
 #include "assignments.h"
 #include "errors.h"
+#include "output_file.h"
 #include "seeds.h"
 #include "text.h"
 #include "texture_io.h"
 #include "values.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace qxtex {
 namespace {
@@ -81,8 +85,8 @@ std::string keyOf(const VariationPlan &plan, const VariedSetting &s) {
   return onePlace(plan) ? s.name : placePath(s.place) + "." + s.name;
 }
 
-const char *extensionOf(PictureFormat format) {
-  return format == PictureFormat::Bmp ? ".bmp" : ".png";
+const char *formatName(PictureFormat format) {
+  return format == PictureFormat::Bmp ? "bmp" : format == PictureFormat::Exr ? "exr" : "png";
 }
 
 } // namespace
@@ -120,8 +124,6 @@ void checkPlan(const VariationPlan &plan) {
     throw UsageError("--count: must be from 1 to " + std::to_string(kMaxVariations));
   if (plan.firstSeed > UINT64_MAX - static_cast<uint64_t>(plan.count - 1))
     throw UsageError("--seed: the seeds of the variations go beyond 18446744073709551615");
-  if (plan.format == PictureFormat::Exr)
-    throw UsageError("--format: variations are written as png or bmp");
   if ((plan.maps.alpha || !plan.maps.maps.empty()) && plan.format == PictureFormat::Bmp)
     throw UsageError("a BMP picture holds only the lit colour; write maps and alpha as PNG");
   std::vector<VariedSetting> settings;
@@ -142,7 +144,7 @@ VariationFiles variationFiles(const VariationPlan &plan, int index) {
   char name[32];
   std::snprintf(name, sizeof name, "variation-%04d", index);
   VariationFiles files{
-      name, std::string(name) + ".nxo", name + std::string(extensionOf(plan.format)), {}};
+      name, std::string(name) + ".nxo", name + std::string(".") + formatName(plan.format), {}};
   for (int m : plan.maps.maps) files.maps.push_back(mapPath(files.picture, m));
   return files;
 }
@@ -202,7 +204,7 @@ std::string manifestText(const VariationPlan &plan, const Json &entries) {
                  {"count", plan.count},
                  {"seed", plan.firstSeed},
                  {"size", std::to_string(plan.width) + "x" + std::to_string(plan.height)},
-                 {"format", plan.format == PictureFormat::Bmp ? "bmp" : "png"}};
+                 {"format", formatName(plan.format)}};
   const bool shared = onePlace(plan);
   if (!plan.settings.empty() && shared) inputs["place"] = placePath(plan.settings.front().place);
   Json sets = Json::array();
@@ -214,6 +216,18 @@ std::string manifestText(const VariationPlan &plan, const Json &entries) {
   inputs["set"] = sets;
   Json manifest = {{"inputs", inputs}, {"variations", entries}};
   return manifest.dump(2) + "\n";
+}
+
+void removeManifest(const std::string &dir) {
+  const std::string path = dir + "/" + kManifestFile;
+  if (unlink(path.c_str()) != 0 && errno != ENOENT)
+    fail(path, std::string("cannot remove: ") + std::strerror(errno));
+}
+
+void writeManifest(const std::string &dir, const std::string &text) {
+  // writeOutput puts the bytes into a temporary and renames it into place
+  // only once every byte is written; a failure removes the temporary.
+  writeOutput(dir + "/" + kManifestFile, text);
 }
 
 } // namespace qxtex

@@ -50,14 +50,14 @@ struct VariationPlan {
   int count = 0;
   uint64_t firstSeed = 1;
   int16_t width = 512, height = 512;
-  PictureFormat format = PictureFormat::Png; // PNG or BMP
+  PictureFormat format = PictureFormat::Png; // PNG, BMP or EXR (half floats)
   PictureMaps maps;
   std::vector<VariedSetting> settings;
 };
 
 // Refuses a plan that cannot be carried out: a count outside
-// 1..kMaxVariations, seeds beyond 2^64 - 1, an EXR picture, maps or alpha in
-// a BMP, an attribute drawn twice. Throws a UsageError.
+// 1..kMaxVariations, seeds beyond 2^64 - 1, maps or alpha in a BMP, an
+// attribute drawn twice. Throws a UsageError.
 void checkPlan(const VariationPlan &plan);
 
 // The files of variation index (1..count) of the plan, named inside the
@@ -91,5 +91,14 @@ Variation makeVariation(const VariationPlan &plan, QX_Texture *base, int index,
 // entries of its variations in order.
 Json manifestEntry(const VariationPlan &plan, const Variation &variation);
 std::string manifestText(const VariationPlan &plan, const Json &entries);
+
+// The manifest of a run in a folder is written whole or not at all: the one
+// of an earlier run goes before the run writes anything (while the files are
+// being written no manifest stands for them), and the new one comes last,
+// into a temporary beside it that is renamed over manifest.json once
+// complete (output_file.h). qxtex vary and the Python package's batches
+// write their manifests here. Both throw a ToolError naming the file.
+void removeManifest(const std::string &dir);
+void writeManifest(const std::string &dir, const std::string &text);
 
 } // namespace qxtex

@@ -149,7 +149,7 @@ alpha map, so the Frame's centre is clear instead of black.
   0
   [1]
   $ qxtex render preset:marble -o x.png --maps albedo,bump
-  ! qxtex render: --maps: 'bump' is not a map; choose from albedo, alpha, normal, height
+  ! qxtex render: --maps: 'bump' is not a map; choose from albedo, alpha, normal, height, roughness, metallic, ao
   [2]
   $ qxtex render preset:marble -o x.png --maps normal,normal
   ! qxtex render: --maps: normal is named twice

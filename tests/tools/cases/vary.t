@@ -215,7 +215,7 @@ messages of set for names and values.
   ! qxtex: preset:marble: layer 0: Translate: 'Translate (Y)' is drawn by an earlier --set
   [1]
   $ qxtex vary preset:marble --count 2 -o bad --format gif
-  ! qxtex vary: --format: 'gif' is not png or bmp
+  ! qxtex vary: --format: 'gif' is not png, bmp or exr
   [2]
   $ qxtex vary preset:marble --count 2 -o bad --size 0
   ! qxtex vary: --size: each side must be from 1 to 32767 pixels
@@ -240,3 +240,17 @@ in the manifest.
   $ qxtex vary preset:cellular-stone --count 2 -o vm --size 16 --maps normal,height -q && ls vm | grep -c -- '-normal.png\|-height.png' && grep -c '"normal": "variation-000[12]-normal.png"' vm/manifest.json
   4
   2
+
+Pictures and maps are EXR files (half floats) with --format exr, named so in the manifest.
+
+  $ qxtex vary preset:marble --count 2 -o ve --size 8 --format exr --maps height -q && ls ve && grep '"format"\|"picture"' ve/manifest.json
+  manifest.json
+  variation-0001-height.exr
+  variation-0001.exr
+  variation-0001.nxo
+  variation-0002-height.exr
+  variation-0002.exr
+  variation-0002.nxo
+      "format": "exr",
+        "picture": "variation-0001.exr",
+        "picture": "variation-0002.exr",
