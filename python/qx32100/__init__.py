@@ -18,16 +18,119 @@ cluster.
 from __future__ import annotations
 
 import json as _json
+import operator as _operator
+import os as _os
 from collections import namedtuple as _namedtuple
+
+import numpy as _np
 
 from . import _qx32100
 
-__all__ = ["Texture", "Layer", "LayerList", "Place", "Light", "Pin", "presets", "MAPS", "DTYPES"]
+__all__ = ["Texture", "Layer", "LayerList", "Place", "Light", "Pin", "presets", "MAPS", "DTYPES",
+           "__version__"]
+
+#: The package's version: that of the library it carries.
+__version__ = "{}.{}.{}".format(_qx32100.VERSION // 10000, _qx32100.VERSION // 100 % 100,
+                                _qx32100.VERSION % 100)
 
 #: The maps that :meth:`Texture.render` draws, and their channels.
 MAPS = {name: channels for name, channels, _colour, _holds in _qx32100.MAP_TABLE}
 #: The sample types of :meth:`Texture.render`.
 DTYPES = ("uint8", "uint16", "float32")
+
+
+def _whole(value, what, low=None, high=None):
+    """value as an int (NumPy's integers too), in low..high: TypeError or
+    ValueError naming what it is."""
+    if isinstance(value, (bool, _np.bool_)):
+        raise TypeError(f"{what} is a whole number, not {type(value).__name__}")
+    try:
+        value = _operator.index(value)
+    except TypeError:
+        raise TypeError(f"{what} is a whole number, not {type(value).__name__}") from None
+    if (low is not None and value < low) or (high is not None and value > high):
+        if high is None:
+            raise ValueError(f"{what} must be {low} or more, not {value}")
+        raise ValueError(f"{what} {value} is outside {low}..{high}")
+    return value
+
+
+def _dtype_name(dtype):
+    """The name in DTYPES of dtype: the name itself, a NumPy type (np.uint8)
+    or dtype; ValueError or TypeError naming the choices."""
+    choices = "'uint8', 'uint16' and 'float32' (or NumPy's types of them)"
+    try:
+        name = _np.dtype(dtype).name if dtype is not None else None
+    except TypeError:
+        raise TypeError(f"dtype {dtype!r} is none of {choices}") from None
+    if name not in DTYPES:
+        raise ValueError(f"dtype {dtype!r} is none of {choices}")
+    return name
+
+
+def _map_list(maps):
+    """maps as one name (str) or a list of names, each checked."""
+    if isinstance(maps, str):
+        names = [maps]
+    elif isinstance(maps, (list, tuple)):
+        names = list(maps)
+    else:
+        raise TypeError(f"maps is a map name or a sequence of them, such as ('lit', 'normal'), "
+                        f"not {type(maps).__name__}")
+    for name in names:
+        if not isinstance(name, str):
+            raise TypeError(f"maps is a map name or a sequence of map names; {name!r} is no str")
+        if name not in MAPS:
+            raise ValueError(f"'{name}' is no map; the maps are {_names(MAPS)}")
+    return maps if isinstance(maps, str) else names
+
+
+def _names(choices):
+    quoted = [f"'{c}'" for c in choices]
+    return ", ".join(quoted[:-1]) + " and " + quoted[-1] if len(quoted) > 1 else quoted[0]
+
+
+def _drawing_args(width, height, threads, step, dtype, maps, seed, progress):
+    """The arguments of Texture.render as the module takes them, NumPy's
+    integers and types accepted, each wrong one named in Python's words."""
+    width = _whole(width, "width", 1, 32767)
+    height = _whole(height, "height", 1, 32767)
+    threads = _whole(threads, "threads (0: one per core)", 0)
+    step = _whole(step, "step", 1, 32767)
+    seed = _whole(seed, "seed", 0, 2**64 - 1)
+    if progress is not None and not callable(progress):
+        raise TypeError(f"progress is None or a callable progress(rows_done, height), "
+                        f"not {type(progress).__name__}")
+    return width, height, threads, step, _dtype_name(dtype), _map_list(maps), seed
+
+
+def _real(value, what):
+    """value as a float (NumPy's numbers too): TypeError naming what it is."""
+    if isinstance(value, (bool, _np.bool_, str, bytes)):
+        raise TypeError(f"{what} is a number, not {type(value).__name__}")
+    try:
+        return float(value)
+    except (TypeError, ValueError):
+        raise TypeError(f"{what} is a number, not {type(value).__name__}") from None
+
+
+def _attr_name(name):
+    if not isinstance(name, str):
+        raise TypeError(f"attributes are named by a str, such as 'Turbulence' (keys() lists them), "
+                        f"not {type(name).__name__}")
+    return name
+
+
+def _plain(value):
+    """An attribute's value with NumPy's numbers (and arrays) made Python's."""
+    if isinstance(value, _np.ndarray):
+        return tuple(_plain(v) for v in value.tolist())
+    if isinstance(value, _np.generic):
+        return value.item()
+    if isinstance(value, (list, tuple)):
+        return type(value)(_plain(v) for v in value)
+    return value
+
 
 #: A pin of a layer's colour map: its kind ("start", "end", "smooth",
 #: "step"), its location in 0..1 and its left and right colours (r, g, b, a).
@@ -52,12 +155,12 @@ class Place:
     def __getitem__(self, name):
         """The attribute's value: float, int, colour (r, g, b, a), point
         (x, y, z) or str. KeyError names the valid attributes."""
-        return self._texture._handle.get_attr(self._where, self._index, name)
+        return self._texture._handle.get_attr(self._where, self._index, _attr_name(name))
 
     def __setitem__(self, name, value):
         """Sets the attribute; whole-number attributes also take the names of
         their values ("Marble"), colours "#rrggbb[aa]" or (r, g, b[, a])."""
-        self._texture._handle.set_attr(self._where, self._index, name, value)
+        self._texture._handle.set_attr(self._where, self._index, _attr_name(name), _plain(value))
 
     def keys(self):
         """The names of every attribute of this place."""
@@ -104,24 +207,28 @@ class Layer(Place):
     def insert_pin(self, location, left, right=None):
         """Puts a pin at location (0..1) with its left and right colours (right
         defaults to left); answers the new pin's index."""
-        return self._texture._handle.insert_pin(self._index, location, left, right)
+        return self._texture._handle.insert_pin(self._index, _real(location, "location"),
+                                                _plain(left), _plain(right))
 
     def modify_pin(self, pin, location=None, left=None, right=None):
         """Changes a pin (None keeps a part); answers its index after the change."""
-        return self._texture._handle.modify_pin(self._index, pin, location, left, right)
+        location = None if location is None else _real(location, "location")
+        return self._texture._handle.modify_pin(self._index, _whole(pin, "pin"), location,
+                                                _plain(left), _plain(right))
 
     def delete_pin(self, pin):
         """Deletes an inner pin (the end pins stay)."""
-        self._texture._handle.delete_pin(self._index, pin)
+        self._texture._handle.delete_pin(self._index, _whole(pin, "pin"))
 
     def color_at(self, t):
         """The colour map's colour at t (0..1) as (r, g, b, a)."""
-        return self._texture._handle.color_at(self._index, t)
+        return self._texture._handle.color_at(self._index, _real(t, "t"))
 
     def auto_color(self, foreground, background, mode):
         """Replaces the colour map by the automatic one of mode 0..16 made from
         the two colours."""
-        self._texture._handle.auto_color(self._index, foreground, background, mode)
+        self._texture._handle.auto_color(self._index, _plain(foreground), _plain(background),
+                                         _whole(mode, "mode"))
 
 
 class Bump(Place):
@@ -159,8 +266,7 @@ class LayerList:
         return self._texture._handle.layer_count()
 
     def _index(self, index):
-        if not isinstance(index, int):
-            raise TypeError(f"layer indices are integers, not {type(index).__name__}")
+        index = _whole(index, "a layer index")
         count = len(self)
         if index < 0:
             index += count
@@ -182,8 +288,7 @@ class LayerList:
 
     def insert(self, index):
         """Inserts a new layer at index (0..len); answers it."""
-        if not isinstance(index, int):
-            raise TypeError(f"layer indices are integers, not {type(index).__name__}")
+        index = _whole(index, "a layer index")
         if index < 0:
             index += len(self)
         self._texture._handle.insert_layer(index)
@@ -217,6 +322,9 @@ class Texture:
     def preset(cls, name):
         """The texture of a preset (:func:`presets` lists them); KeyError
         names the presets for an unknown name."""
+        if not isinstance(name, str):
+            raise TypeError(f"a preset is named by a str (one of {_names(presets())}), "
+                            f"not {type(name).__name__}")
         return cls(_qx32100._Texture.preset(name))
 
     @classmethod
@@ -241,7 +349,12 @@ class Texture:
     @classmethod
     def from_block(cls, block, picture_folder=""):
         """A texture from its data block (:meth:`to_block`)."""
-        return cls(_qx32100._Texture.from_block(bytes(block), picture_folder))
+        if not isinstance(block, (bytes, bytearray, memoryview)):
+            raise TypeError(f"a data block is bytes, not {type(block).__name__}")
+        if not isinstance(picture_folder, (str, _os.PathLike)):
+            raise TypeError(f"picture_folder is a folder's path, not "
+                            f"{type(picture_folder).__name__}")
+        return cls(_qx32100._Texture.from_block(bytes(block), _os.fspath(picture_folder)))
 
     def save(self, path):
         """Writes the texture: .nxo (texture file), .qxd (data block) or
@@ -251,7 +364,9 @@ class Texture:
     def to_recipe(self, full=False):
         """The recipe as a dict: what differs from a new texture (every
         setting with full)."""
-        return _json.loads(self._handle.to_recipe_text(full))
+        if not isinstance(full, (bool, _np.bool_)):
+            raise TypeError(f"full is True or False, not {type(full).__name__}")
+        return _json.loads(self._handle.to_recipe_text(bool(full)))
 
     def to_block(self):
         """The texture's data block as bytes."""
@@ -317,27 +432,39 @@ class Texture:
     def apply_seed(self, seed):
         """Moves every layer's pattern by the seed's offsets, as ``qxtex
         --seed`` does (0 changes nothing)."""
-        self._handle.apply_seed(seed)
+        self._handle.apply_seed(_whole(seed, "seed", 0, 2**64 - 1))
 
     # -- drawing ------------------------------------------------------------
     def render(self, width, height, threads=0, step=1, dtype="uint8", maps="lit", seed=0,
-               progress=None):
+               progress=None, normal_strength=None, normal_convention=None):
         """Draws the texture at width x height.
 
         maps is one map name (the answer is its array) or a sequence of them
         (the answer is a dict by name): "lit" (RGBA: the picture, A the alpha
-        map), "albedo" (4), "alpha" (1), "normal" (3), "height" (1). Each array
+        map), "albedo" (4), "alpha" (1), "normal" (3), "height" (1), and the
+        host's physically based channels "roughness", "metallic" and "ao"
+        (1 each, worked out from the same drawing; see MAP_TABLE). Each array
         has shape (height, width, channels) and dtype uint8, uint16 or
         float32. The lit RGB bytes are those of ``qxtex render`` of the same
         texture and size, at every thread count (0: one per core). seed moves
         the pattern as :meth:`apply_seed` would, on a copy. progress, when
         given, is called as progress(rows_done, height) now and then; an
         exception from it, or Ctrl-C (KeyboardInterrupt), stops the drawing.
-        The GIL is released while drawing.
+        The GIL is released while drawing. normal_strength K (above 0, at
+        most 32) scales the normal map's slopes, n -> normalize(K nx, K ny,
+        nz), and the height map's procedural relief with them;
+        normal_convention "directx" flips the normal map's green (y down the
+        picture) from "opengl" (y up). Either left None takes the texture's
+        own (a recipe's "normalStrength", "normalConvention"; else 1 and
+        "opengl"). The height map carries the bump's relief in picture
+        widths (a value d stands d x width pixels deep).
         """
+        width, height, threads, step, dtype, maps, seed = _drawing_args(
+            width, height, threads, step, dtype, maps, seed, progress)
         if isinstance(maps, (list, tuple)):
             maps = list(maps)
-        return self._handle.render(width, height, threads, step, dtype, maps, seed, progress)
+        return self._handle.render(width, height, threads, step, dtype, maps, seed, progress,
+                                   normal_strength, normal_convention)
 
     def __repr__(self):
         if self.closed:

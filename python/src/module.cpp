@@ -14,5 +14,6 @@ PYBIND11_MODULE(_qx32100, m) {
   qxpy::bindTexture(m);
   qxpy::bindRender(m);
   qxpy::bindVariations(m);
+  qxpy::bindBatch(m);
   m.attr("VERSION") = QXE_VersionNumber();
 }

@@ -7,6 +7,7 @@
 #include "draw_picture.h"
 #include "errors.h"
 #include "map_table.h"
+#include "pbr_maps.h"
 #include "seeds.h"
 #include "texture_io.h"
 
@@ -101,9 +102,34 @@ template <typename T> py::array newMap(int width, int height, int channels) {
   return py::array_t<T>({height, width, channels});
 }
 
+// The normal map's style (QXE_SetNormalMapStyle) of normal_strength and
+// normal_convention, each None for the source texture's own (a recipe's
+// "normalStrength", "normalConvention"); a ValueError names what is wrong.
+void setNormalStyle(QX_Texture *texture, QX_Texture *source, const py::object &strengthArg,
+                    const py::object &conventionArg) {
+  std::string error;
+  double strength = QXE_GetNormalMapStrength(source);
+  int16_t convention = QXE_GetNormalMapConvention(source);
+  if (!strengthArg.is_none()) {
+    if (!py::isinstance<py::float_>(strengthArg) && !py::isinstance<py::int_>(strengthArg))
+      throw py::type_error("normal_strength is a number");
+    strength = strengthArg.cast<double>();
+    if (!qxtex::normalStrengthValid(strength, &error))
+      throw py::value_error("normal_strength: " + error);
+  }
+  if (!conventionArg.is_none()) {
+    if (!py::isinstance<py::str>(conventionArg))
+      throw py::type_error("normal_convention is \"opengl\" or \"directx\"");
+    convention = qxtex::normalConventionOf(conventionArg.cast<std::string>(), &error);
+    if (convention < 0) throw py::value_error("normal_convention: " + error);
+  }
+  if (QXE_SetNormalMapStyle(texture, strength, convention) != QX_OK) throw std::bad_alloc();
+}
+
 py::object render(const TextureObject &self, int width, int height, int threads, int step,
                   const std::string &dtype, const py::object &mapsArg, uint64_t seed,
-                  const py::object &progress) {
+                  const py::object &progress, const py::object &normalStrength,
+                  const py::object &normalConvention) {
   checkSize(width, height, step, threads);
   int32_t samples = 0;
   if (dtype == "uint8")
@@ -129,21 +155,19 @@ py::object render(const TextureObject &self, int width, int height, int threads,
   }
   if (names.empty()) throw py::value_error("maps: ask for at least one map");
 
-  QXE_Maps maps{};
+  std::vector<qxtex::WholeMap> maps;
   py::dict out;
-  std::vector<int> order;
   for (const std::string &name : names) {
     int map = mapOf(name);
-    if (maps.buffers[map].pixels) throw py::value_error("maps: '" + name + "' is asked for twice");
+    for (const qxtex::WholeMap &m : maps)
+      if (m.map == map) throw py::value_error("maps: '" + name + "' is asked for twice");
     py::array array = samples == QXE_SAMPLES_UINT8
                           ? newMap<uint8_t>(width, height, qxtex::mapKind(map).channels)
                       : samples == QXE_SAMPLES_UINT16
                           ? newMap<uint16_t>(width, height, qxtex::mapKind(map).channels)
                           : newMap<float>(width, height, qxtex::mapKind(map).channels);
-    maps.buffers[map].pixels = array.mutable_data();
-    maps.buffers[map].samples = samples;
+    maps.push_back({map, array.mutable_data(), samples, 0});
     out[py::str(name)] = array;
-    order.push_back(map);
   }
 
   DrawState state;
@@ -152,13 +176,14 @@ py::object render(const TextureObject &self, int width, int height, int threads,
   if (seed != 0)
     if (int16_t r = qxtex::applySeed(texture.get(), seed); r != QX_OK)
       throw py::value_error("the seed cannot be applied: " + resultText(r));
+  setNormalStyle(texture.get(), self.get(), normalStrength, normalConvention);
   qxtex::PixMapPtr pixmap(
       QX_AllocPixMap(static_cast<int16_t>(width), static_cast<int16_t>(height)));
   if (!pixmap) throw std::bad_alloc();
   const qxtex::DrawHooks hooks = pythonHooks(state);
   drawReleased(state, true, [&] {
-    qxtex::drawWhole(texture.get(), pixmap.get(), static_cast<int16_t>(step), threads, hooks,
-                     "texture", qxtex::PictureCheck::Warn, &maps);
+    qxtex::drawWholeMaps(texture.get(), pixmap.get(), width, height, static_cast<int16_t>(step),
+                         threads, hooks, "texture", qxtex::PictureCheck::Warn, maps);
   });
   if (!state.warnings.empty()) {
     auto warn = py::module_::import("warnings").attr("warn");
@@ -224,14 +249,15 @@ void bindRender(py::module_ &m) {
   py::class_<TextureObject> texture = m.attr("_Texture");
   texture.def("render", &render, py::arg("width"), py::arg("height"), py::arg("threads") = 0,
               py::arg("step") = 1, py::arg("dtype") = "uint8", py::arg("maps") = "lit",
-              py::arg("seed") = 0, py::arg("progress") = py::none());
+              py::arg("seed") = 0, py::arg("progress") = py::none(),
+              py::arg("normal_strength") = py::none(), py::arg("normal_convention") = py::none());
   texture.def("write_picture", &writePicture, py::arg("path"), py::arg("width"), py::arg("height"),
               py::arg("threads") = 0, py::arg("maps") = std::vector<std::string>{},
               py::arg("depth") = 8);
   texture.def("draw_reference", &drawReference, py::arg("width"), py::arg("height"),
               py::arg("threads") = 1, py::arg("with_maps") = true);
   py::list maps;
-  for (int m = 0; m < QXE_MAP_COUNT; ++m) {
+  for (int m = 0; m < qxtex::kMapCount; ++m) {
     const qxtex::MapKind &kind = qxtex::mapKind(m);
     maps.append(py::make_tuple(kind.name, kind.channels, kind.colour, kind.holds));
   }

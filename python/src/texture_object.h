@@ -34,5 +34,6 @@ std::string resultText(int16_t code);
 void bindTexture(py::module_ &m);
 void bindRender(py::module_ &m);
 void bindVariations(py::module_ &m);
+void bindBatch(py::module_ &m);
 
 } // namespace qxpy

@@ -7,7 +7,6 @@
 
 #include "assignments.h"
 #include "errors.h"
-#include "output_file.h"
 #include "picture_file.h"
 #include "places.h"
 #include "texture_io.h"
@@ -64,7 +63,7 @@ qxtex::VariedSetting settingOf(QX_Texture *texture, const std::string &key, doub
 PlanObject makePlan(const TextureObject &texture, int count, uint64_t seed, int width, int height,
                     const std::string &format, const std::vector<std::string> &maps,
                     const std::vector<std::tuple<std::string, double, double>> &settings,
-                    const std::string &input) {
+                    const std::string &input, bool alpha) {
   PlanObject out;
   out.origin = input.empty() ? "texture" : input;
   out.plan.input = input;
@@ -79,8 +78,11 @@ PlanObject makePlan(const TextureObject &texture, int count, uint64_t seed, int 
     out.plan.format = qxtex::PictureFormat::Png;
   else if (format == "bmp")
     out.plan.format = qxtex::PictureFormat::Bmp;
+  else if (format == "exr")
+    out.plan.format = qxtex::PictureFormat::Exr;
   else
-    throw py::value_error("picture_format '" + format + "' is neither png nor bmp");
+    throw py::value_error("picture_format '" + format + "' is none of 'png', 'bmp' and 'exr'");
+  out.plan.maps.alpha = alpha;
   for (const std::string &name : maps) {
     const int map = qxtex::mapOfName(name);
     if (map < 0)
@@ -107,7 +109,7 @@ void bindVariations(py::module_ &m) {
   py::class_<PlanObject>(m, "_VariationPlan")
       .def(py::init(&makePlan), py::arg("texture"), py::arg("count"), py::arg("seed"),
            py::arg("width"), py::arg("height"), py::arg("format"), py::arg("maps"),
-           py::arg("settings"), py::arg("input"))
+           py::arg("settings"), py::arg("input"), py::arg("alpha") = false)
       .def(
           "files", [](const PlanObject &p) { return qxtex::planFiles(p.plan); },
           "Every file the plan writes, the manifest first.")
@@ -124,10 +126,11 @@ void bindVariations(py::module_ &m) {
           "kept for the manifest.")
       .def(
           "write_manifest",
-          [](const PlanObject &p, const std::string &path) {
-            qxtex::writeOutput(path, qxtex::manifestText(p.plan, p.entries));
+          [](const PlanObject &p, const std::string &dir) {
+            qxtex::writeManifest(dir, qxtex::manifestText(p.plan, p.entries));
           },
-          "Writes the manifest of the variations made so far, as qxtex vary writes it.");
+          "Writes dir/manifest.json of the variations made so far, whole or not at all, as qxtex "
+          "vary writes it.");
 }
 
 } // namespace qxpy

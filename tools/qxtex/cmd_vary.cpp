@@ -33,6 +33,8 @@ struct VaryOptions {
   std::vector<std::string> sets;
   bool force = false, quiet = false;
   std::string maps;
+  std::optional<double> normalStrength;
+  std::optional<std::string> normalConvention;
   bool alpha = false;
   SharedOptions shared;
 };
@@ -67,13 +69,10 @@ void runVary(const VaryOptions &o) {
   plan.height = request.height;
   if (o.threads < 0) throw UsageError("--threads: must be 0 (every core) or more");
   request.threads = o.threads;
+  setNormalOptions(request, o.normalStrength, o.normalConvention);
   request.pictures = o.shared.strict ? PictureCheck::Strict : PictureCheck::Warn;
-  if (o.format == "png")
-    plan.format = PictureFormat::Png;
-  else if (o.format == "bmp")
-    plan.format = PictureFormat::Bmp;
-  else
-    throw UsageError("--format: '" + o.format + "' is not png or bmp");
+  if (o.format.empty()) throw UsageError("--format: give png, bmp or exr");
+  plan.format = pictureFormat("", o.format);
   plan.maps = parseMaps(o.maps, o.alpha);
   checkPlan(plan);
   int chosen = o.place.layer.has_value() + o.place.light.has_value() + o.place.bump +
@@ -84,6 +83,11 @@ void runVary(const VaryOptions &o) {
 
   TexturePtr texture = loadInput(o.input, o.shared);
   std::string origin = inputName(o.input);
+  // Each variation is drawn in the loaded texture's normal-map style (a
+  // recipe's), unless the options give one.
+  if (!request.normalStrength) request.normalStrength = QXE_GetNormalMapStrength(texture.get());
+  if (!request.normalConvention)
+    request.normalConvention = QXE_GetNormalMapConvention(texture.get());
   if (!o.sets.empty()) {
     const Place place = placeOf(o.place, texture.get(), origin);
     for (const std::string &text : o.sets)
@@ -93,7 +97,6 @@ void runVary(const VaryOptions &o) {
   // Files of an earlier run are replaced only when asked to.
   std::string dir = o.dir;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  std::string manifestPath = dir + "/" + kManifestFile;
   if (!o.force)
     for (const std::string &name : planFiles(plan))
       if (exists(dir + "/" + name))
@@ -102,8 +105,7 @@ void runVary(const VaryOptions &o) {
   makeFolder(dir);
   // A manifest left from an earlier run would stand for this one while it is
   // being written: it goes first, and the new one comes last.
-  if (unlink(manifestPath.c_str()) != 0 && errno != ENOENT)
-    fail(manifestPath, std::string("cannot remove: ") + std::strerror(errno));
+  removeManifest(dir);
 
   installInterruptHandler();
   Json entries = Json::array();
@@ -117,13 +119,13 @@ void runVary(const VaryOptions &o) {
     saveOutput(variation.texture.get(), texturePath, Format::Nxo);
     ProgressBar bar(files.picture + " (" + std::to_string(i) + "/" + std::to_string(o.count) + ")",
                     ProgressBar::wanted(o.quiet));
-    drawPicture(variation.texture.get(), request, picturePath, plan.format, 8, drawingHooks(bar),
-                texturePath, plan.maps);
+    drawPicture(variation.texture.get(), request, picturePath, plan.format,
+                defaultDepth(plan.format), drawingHooks(bar), texturePath, plan.maps);
     bar.finish();
     entries.push_back(manifestEntry(plan, variation));
   }
   checkInterrupt();
-  writeOutput(manifestPath, manifestText(plan, entries));
+  writeManifest(dir, manifestText(plan, entries));
 }
 
 } // namespace
@@ -144,11 +146,16 @@ void addVaryCommand(CLI::App &app) {
   cmd->add_option("-o,--output", o->dir, "directory to write into (made when missing)")->required();
   cmd->add_option("--size", o->size, "picture size WIDTHxHEIGHT, or one number for a square")
       ->capture_default_str();
-  cmd->add_option("--format", o->format, "png or bmp")->capture_default_str();
+  cmd->add_option("--format", o->format, "png, bmp or exr (half floats)")->capture_default_str();
   cmd->add_option("--threads", o->threads, "draw on N threads (default 0: one per core)")
       ->capture_default_str();
   cmd->add_option("--maps", o->maps,
                   "also write material maps beside each picture, e.g. albedo,normal,height,alpha");
+  cmd->add_option("--normal-strength", o->normalStrength,
+                  "scale the normal map's slopes and the height map's relief by this factor, "
+                  "above 0 and at most 32 (default 1, or the recipe's \"normalStrength\")");
+  cmd->add_option("--normal-convention", o->normalConvention,
+                  "opengl (green up, default) or directx (green down) normal map");
   cmd->add_flag("--alpha", o->alpha, "write each picture with an alpha channel");
   cmd->add_flag("--force", o->force, "replace the files of an earlier run in the directory");
   cmd->add_flag("-q,--quiet", o->quiet, "no progress bar");
