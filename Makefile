@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_TIME ?= 60
 
-.PHONY: demo demo-host python bench-python bench-serve test sanitize tsan fuzz golden-O0 simd-targets deps clean
+.PHONY: demo demo-host python blender-addon blender-test bench-python bench-batch bench-serve test sanitize tsan fuzz golden-O0 simd-targets deps clean
 
 deps:
 	@scripts/deps.sh
@@ -36,15 +36,42 @@ python: $(BUILD)/build.ninja
 	  --no-index --disable-pip-version-check ./python
 	cd $(PYTHON_VENV) && bin/python -c "import qx32100; print('qx32100 in', qx32100.__path__[0])"
 
+# The Blender add-on as a zip to install (Preferences > Add-ons > Install), and
+# its headless test: installed into a Blender home of its own under $(BUILD),
+# it draws a material from a preset and renders it with Cycles.
+BLENDER ?= blender
+BLENDER_HOME = $(abspath $(BUILD))/blender-home
+blender-addon:
+	mkdir -p $(BUILD)
+	/usr/bin/python3 blender/make_zip.py $(BUILD)/qx32100_material.zip
+
+blender-test: python blender-addon
+	rm -rf $(BLENDER_HOME)
+	BLENDER_USER_CONFIG=$(BLENDER_HOME)/config BLENDER_USER_SCRIPTS=$(BLENDER_HOME)/scripts \
+	  $(BLENDER) -b --factory-startup --python-exit-code 1 --python tests/blender/addon_test.py -- \
+	  $(abspath $(BUILD))/qx32100_material.zip $(abspath $(BUILD))
+
 # The package's overhead against the C drawing, and four Python threads.
 bench-python: python
 	$(PYTHON_VENV)/bin/python bench/python_render.py
+
+# A data set of 2,000 images of 256 x 256 from 8 presets: the local batch
+# against a thread pool of render calls, 8 Dask process workers against one.
+bench-batch: python
+	$(PYTHON_VENV)/bin/python bench/batch_scale.py
 
 # qxtex serve under seven hostile clients and a hundred slow sockets: the
 # valid client's latencies and the server's peak memory against its budget.
 bench-serve: $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target qxtex -j $(JOBS)
 	/usr/bin/python3 bench/serve_hostile.py $(BUILD)/tools/qxtex/qxtex
+
+# The editor page's preview latency in headless Chromium, input event to
+# picture shown: single edits and drags of a four-layer tiling texture.
+.PHONY: bench-editor
+bench-editor: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target qxtex -j $(JOBS)
+	/usr/bin/python3 bench/editor_latency.py $(BUILD)/tools/qxtex/qxtex
 
 # Warnings are errors here (and in CI), never in a user's or a packager's build.
 test: $(BUILD)/build.ninja
