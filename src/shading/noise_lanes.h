@@ -25,6 +25,7 @@ void widenHashTable(const int16_t *hash);
 struct LatticeTables {
   const int32_t *hash;
   const double *rtable;
+  const LatticeBasis *period; // null: the plain lattice
 };
 
 // The tables of the current noise space, or false when the kernels cannot

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "shading/cell_noise.h"
+#include "shading/lattice_period.h"
 #include "shading/tile_pass.h"
 #include "support/rand.h"
 
@@ -19,7 +20,22 @@ struct ShadingContext {
   TileState tile;
   CellCaches cells;
   RandomState random;
+  // The period lattice of the layer being shaded when it tiles periodically;
+  // null otherwise. Set around one layer's (or the bump's) shading.
+  const LatticePeriod *period = nullptr;
 };
+
+// The lattice a shader's noise(x, y, z) repeats by, and those of noise(y, x,
+// z) and noise(z, y, x); null when the layer does not tile periodically.
+inline const LatticeBasis *periodXYZ(const ShadingContext &c) {
+  return c.period ? &c.period->xyz : nullptr;
+}
+inline const LatticeBasis *periodYXZ(const ShadingContext &c) {
+  return c.period ? &c.period->yxz : nullptr;
+}
+inline const LatticeBasis *periodZYX(const ShadingContext &c) {
+  return c.period ? &c.period->zyx : nullptr;
+}
 
 // Starts the generator from `seed` with empty cell caches.
 inline void restartContext(ShadingContext &context, uint32_t seed) {
