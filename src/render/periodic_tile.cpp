@@ -87,6 +87,8 @@ void layerTile(const Texture *texture, const ColorLayer *layer, const MatrixPair
   tile->exact[0] = {px * n[0][0], px * n[0][1], px * n[0][2]};
   tile->exact[1] = {py * n[1][0], py * n[1][1], py * n[1][2]};
   if (!PeriodicTile(texture)) return;
+  // A bump of no kind has nothing to tile.
+  if (!layer && texture->bump.kind == kBumpNone) return;
   tile->mode = kTileBlend;
   const bool periodicKind =
       layer ? colorKindPeriodic(layer->kind) : bumpKindPeriodic(texture->bump.kind);

@@ -34,9 +34,12 @@ bool makeLatticeBasis(const int32_t p1[3], const int32_t p2[3], LatticeBasis *ba
   if (j2 == 3) return false; // dependent
   if (v[j2] < 0)
     for (int64_t &x : v) x = -x;
-  subtractMultiple(u, v, floorDiv(u[j2], v[j2]));
+  subtractMultiple(u, v, floorDivBy(u[j2], v[j2], 1.0 / static_cast<double>(v[j2])));
   for (int k = 0; k < 3; ++k) basis->b1[k] = u[k], basis->b2[k] = v[k];
   basis->j1 = j1, basis->j2 = j2;
+  basis->inverse1 = 1.0 / static_cast<double>(u[j1]);
+  basis->inverse2 = 1.0 / static_cast<double>(v[j2]);
+  basis->axisAligned = j1 == 0 && j2 == 1 && u[1] == 0 && u[2] == 0 && v[2] == 0;
   return true;
 }
 

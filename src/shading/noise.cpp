@@ -46,6 +46,23 @@ struct Cell {
 
 // The hash of a corner is H[H[H[x] ^ y] ^ z]; the inner lookups are shared by
 // the corners that have them in common.
+// Smooth weights s = f^2 (3 - 2f) toward the upper corner, 1 - s toward the
+// lower; a corner's weight is (wx * wy) * wz.
+[[gnu::always_inline]] inline void cellWeights(const Axis &ax, const Axis &ay, const Axis &az,
+                                               Cell &c) {
+  double sx = ax.f * ax.f * (3.0 - 2.0 * ax.f), tx = 1.0 - sx;
+  double sy = ay.f * ay.f * (3.0 - 2.0 * ay.f), ty = 1.0 - sy;
+  double sz = az.f * az.f * (3.0 - 2.0 * az.f), tz = 1.0 - sz;
+  double w00 = tx * ty, w01 = tx * sy, w10 = sx * ty, w11 = sx * sy;
+  c.w[0] = w00 * tz, c.w[1] = w00 * sz, c.w[2] = w01 * tz, c.w[3] = w01 * sz;
+  c.w[4] = w10 * tz, c.w[5] = w10 * sz, c.w[6] = w11 * tz, c.w[7] = w11 * sz;
+
+  // X - (ix + 1) is exactly the fraction minus 1.
+  c.dx[0] = ax.f, c.dx[1] = ax.f - 1.0;
+  c.dy[0] = ay.f, c.dy[1] = ay.f - 1.0;
+  c.dz[0] = az.f, c.dz[1] = az.f - 1.0;
+}
+
 [[gnu::always_inline]] inline void findCell(const int16_t *hash, const double *rtable, double x,
                                             double y, double z, Cell &c) {
   Axis ax = splitAxis(x + kShift), ay = splitAxis(y + kShift), az = splitAxis(z + kShift);
@@ -60,20 +77,7 @@ struct Cell {
   c.r[5] = rtable + (hash[h10 ^ z1] & 255);
   c.r[6] = rtable + (hash[h11 ^ az.i] & 255);
   c.r[7] = rtable + (hash[h11 ^ z1] & 255);
-
-  // Smooth weights s = f^2 (3 - 2f) toward the upper corner, 1 - s toward the
-  // lower; a corner's weight is (wx * wy) * wz.
-  double sx = ax.f * ax.f * (3.0 - 2.0 * ax.f), tx = 1.0 - sx;
-  double sy = ay.f * ay.f * (3.0 - 2.0 * ay.f), ty = 1.0 - sy;
-  double sz = az.f * az.f * (3.0 - 2.0 * az.f), tz = 1.0 - sz;
-  double w00 = tx * ty, w01 = tx * sy, w10 = sx * ty, w11 = sx * sy;
-  c.w[0] = w00 * tz, c.w[1] = w00 * sz, c.w[2] = w01 * tz, c.w[3] = w01 * sz;
-  c.w[4] = w10 * tz, c.w[5] = w10 * sz, c.w[6] = w11 * tz, c.w[7] = w11 * sz;
-
-  // X - (ix + 1) is exactly the fraction minus 1.
-  c.dx[0] = ax.f, c.dx[1] = ax.f - 1.0;
-  c.dy[0] = ay.f, c.dy[1] = ay.f - 1.0;
-  c.dz[0] = az.f, c.dz[1] = az.f - 1.0;
+  cellWeights(ax, ay, az, c);
 }
 
 // findCell over a periodic lattice: the corners are reduced modulo the
@@ -82,16 +86,16 @@ struct Cell {
 [[gnu::always_inline]] inline void findCell(const int16_t *hash, const double *rtable,
                                             const LatticeBasis *period, double x, double y,
                                             double z, Cell &c) {
-  findCell(hash, rtable, x, y, z, c);
-  if (!period) return;
   const double sx = x + kShift, sy = y + kShift, sz = z + kShift;
-  if (!(std::fabs(sx) < 2147483648.0 && std::fabs(sy) < 2147483648.0 &&
-        std::fabs(sz) < 2147483648.0))
-    return;
+  if (!period || !(std::fabs(sx) < 2147483648.0 && std::fabs(sy) < 2147483648.0 &&
+                   std::fabs(sz) < 2147483648.0))
+    return findCell(hash, rtable, x, y, z, c);
+  const int32_t ix = static_cast<int32_t>(sx), iy = static_cast<int32_t>(sy),
+                iz = static_cast<int32_t>(sz);
   int32_t r[8];
-  periodicCornerHashes(hash, *period, static_cast<int32_t>(sx), static_cast<int32_t>(sy),
-                       static_cast<int32_t>(sz), r);
+  periodicCornerHashes(hash, *period, ix, iy, iz, r);
   for (int k = 0; k < 8; ++k) c.r[k] = rtable + r[k];
+  cellWeights({ix, sx - ix}, {iy, sy - iy}, {iz, sz - iz}, c);
 }
 
 // 0.5 r[0] + dx r[1] + dy r[2] + dz r[3] for corner k.

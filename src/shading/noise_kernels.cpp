@@ -105,6 +105,21 @@ HWY_NOINLINE void otherCells(const LatticeTables &t, VI ix, VI iy, VI iz, CellV 
   }
 }
 
+// The corner hashes of a cell of a periodic lattice, through the batch's memo.
+HWY_INLINE void periodicCell(const LatticeTables &t, int32_t ix, int32_t iy, int32_t iz,
+                             int32_t r[8]) {
+  CornerMemos *memo = t.memo;
+  if (!memo) return periodicCornerHashes(t.hash, *t.period, ix, iy, iz, r);
+  const uint32_t key = static_cast<uint32_t>(ix) * 7u + static_cast<uint32_t>(iy) * 13u +
+                       static_cast<uint32_t>(iz) * 29u;
+  CornerMemos::Slot &slot = memo->slot[(key ^ (key >> 6)) & 63u];
+  if (!(slot.used && slot.x == ix && slot.y == iy && slot.z == iz)) {
+    periodicCornerHashes(t.hash, *t.period, ix, iy, iz, slot.r);
+    slot.x = ix, slot.y = iy, slot.z = iz, slot.used = 1;
+  }
+  for (int k = 0; k < 8; ++k) r[k] = slot.r[k];
+}
+
 // otherCells over a periodic lattice: cells told apart by their whole
 // integer corners, each hashed with its corners reduced modulo the lattice.
 HWY_NOINLINE void otherPeriodicCells(const LatticeTables &t, VI ix, VI iy, VI iz, CellV &c) {
@@ -125,7 +140,7 @@ HWY_NOINLINE void otherPeriodicCells(const LatticeTables &t, VI ix, VI iy, VI iz
       ++found;
     if (found < c.count) continue;
     first[c.count] = j;
-    periodicCornerHashes(t.hash, *t.period, xs[j], ys[j], zs[j], c.h[c.count]);
+    periodicCell(t, xs[j], ys[j], zs[j], c.h[c.count]);
     const auto lanes =
         hn::And(hn::And(hn::Eq(lx, hn::Set(dl, xs[j])), hn::Eq(ly, hn::Set(dl, ys[j]))),
                 hn::Eq(lz, hn::Set(dl, zs[j])));
@@ -149,7 +164,7 @@ HWY_INLINE bool findCell(const LatticeTables &t, VD x, VD y, VD z, CellV &c) {
   c.count = 1;
   if (t.period) {
     const int32_t ix = hn::GetLane(ax.full), iy = hn::GetLane(ay.full), iz = hn::GetLane(az.full);
-    periodicCornerHashes(t.hash, *t.period, ix, iy, iz, c.h[0]);
+    periodicCell(t, ix, iy, iz, c.h[0]);
     const auto same =
         hn::And(hn::And(hn::Eq(ax.full, hn::Set(di, ix)), hn::Eq(ay.full, hn::Set(di, iy))),
                 hn::Eq(az.full, hn::Set(di, iz)));

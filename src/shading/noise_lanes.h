@@ -21,11 +21,22 @@ extern NoiseLanes gNoiseLanes;
 // Copies hash (kHashTableSize entries, or null) into gNoiseLanes.
 void widenHashTable(const int16_t *hash);
 
+// The corner hashes of the cells a periodic batch has reduced lately, kept
+// for the batch's later vectors and octaves (reducing a cell costs more than
+// hashing it); a slot's cell is (x, y, z), used when `used`.
+struct CornerMemos {
+  struct Slot {
+    int32_t x, y, z, used;
+    int32_t r[8];
+  } slot[64];
+};
+
 // What the kernels read: the widened hash table and RTable.
 struct LatticeTables {
   const int32_t *hash;
   const double *rtable;
   const LatticeBasis *period; // null: the plain lattice
+  CornerMemos *memo;          // with a period: the batch's memo, or null
 };
 
 // The tables of the current noise space, or false when the kernels cannot
