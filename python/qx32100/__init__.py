@@ -321,7 +321,7 @@ class Texture:
 
     # -- drawing ------------------------------------------------------------
     def render(self, width, height, threads=0, step=1, dtype="uint8", maps="lit", seed=0,
-               progress=None):
+               progress=None, tile=False):
         """Draws the texture at width x height.
 
         maps is one map name (the answer is its array) or a sequence of them
@@ -333,11 +333,15 @@ class Texture:
         the pattern as :meth:`apply_seed` would, on a copy. progress, when
         given, is called as progress(rows_done, height) now and then; an
         exception from it, or Ctrl-C (KeyboardInterrupt), stops the drawing.
-        The GIL is released while drawing.
+        tile=True draws a seamless tile, as ``qxtex render --tile``: every
+        layer and the bump repeat over the picture, periodically where the
+        kind has a period of its own and blended otherwise (each fall-back is
+        warned about with :mod:`warnings`). The GIL is released while drawing.
         """
         if isinstance(maps, (list, tuple)):
             maps = list(maps)
-        return self._handle.render(width, height, threads, step, dtype, maps, seed, progress)
+        return self._handle.render(width, height, threads, step, dtype, maps, seed, progress,
+                                   tile)
 
     def __repr__(self):
         if self.closed:

@@ -9,6 +9,7 @@
 #include "map_table.h"
 #include "seeds.h"
 #include "texture_io.h"
+#include "tiling.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
@@ -103,7 +104,7 @@ template <typename T> py::array newMap(int width, int height, int channels) {
 
 py::object render(const TextureObject &self, int width, int height, int threads, int step,
                   const std::string &dtype, const py::object &mapsArg, uint64_t seed,
-                  const py::object &progress) {
+                  const py::object &progress, bool tile) {
   checkSize(width, height, step, threads);
   int32_t samples = 0;
   if (dtype == "uint8")
@@ -152,6 +153,14 @@ py::object render(const TextureObject &self, int width, int height, int threads,
   if (seed != 0)
     if (int16_t r = qxtex::applySeed(texture.get(), seed); r != QX_OK)
       throw py::value_error("the seed cannot be applied: " + resultText(r));
+  if (tile) {
+    if (!qxtex::setPeriodicTile(texture.get())) throw std::bad_alloc();
+    auto warn = py::module_::import("warnings").attr("warn");
+    for (const qxtex::TilePlace &place : qxtex::tilePlaces(
+             texture.get(), static_cast<int16_t>(width), static_cast<int16_t>(height)))
+      if (const std::string fallback = qxtex::tileFallback(place); !fallback.empty())
+        warn("tile: " + fallback);
+  }
   qxtex::PixMapPtr pixmap(
       QX_AllocPixMap(static_cast<int16_t>(width), static_cast<int16_t>(height)));
   if (!pixmap) throw std::bad_alloc();
@@ -224,7 +233,7 @@ void bindRender(py::module_ &m) {
   py::class_<TextureObject> texture = m.attr("_Texture");
   texture.def("render", &render, py::arg("width"), py::arg("height"), py::arg("threads") = 0,
               py::arg("step") = 1, py::arg("dtype") = "uint8", py::arg("maps") = "lit",
-              py::arg("seed") = 0, py::arg("progress") = py::none());
+              py::arg("seed") = 0, py::arg("progress") = py::none(), py::arg("tile") = false);
   texture.def("write_picture", &writePicture, py::arg("path"), py::arg("width"), py::arg("height"),
               py::arg("threads") = 0, py::arg("maps") = std::vector<std::string>{},
               py::arg("depth") = 8);
