@@ -82,8 +82,9 @@ void runRender(const RenderOptions &o) {
   std::optional<uint64_t> seed;
   if (o.seed) seed = parseSeed(*o.seed, "--seed");
   TexturePtr texture = loadInput(o.input, o.shared, seed);
-  if (o.verbose && !o.tile) throw UsageError("--verbose tells what --tile rounds; give --tile too");
-  if (o.tile)
+  const bool tile = o.tile || QXE_GetPeriodicTile(texture.get());
+  if (o.verbose && !tile) throw UsageError("--verbose tells what --tile rounds; give --tile too");
+  if (tile)
     applyTile(texture.get(), request.width, request.height, o.shared,
               o.input.starts_with("preset:") ? o.input : inputName(o.input), o.verbose);
   installInterruptHandler();

@@ -116,7 +116,7 @@ void runVary(const VaryOptions &o) {
     std::string picturePath = dir + "/" + files.picture;
     warnDoubts(doubtfulValues(variation.texture.get()), texturePath, o.shared);
     saveOutput(variation.texture.get(), texturePath, Format::Nxo);
-    if (o.tile)
+    if (o.tile || QXE_GetPeriodicTile(texture.get()))
       applyTile(variation.texture.get(), request.width, request.height, o.shared, origin, false,
                 i == 1);
     ProgressBar bar(files.picture + " (" + std::to_string(i) + "/" + std::to_string(o.count) + ")",
