@@ -110,7 +110,7 @@ def main():
     parser.add_argument("qxtex")
     parser.add_argument("--size", type=int, default=1024)
     parser.add_argument("--repeat", type=int, default=3)
-    parser.add_argument("--seeds", type=int, default=4)
+    parser.add_argument("--seeds", type=int, default=8)
     parser.add_argument("--presets", default=",".join(PRESETS))
     args = parser.parse_args()
     print(f"{'preset':16} {'contrast':>9} {'edge':>6} {'rank':>5} {'time':>6}  fall-backs")
