@@ -153,7 +153,7 @@ void evaluateLayer(const Texture *texture, SampleState &s, ShadingContext &conte
 void shadeProcedural(SampleState &s, ShadingContext &context, int16_t tileMode,
                      const LatticePeriod *period) {
   const Point3 p = s.shadingPoint;
-  context.period = tileMode == kTilePeriodic ? period : nullptr;
+  setPeriod(context, tileMode == kTilePeriodic ? period : nullptr);
   if (tileMode == kTileBlend) {
     constexpr int16_t kRecordPasses[] = {TileShiftX, TileShiftY, TileShiftXY};
     for (int16_t pass : kRecordPasses) {
@@ -166,7 +166,7 @@ void shadeProcedural(SampleState &s, ShadingContext &context, int16_t tileMode,
     s.shadingPoint = setTilePass(context.tile, tileFrame(s), p, TilePlain);
   }
   shadeLayer(s, context);
-  context.period = nullptr;
+  setPeriod(context, nullptr);
   Rgba &c = s.layerColor;
   c.r = c.r < 0.0 ? 0.0 : c.r > 1.0 ? 1.0 : c.r;
   c.g = c.g < 0.0 ? 0.0 : c.g > 1.0 ? 1.0 : c.g;

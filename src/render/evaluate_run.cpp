@@ -98,9 +98,9 @@ void layerInRun(const Texture *texture, SampleState &s, ShadingContext &context,
                                                           kTiledPasses[k])));
     fx[i] = context.tile.fx, fy[i] = context.tile.fy;
   }
-  context.period = tile.mode == kTilePeriodic ? &tile.period : nullptr;
+  setPeriod(context, tile.mode == kTilePeriodic ? &tile.period : nullptr);
   for (int k = 0; k < passes; ++k) values(*layer, points[k].batch(run.n), t[k], context);
-  context.period = nullptr;
+  setPeriod(context, nullptr);
   double *value = t[passes - 1];
   if (tiled)
     for (int i = 0; i < run.n; ++i) {
@@ -142,8 +142,8 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
   const LayerTile *bumpTile = state ? &state->bumpTile : nullptr;
   const bool blended = bumpTile ? tileModeOf(*bumpTile, texture->bump.tiling) == kTileBlend
                                 : texture->bump.tiling == 1.0;
-  const LatticeBasis *period =
-      bumpTile && bumpTile->mode == kTilePeriodic ? &bumpTile->period.xyz : nullptr;
+  setPeriod(context, bumpTile && bumpTile->mode == kTilePeriodic ? &bumpTile->period : nullptr);
+  const LatticeBasis *period = periodXYZ(context);
   const BumpValuesFn bump = blended ? nullptr : bumpValuesShader(texture->bump.kind);
   LitRun lit;
   lit.n = run.n;
@@ -173,6 +173,7 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
   if (bump) {
     double vx[kSampleRun], vy[kSampleRun], vz[kSampleRun];
     bump(texture->bump, {tx, ty, tz, run.n, period}, vx, vy, vz);
+    setPeriod(context, nullptr);
     for (int i = 0; i < run.n; ++i) {
       // The plain pass adds the perturbation unblended.
       Point3 normal{lit.nx[i], lit.ny[i], lit.nz[i]};

@@ -64,10 +64,10 @@ void perturbNormal(const Texture *texture, SampleState &s, ShadingContext &conte
   if (kind == kBumpNone || kind == kBumpMap) return;
   s.texturePoint = transformPoint(bumpMatrixOf(s), s.shadingPoint);
   const RenderState *state = s.renderState;
-  context.period =
-      state && state->bumpTile.mode == kTilePeriodic ? &state->bumpTile.period : nullptr;
+  setPeriod(context,
+            state && state->bumpTile.mode == kTilePeriodic ? &state->bumpTile.period : nullptr);
   shadeBump(texture, s, context);
-  context.period = nullptr;
+  setPeriod(context, nullptr);
 }
 
 void bumpPasses(const Texture *texture, SampleState &s, ShadingContext &context) {

@@ -1,5 +1,6 @@
 #include "shading/lattice_period.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <utility>
 
@@ -46,6 +47,8 @@ bool makeLatticeBasis(const int32_t p1[3], const int32_t p2[3], LatticeBasis *ba
 bool makeLatticePeriod(const int32_t p1[3], const int32_t p2[3], LatticePeriod *period) {
   const int32_t s1[3] = {p1[1], p1[0], p1[2]}, s2[3] = {p2[1], p2[0], p2[2]};
   const int32_t t1[3] = {p1[2], p1[1], p1[0]}, t2[3] = {p2[2], p2[1], p2[0]};
+  static std::atomic<uint64_t> serials{0};
+  period->serial = ++serials;
   return makeLatticeBasis(p1, p2, &period->xyz) && makeLatticeBasis(s1, s2, &period->yxz) &&
          makeLatticeBasis(t1, t2, &period->zyx);
 }

@@ -9,6 +9,8 @@
 
 namespace qx {
 
+struct CornerMemos;
+
 // An echelon basis of a rank-2 sublattice of Z^3: b1 is zero before column
 // j1 and b1[j1] > 0; b2 is zero up to column j1 and before column j2 > j1,
 // b2[j2] > 0, and 0 <= b1[j2] < b2[j2]. Each coset of the sublattice then has
@@ -18,6 +20,10 @@ struct LatticeBasis {
   int j1, j2;
   bool axisAligned;          // b1 = (b1[0], 0, 0), b2 = (0, b2[1], 0): x and y wrap on their own
   double inverse1, inverse2; // 1 / b1[j1], 1 / b2[j2]
+  // Where the vector kernels keep the corners of the cells reduced lately
+  // (noise_lanes.h); null: nowhere. Only a shading context's own copy of a
+  // basis has one (shading_context.h).
+  CornerMemos *memo = nullptr;
 };
 
 // The lattice of a layer and the lattices of the argument orders the shaders
@@ -26,6 +32,7 @@ struct LatticePeriod {
   LatticeBasis xyz;
   LatticeBasis yxz;
   LatticeBasis zyx;
+  uint64_t serial = 0; // tells this lattice apart from every other one the process made
 };
 
 // The largest component a period vector may have.

@@ -108,7 +108,7 @@ HWY_NOINLINE void otherCells(const LatticeTables &t, VI ix, VI iy, VI iz, CellV 
 // The corner hashes of a cell of a periodic lattice, through the batch's memo.
 HWY_INLINE void periodicCell(const LatticeTables &t, int32_t ix, int32_t iy, int32_t iz,
                              int32_t r[8]) {
-  CornerMemos *memo = t.memo;
+  CornerMemos *memo = t.period->memo;
   if (!memo) return periodicCornerHashes(t.hash, *t.period, ix, iy, iz, r);
   const uint32_t key = static_cast<uint32_t>(ix) * 7u + static_cast<uint32_t>(iy) * 13u +
                        static_cast<uint32_t>(iz) * 29u;

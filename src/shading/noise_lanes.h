@@ -21,9 +21,10 @@ extern NoiseLanes gNoiseLanes;
 // Copies hash (kHashTableSize entries, or null) into gNoiseLanes.
 void widenHashTable(const int16_t *hash);
 
-// The corner hashes of the cells a periodic batch has reduced lately, kept
-// for the batch's later vectors and octaves (reducing a cell costs more than
-// hashing it); a slot's cell is (x, y, z), used when `used`.
+// The corner hashes of the cells reduced lately over one lattice, kept for
+// later vectors, octaves and rows (reducing a cell costs more than hashing
+// it); a slot's cell is (x, y, z), used when `used`. A memo serves one
+// thread.
 struct CornerMemos {
   struct Slot {
     int32_t x, y, z, used;
@@ -36,7 +37,6 @@ struct LatticeTables {
   const int32_t *hash;
   const double *rtable;
   const LatticeBasis *period; // null: the plain lattice
-  CornerMemos *memo;          // with a period: the batch's memo, or null
 };
 
 // The tables of the current noise space, or false when the kernels cannot
