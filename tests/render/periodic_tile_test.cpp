@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -309,6 +310,39 @@ TEST_F(PeriodicFallback, ThePeriodIsRoundedToWholeLatticeVectors) {
   layer->kind = kColorAgate;
   ASSERT_EQ(QXE_GetTilePeriod(texture_, 0, 100, 50, &p), QX_OK);
   for (int v = 0; v < 2; ++v) EXPECT_EQ(p.rounded[v][2] % 10, 0) << v;
+}
+
+// Transforms no picture period can be rounded for (periods beyond the
+// lattice's reach, not numbers) fall back to the blend; tiny ones become one
+// cell; none of them breaks the drawing.
+TEST_F(PeriodicFallback, HostileTransformsFallBackOrDrawWithoutFault) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  const double scales[] = {0.0, 1e-300, 1e-7, 1e300, -3.0, inf, nan};
+  ASSERT_EQ(QXE_SetPeriodicTile(texture_, 1), QX_OK);
+  ColorLayer *layer = GetLayer(texture_, 0);
+  layer->kind = kColorMarble;
+  texture_->bump.kind = kBumpWrinkles;
+  PixMap *map = QX_AllocPixMap(24, 16);
+  ASSERT_NE(map, nullptr);
+  for (double scale : scales) {
+    for (const Point3 rotation : {Point3{0, 0, 0}, Point3{nan, 30, inf}}) {
+      layer->scale = {scale, scale, scale};
+      layer->rotation = rotation;
+      texture_->bump.scale = {scale, 1.0, scale};
+      QXE_TilePeriod period{};
+      ASSERT_EQ(QXE_GetTilePeriod(texture_, 0, 24, 16, &period), QX_OK);
+      const bool finite = std::isfinite(scale) && scale != 0.0 && std::isfinite(rotation.x);
+      if (!finite || std::fabs(scale) < 1e-6) {
+        EXPECT_EQ(period.mode, QXE_TILE_BLEND) << scale;
+      } else if (std::fabs(scale) > 1.0) {
+        EXPECT_EQ(period.mode, QXE_TILE_PERIODIC) << scale;
+      }
+      QX_RenderPrepare(texture_, map);
+      EXPECT_EQ(QX_DrawTexture(texture_, map, 1, 0, nullptr), 0) << scale;
+    }
+  }
+  QX_RenderCleanup(texture_);
+  QX_FreePixMap(map);
 }
 
 // The reduction answers one representative per coset: corners a lattice
