@@ -13,6 +13,11 @@ rotated by (0, 30, 15), so its period vectors are tilted).
   $ qxtex render preset:marble -o again.png --size 96x64 --tile --threads 3 && cmp tiled.png again.png && echo the same tile on any number of threads
   the same tile on any number of threads
 
+The tile is the same drawn in strips, and on one thread or many (the cellular noise too).
+
+  $ qxtex render preset:cellular-stone -o one.png --size 64x40 --tile --threads 1 && qxtex render preset:cellular-stone -o many.png --size 64x40 --tile --threads 4 && qxtex render preset:cellular-stone -o strips.png --size 64x40 --tile --strips 7 && cmp one.png many.png && cmp one.png strips.png && echo one picture
+  one picture
+
 Kinds without a period of their own, and every layer of a bevelled geometry, fall back to the
 blended tiling, with a warning; --strict refuses them.
 
