@@ -36,16 +36,16 @@ template <typename F> void run(benchmark::State &state, F f) {
 }
 
 void BM_Noise(benchmark::State &state) {
-  run(state, qx::noise);
+  run(state, [](double x, double y, double z) { return qx::noise(x, y, z); });
 }
 void BM_VectorNoise(benchmark::State &state) {
-  run(state, qx::vectorNoise);
+  run(state, [](double x, double y, double z) { return qx::vectorNoise(x, y, z); });
 }
 void BM_Turbulence(benchmark::State &state) {
-  run(state, qx::turbulence);
+  run(state, [](double x, double y, double z) { return qx::turbulence(x, y, z); });
 }
 void BM_VectorTurbulence(benchmark::State &state) {
-  run(state, qx::vectorTurbulence);
+  run(state, [](double x, double y, double z) { return qx::vectorTurbulence(x, y, z); });
 }
 
 BENCHMARK(BM_Noise);

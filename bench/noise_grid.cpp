@@ -57,16 +57,17 @@ double refTurbulence(double x, double y, double z) {
 }
 
 void BM_Noise(benchmark::State &state) {
-  if (!same(qx::noise, refNoise)) state.SkipWithError("noise differs from the reference");
-  run(state, qx::noise);
+  if (!same([](double x, double y, double z) { return qx::noise(x, y, z); }, refNoise))
+    state.SkipWithError("noise differs from the reference");
+  run(state, [](double x, double y, double z) { return qx::noise(x, y, z); });
 }
 void BM_ReferenceNoise(benchmark::State &state) {
   run(state, refNoise);
 }
 void BM_Turbulence(benchmark::State &state) {
-  if (!same(qx::turbulence, refTurbulence))
+  if (!same([](double x, double y, double z) { return qx::turbulence(x, y, z); }, refTurbulence))
     state.SkipWithError("turbulence differs from the reference");
-  run(state, qx::turbulence);
+  run(state, [](double x, double y, double z) { return qx::turbulence(x, y, z); });
 }
 void BM_ReferenceTurbulence(benchmark::State &state) {
   run(state, refTurbulence);

@@ -907,6 +907,49 @@ QX_API int16_t QXE_DrawTextureMaps(QX_Texture *texture, QX_PixMap *map, int16_t 
    any other id. */
 QX_API const char *QXE_LoadString(int32_t id);
 
+/* ---- Seamless tiles ---- */
+
+/* A drawing setting of one texture, in memory only (no file, data block or
+   cookie stores it; a loaded texture starts without it; kind 0 of
+   QX_ApplyTextureElements hands it on as it hands on the picture settings).
+   With `on` 1, every colour layer and the bump tile the picture: a layer
+   whose kind repeats with a period of its own (QXE_TILE_PERIODIC below) is
+   drawn so that it repeats over the picture at full contrast, in one pass;
+   the others are drawn with the blended tiling of a Tiling of 1. The lights
+   are placed as for a bump Tiling of 1. With `on` 0 the stored Tiling values
+   decide, as without the setting. It takes effect at the next preparation
+   or drawing (the picture's size sets the period). Answers 0; 7 for a NULL
+   texture; 8 when out of memory, leaving the setting as it was. Change it
+   while no drawing of the texture runs. */
+QX_API int16_t QXE_SetPeriodicTile(QX_Texture *texture, int16_t on);
+/* 1 when the texture tiles periodically, 0 otherwise (also for NULL). */
+QX_API int16_t QXE_GetPeriodicTile(QX_Texture *texture);
+
+/* How one layer tiles a picture. */
+#define QXE_TILE_NONE 0     /* not tiled */
+#define QXE_TILE_BLEND 1    /* blended tiling (Tiling 1, or a kind without a period) */
+#define QXE_TILE_PERIODIC 2 /* repeats over the picture */
+
+/* The period of a periodic tile: the picture's width (along x) and height
+   (along y), taken into the layer's texture space by its transform, are
+   `exact[0]` and `exact[1]`; a periodic tile rounds each to the whole
+   lattice vector `rounded[0]`, `rounded[1]` (component by component to the
+   nearest integer; Agate's z to a multiple of 10, Checkers to an even
+   component sum; a vector rounded to zero to one cell along its longest
+   axis) and draws the layer stretched so that the picture spans exactly
+   those vectors. */
+typedef struct QXE_TilePeriod {
+  int16_t mode;          /* QXE_TILE_NONE, QXE_TILE_BLEND or QXE_TILE_PERIODIC */
+  double exact[2][3];    /* x, y, z of the two period vectors */
+  int32_t rounded[2][3]; /* QXE_TILE_PERIODIC: the lattice vectors; 0 otherwise */
+} QXE_TilePeriod;
+
+/* How layer `layer` (-1: the bump) of the texture tiles a picture of width x
+   height pixels under the texture's settings now. Answers 0; 7 for a NULL
+   texture or result; 10 for a layer index out of range or a size below 1. */
+QX_API int16_t QXE_GetTilePeriod(QX_Texture *texture, int16_t layer, int16_t width,
+                                 int16_t height, QXE_TilePeriod *period);
+
 /* ---- Pictures of Image Map layers and the Bump Map ---- */
 
 /* Every drawing reads the picture files that its texture's Image Map layers

@@ -436,7 +436,7 @@ class Texture:
 
     # -- drawing ------------------------------------------------------------
     def render(self, width, height, threads=0, step=1, dtype="uint8", maps="lit", seed=0,
-               progress=None, normal_strength=None, normal_convention=None):
+               progress=None, normal_strength=None, normal_convention=None, tile=False):
         """Draws the texture at width x height.
 
         maps is one map name (the answer is its array) or a sequence of them
@@ -458,13 +458,17 @@ class Texture:
         own (a recipe's "normalStrength", "normalConvention"; else 1 and
         "opengl"). The height map carries the bump's relief in picture
         widths (a value d stands d x width pixels deep).
+        tile=True draws a seamless tile, as ``qxtex render --tile``: every
+        layer and the bump repeat over the picture, periodically where the
+        kind has a period of its own and blended otherwise (each fall-back is
+        warned about with :mod:`warnings`).
         """
         width, height, threads, step, dtype, maps, seed = _drawing_args(
             width, height, threads, step, dtype, maps, seed, progress)
         if isinstance(maps, (list, tuple)):
             maps = list(maps)
         return self._handle.render(width, height, threads, step, dtype, maps, seed, progress,
-                                   normal_strength, normal_convention)
+                                   normal_strength, normal_convention, tile)
 
     def __repr__(self):
         if self.closed:

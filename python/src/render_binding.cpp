@@ -10,6 +10,7 @@
 #include "pbr_maps.h"
 #include "seeds.h"
 #include "texture_io.h"
+#include "tiling.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
@@ -129,7 +130,7 @@ void setNormalStyle(QX_Texture *texture, QX_Texture *source, const py::object &s
 py::object render(const TextureObject &self, int width, int height, int threads, int step,
                   const std::string &dtype, const py::object &mapsArg, uint64_t seed,
                   const py::object &progress, const py::object &normalStrength,
-                  const py::object &normalConvention) {
+                  const py::object &normalConvention, bool tile) {
   checkSize(width, height, step, threads);
   int32_t samples = 0;
   if (dtype == "uint8")
@@ -177,6 +178,14 @@ py::object render(const TextureObject &self, int width, int height, int threads,
     if (int16_t r = qxtex::applySeed(texture.get(), seed); r != QX_OK)
       throw py::value_error("the seed cannot be applied: " + resultText(r));
   setNormalStyle(texture.get(), self.get(), normalStrength, normalConvention);
+  if (tile) {
+    if (!qxtex::setPeriodicTile(texture.get())) throw std::bad_alloc();
+    auto warn = py::module_::import("warnings").attr("warn");
+    for (const qxtex::TilePlace &place : qxtex::tilePlaces(
+             texture.get(), static_cast<int16_t>(width), static_cast<int16_t>(height)))
+      if (const std::string fallback = qxtex::tileFallback(place); !fallback.empty())
+        warn("tile: " + fallback);
+  }
   qxtex::PixMapPtr pixmap(
       QX_AllocPixMap(static_cast<int16_t>(width), static_cast<int16_t>(height)));
   if (!pixmap) throw std::bad_alloc();
@@ -250,7 +259,8 @@ void bindRender(py::module_ &m) {
   texture.def("render", &render, py::arg("width"), py::arg("height"), py::arg("threads") = 0,
               py::arg("step") = 1, py::arg("dtype") = "uint8", py::arg("maps") = "lit",
               py::arg("seed") = 0, py::arg("progress") = py::none(),
-              py::arg("normal_strength") = py::none(), py::arg("normal_convention") = py::none());
+              py::arg("normal_strength") = py::none(), py::arg("normal_convention") = py::none(),
+              py::arg("tile") = false);
   texture.def("write_picture", &writePicture, py::arg("path"), py::arg("width"), py::arg("height"),
               py::arg("threads") = 0, py::arg("maps") = std::vector<std::string>{},
               py::arg("depth") = 8);

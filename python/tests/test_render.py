@@ -33,6 +33,25 @@ def test_seeded_render_is_qxtex_render_with_the_seed(tmp_path, qxtex):
     assert np.array_equal(lit[:, :, :3], read_png(tmp_path / "p.png")[:, :, :3])
 
 
+@pytest.mark.parametrize("name", ["marble", "cellular-stone"])
+def test_tiled_render_is_qxtex_render_with_tile_and_wraps(tmp_path, qxtex, name):
+    qxtex("render", f"preset:{name}", "-o", tmp_path / "p.png", "--size", "48x40", "--tile", "-q")
+    with Texture.preset(name) as texture:
+        lit = texture.render(48, 40, tile=True)
+        assert not np.array_equal(lit, texture.render(48, 40))
+    assert np.array_equal(lit[:, :, :3], read_png(tmp_path / "p.png")[:, :, :3])
+    # The picture repeats: its last column runs into its first as neighbours do.
+    grey = lit[:, :, :3].astype(float).mean(axis=2)
+    seam = np.abs(grey[:, -1] - grey[:, 0]).mean()
+    assert seam <= 2 * np.abs(np.diff(grey, axis=1)).mean()
+
+
+def test_a_kind_without_a_period_is_warned_about_and_blended():
+    with Texture.preset("wood") as texture:
+        with pytest.warns(UserWarning, match=r"layers\[0\] \(Wood\) has no period"):
+            texture.render(32, 32, tile=True)
+
+
 def test_pictures_of_image_maps_draw_as_in_qxtex(tmp_path, qxtex, picture_texture):
     qxtex("render", tmp_path / "picture.json", "-o", tmp_path / "p.png", "--size", "50x40", "-q")
     lit = picture_texture.render(50, 40)

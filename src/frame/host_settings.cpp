@@ -49,6 +49,19 @@ int16_t SetPictureFolder(Texture *texture, const char *folder) {
   return QX_OK;
 }
 
+int16_t SetPeriodicTile(Texture *texture, int16_t on) {
+  if (!on && !texture->hostSettings) return QX_OK;
+  HostSettings *settings = settingsFor(texture);
+  if (!settings) return QX_ERR_NO_MEMORY;
+  settings->periodicTile = on ? 1 : 0;
+  return QX_OK;
+}
+
+int16_t PeriodicTile(const Texture *texture) {
+  const HostSettings *settings = hostSettingsOf(texture);
+  return settings ? settings->periodicTile : 0;
+}
+
 const char *PictureFolder(const Texture *texture) {
   const HostSettings *settings = hostSettingsOf(texture);
   return settings ? settings->pictureFolder : "";

@@ -30,6 +30,7 @@ struct HostSettings {
   void *pictureOpenerContext;
   double normalStrength;    // the normal map's slope scale; 0 (never set): 1
   int16_t normalConvention; // QXE_NORMALS_*, QXE_NORMALS_OPENGL (0) when never set
+  int16_t periodicTile; // 1: tiled layers and bump repeat over the picture (QXE_SetPeriodicTile)
 };
 
 // The texture's settings, or null when it has none.
@@ -52,6 +53,11 @@ int16_t SetPictureReport(QX_Texture *texture, QXE_PictureReportProc report, void
 // Who opens the pictures of the texture (not null); a null opener has the
 // library open them by path. QX_OK, or QX_ERR_NO_MEMORY.
 int16_t SetPictureOpener(QX_Texture *texture, QXE_PictureOpenProc open, void *context);
+// Whether drawings of the texture (not null) tile periodically (on: 1) or
+// as the stored Tiling says (0). QX_OK, or QX_ERR_NO_MEMORY.
+int16_t SetPeriodicTile(QX_Texture *texture, int16_t on);
+// 1 when the texture tiles periodically; 0 without the setting or for null.
+int16_t PeriodicTile(const QX_Texture *texture);
 
 // How the texture's normal maps are written: strength finite, above 0 and
 // at most QXE_NORMAL_STRENGTH_MAX, convention QXE_NORMALS_OPENGL or

@@ -136,8 +136,9 @@ void evaluateLayer(const Texture *texture, SampleState &s, ShadingContext &conte
     if (kind == kColorGradientWash) {
       gradientWash(s, layer, u, v);
     } else if (colorKindIsProcedural(kind)) {
-      s.layerMatrix = state->layerMatrices[index];
-      shadeProcedural(s, context, layer);
+      s.layerMatrix = layerMatrixOf(texture, index);
+      shadeProcedural(s, context, tileModeOf(state->layerTiles[index], layer->tiling),
+                      &state->layerTiles[index].period);
     } else if (kind == kColorImageMap) {
       if (const PixMap *picture = state->pictures[index]) {
         getPixel(picture, s.column, s.row - state->stripTop, &s.layerColor.r, &s.layerColor.g,
@@ -153,9 +154,11 @@ void evaluateLayer(const Texture *texture, SampleState &s, ShadingContext &conte
   compositeLayer(s.layerColor, d, layer->transferMode);
 }
 
-void shadeProcedural(SampleState &s, ShadingContext &context, const ColorLayer *layer) {
+void shadeProcedural(SampleState &s, ShadingContext &context, int16_t tileMode,
+                     const LatticePeriod *period) {
   const Point3 p = s.shadingPoint;
-  if (layer->tiling == 1.0) {
+  setPeriod(context, tileMode == kTilePeriodic ? period : nullptr);
+  if (tileMode == kTileBlend) {
     constexpr int16_t kRecordPasses[] = {TileShiftX, TileShiftY, TileShiftXY};
     for (int16_t pass : kRecordPasses) {
       s.shadingPoint = setTilePass(context.tile, tileFrame(s), p, pass);
@@ -167,6 +170,7 @@ void shadeProcedural(SampleState &s, ShadingContext &context, const ColorLayer *
     s.shadingPoint = setTilePass(context.tile, tileFrame(s), p, TilePlain);
   }
   shadeLayer(s, context);
+  setPeriod(context, nullptr);
   Rgba &c = s.layerColor;
   c.r = c.r < 0.0 ? 0.0 : c.r > 1.0 ? 1.0 : c.r;
   c.g = c.g < 0.0 ? 0.0 : c.g > 1.0 ? 1.0 : c.g;

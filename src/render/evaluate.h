@@ -57,9 +57,11 @@ void evaluateLayer(const Texture *texture, SampleState &s, ShadingContext &conte
                    double u, double v, Rgba *d);
 
 // Runs the procedural shader of a layer (kinds 2..8 and 15 and above) into
-// the sample's layerColor, with the tiling passes when the layer tiles, and
-// clamps r, g and b to 0..1.
-void shadeProcedural(SampleState &s, ShadingContext &context, const ColorLayer *layer);
+// the sample's layerColor, with the tiling passes when the layer blends
+// (tileMode kTileBlend), over its period lattice when it tiles periodically
+// (kTilePeriodic), and clamps r, g and b to 0..1.
+void shadeProcedural(SampleState &s, ShadingContext &context, int16_t tileMode,
+                     const LatticePeriod *period);
 
 // Turns a Solid Color layer into the gradient wash of its foreground colour,
 // for good: kind 9, wash type -1, pin 0 of its map the foreground colour.

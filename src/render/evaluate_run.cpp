@@ -23,7 +23,8 @@ constexpr Point3 kUnitNormal{0.0, 0.0, 1.0};
 // t and keeps no state (the passes of one sample run together).
 ColorValuesFn runShader(const RenderState *state, int16_t index, const ColorLayer *layer) {
   if (!layer || layer->transferMode < 0 || servedByCache(state, index)) return nullptr;
-  if (layer->tiling == 1.0 && (layer->kind == kColorRandomGrain || layer->kind == kColorCellular))
+  if (tileModeOf(state->layerTiles[index], layer->tiling) == kTileBlend &&
+      (layer->kind == kColorRandomGrain || layer->kind == kColorCellular))
     return nullptr;
   return colorValuesShader(layer->kind);
 }
@@ -75,8 +76,9 @@ constexpr int16_t kTiledPasses[] = {TileShiftX, TileShiftY, TileShiftXY, TileBle
 void layerInRun(const Texture *texture, SampleState &s, ShadingContext &context, int16_t index,
                 const ColorLayer *layer, ColorValuesFn values, SampleRun &run, int16_t *inside) {
   RenderState *state = s.renderState;
-  const MatrixPair &matrix = state->layerMatrices[index];
-  const bool tiled = layer->tiling == 1.0;
+  const MatrixPair &matrix = layerMatrixOf(texture, index);
+  const LayerTile &tile = state->layerTiles[index];
+  const bool tiled = tileModeOf(tile, layer->tiling) == kTileBlend;
   const int passes = tiled ? 4 : 1;
   PassPoints points[4];
   double fx[kSampleRun], fy[kSampleRun], t[4][kSampleRun];
@@ -96,7 +98,9 @@ void layerInRun(const Texture *texture, SampleState &s, ShadingContext &context,
                                                           kTiledPasses[k])));
     fx[i] = context.tile.fx, fy[i] = context.tile.fy;
   }
+  setPeriod(context, tile.mode == kTilePeriodic ? &tile.period : nullptr);
   for (int k = 0; k < passes; ++k) values(*layer, points[k].batch(run.n), t[k], context);
+  setPeriod(context, nullptr);
   double *value = t[passes - 1];
   if (tiled)
     for (int i = 0; i < run.n; ++i) {
@@ -134,8 +138,13 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
   const RenderState *state = s.renderState;
   const bool picture = state && state->bumpPicture && texture->bump.kind == kBumpMap;
   // A tile is lit as one point, so that its opposite edges match.
-  const bool tiled = texture->bump.tiling == 1.0;
-  const BumpValuesFn bump = tiled ? nullptr : bumpValuesShader(texture->bump.kind);
+  const bool tiled = litAsTile(texture);
+  const LayerTile *bumpTile = state ? &state->bumpTile : nullptr;
+  const bool blended = bumpTile ? tileModeOf(*bumpTile, texture->bump.tiling) == kTileBlend
+                                : texture->bump.tiling == 1.0;
+  setPeriod(context, bumpTile && bumpTile->mode == kTilePeriodic ? &bumpTile->period : nullptr);
+  const LatticeBasis *period = periodXYZ(context);
+  const BumpValuesFn bump = blended ? nullptr : bumpValuesShader(texture->bump.kind);
   LitRun lit;
   lit.n = run.n;
   double tx[kSampleRun], ty[kSampleRun], tz[kSampleRun];
@@ -149,7 +158,7 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
     s.layerColor = run.colour[i];
     if (picture) bumpFromPicture(state->bumpPicture, texture, s, state->stripTop);
     if (bump) {
-      const Point3 q = transformPoint(s.bumpMatrix, s.shadingPoint);
+      const Point3 q = transformPoint(bumpMatrixOf(s), s.shadingPoint);
       tx[i] = q.x, ty[i] = q.y, tz[i] = q.z;
     } else {
       perturbNormal(texture, s, context);
@@ -166,7 +175,8 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
   }
   if (bump) {
     double vx[kSampleRun], vy[kSampleRun], vz[kSampleRun];
-    bump(texture->bump, {tx, ty, tz, run.n}, vx, vy, vz);
+    bump(texture->bump, {tx, ty, tz, run.n, period}, vx, vy, vz);
+    setPeriod(context, nullptr);
     for (int i = 0; i < run.n; ++i) {
       // The plain pass adds the perturbation unblended.
       Point3 normal{lit.nx[i], lit.ny[i], lit.nz[i]};

@@ -4,6 +4,7 @@
 
 #include "render/lighting.h"
 
+#include "frame/host_settings.h"
 #include "render/prepare.h"
 #include "shading/bump_shaders.h"
 
@@ -20,8 +21,11 @@ inline bool anyLightOn(const Texture *texture) {
   return texture->lights[0].state || texture->lights[1].state || texture->lights[2].state;
 }
 
+// Whether the bump goes through the tiling passes.
 inline bool tiled(const Texture *texture) {
-  return texture->bump.tiling == 1.0;
+  const RenderState *state = texture->sample.renderState;
+  return state ? tileModeOf(state->bumpTile, texture->bump.tiling) == kTileBlend
+               : texture->bump.tiling == 1.0;
 }
 
 inline double dot(const Point3 &a, const Point3 &b) {
@@ -45,11 +49,25 @@ inline TileFrame tileFrame(const SampleState &s) {
 
 } // namespace
 
+bool litAsTile(const Texture *texture) {
+  return texture->bump.tiling == 1.0 || PeriodicTile(texture);
+}
+
+const MatrixPair &bumpMatrixOf(const SampleState &s) {
+  const RenderState *state = s.renderState;
+  if (state && state->bumpTile.mode == kTilePeriodic) return state->bumpTile.matrix;
+  return s.bumpMatrix;
+}
+
 void perturbNormal(const Texture *texture, SampleState &s, ShadingContext &context) {
   int16_t kind = texture->bump.kind;
   if (kind == kBumpNone || kind == kBumpMap) return;
-  s.texturePoint = transformPoint(s.bumpMatrix, s.shadingPoint);
+  s.texturePoint = transformPoint(bumpMatrixOf(s), s.shadingPoint);
+  const RenderState *state = s.renderState;
+  setPeriod(context,
+            state && state->bumpTile.mode == kTilePeriodic ? &state->bumpTile.period : nullptr);
   shadeBump(texture, s, context);
+  setPeriod(context, nullptr);
 }
 
 void bumpPasses(const Texture *texture, SampleState &s, ShadingContext &context) {
@@ -110,7 +128,7 @@ void lightSurface(const Texture *texture, SampleState &s, ShadingContext &contex
 void addLights(const Texture *texture, const SampleState &s, RandomState &random, Rgba *sum) {
   if (!anyLightOn(texture)) return;
   // A tile is lit as one point, so that its opposite edges match.
-  const Point3 q = tiled(texture) ? Point3{0.0, 0.0, 0.0} : s.shadingPoint;
+  const Point3 q = litAsTile(texture) ? Point3{0.0, 0.0, 0.0} : s.shadingPoint;
   const Point3 v = toward(q, EyePoint);
   for (const Light &light : texture->lights) {
     if (!light.state) continue;

@@ -60,6 +60,14 @@ inline int16_t surfaceGeometry(Texture *texture, int16_t type) {
 // work area is lit without its Bump Map picture.
 void shadeSurface(const Texture *texture, SampleState &s, ShadingContext &context, Rgba *colour);
 
+// Whether the lights light the texture as a tile, from one point, so that
+// its opposite edges match: a bump Tiling of 1, or the periodic tile.
+bool litAsTile(const Texture *texture);
+
+// The matrices of the bump layer the sample is drawn through: those of the
+// bump's periodic tile, or its own.
+const MatrixPair &bumpMatrixOf(const SampleState &s);
+
 // The bump shader of the bump layer's kind on the sample, with the shading
 // point taken into the bump layer's space. Kinds 0 and 6 have none.
 void perturbNormal(const Texture *texture, SampleState &s, ShadingContext &context);

@@ -18,16 +18,20 @@ bool sizeTables(RenderState *state, int16_t layers) {
   auto *matrices =
       static_cast<MatrixPair *>(QX_ALLOC_PTR_CLEAR(layers * int32_t{sizeof(MatrixPair)}));
   auto *pictures = static_cast<PixMap **>(QX_ALLOC_PTR_CLEAR(layers * int32_t{sizeof(PixMap *)}));
-  if (!matrices || !pictures) {
+  auto *tiles = static_cast<LayerTile *>(QX_ALLOC_PTR_CLEAR(layers * int32_t{sizeof(LayerTile)}));
+  if (!matrices || !pictures || !tiles) {
     if (matrices) FreePtr(matrices);
     if (pictures) FreePtr(pictures);
+    if (tiles) FreePtr(tiles);
     return false;
   }
   // Pictures left from an earlier preparation have been released already.
   if (state->layerMatrices) FreePtr(state->layerMatrices);
   if (state->pictures) FreePtr(state->pictures);
+  if (state->layerTiles) FreePtr(state->layerTiles);
   state->layerMatrices = matrices;
   state->pictures = pictures;
+  state->layerTiles = tiles;
   state->tableLayers = layers;
   return true;
 }
@@ -98,6 +102,24 @@ void setupWindow(Texture *texture, int16_t width, int16_t height, int16_t step) 
   s.bevelRect[1] = s.bevelSize;
   s.bevelRect[2] = static_cast<int16_t>(width - s.bevelSize);
   s.bevelRect[3] = static_cast<int16_t>(height - s.bevelSize);
+  prepareTiles(texture, width, height);
+}
+
+void prepareTiles(Texture *texture, int16_t width, int16_t height) {
+  RenderState *state = texture->sample.renderState;
+  if (!state) return;
+  int16_t i = 0;
+  for (const ColorLayer *layer = texture->layers; layer && i < state->preparedLayers;
+       layer = layer->next, ++i)
+    layerTile(texture, layer, state->layerMatrices[i], width, height, &state->layerTiles[i]);
+  layerTile(texture, nullptr, texture->sample.bumpMatrix, width, height, &state->bumpTile);
+}
+
+const MatrixPair &layerMatrixOf(const Texture *texture, int16_t index) {
+  const RenderState *state = texture->sample.renderState;
+  const LayerTile &tile = index < 0 ? state->bumpTile : state->layerTiles[index];
+  if (tile.mode == kTilePeriodic) return tile.matrix;
+  return index < 0 ? texture->sample.bumpMatrix : state->layerMatrices[index];
 }
 
 void releasePictures(RenderState *state) {
@@ -160,6 +182,7 @@ void renderPrepare(Texture *texture, PixMap *map) {
   buildMatrices(&texture->sample.bumpMatrix, bump.rotation, bump.scale, bump.translate,
                 bump.magnification);
   state->stripTop = 0;
+  prepareTiles(texture, map->width, map->height);
   preparePictures(texture, map); // layers without a picture map show none
   prepareLightPreview(texture, state);
 }
@@ -179,6 +202,7 @@ void renderCleanup(Texture *texture) {
   }
   if (state->layerMatrices) FreePtr(state->layerMatrices);
   if (state->pictures) FreePtr(state->pictures);
+  if (state->layerTiles) FreePtr(state->layerTiles);
   FreePtr(state);
   texture->sample.renderState = nullptr;
 }

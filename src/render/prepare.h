@@ -5,6 +5,7 @@
 #include "frame/kinds.h"
 #include "frame/sample_state.h"
 #include "frame/texture.h"
+#include "render/periodic_tile.h"
 #include "render/pixmap.h"
 
 #include <cstdint>
@@ -32,6 +33,10 @@ struct RenderState {
   // time as the whole drawing sums it: sumY is the y of row sumRow.
   int32_t sumRow;
   double sumY;
+  // How each colour layer (tableLayers entries) and the bump tile the picture
+  // of the last window, or of the first preparation's map.
+  LayerTile *layerTiles;
+  LayerTile bumpTile;
 };
 
 // While a drawing on several threads runs (kDrawingThreads), renderCleanup
@@ -54,6 +59,14 @@ void renderCleanup(Texture *texture);
 // Sets the picture geometry of the sample state for a drawing of width x
 // height pixels sampled every `step` pixels.
 void setupWindow(Texture *texture, int16_t width, int16_t height, int16_t step);
+
+// Works out how each layer and the bump tile a picture of width x height
+// (RenderState::layerTiles, bumpTile); setupWindow and renderPrepare call it.
+void prepareTiles(Texture *texture, int16_t width, int16_t height);
+
+// The matrices a layer (the bump: index -1) is drawn through: those of its
+// periodic tile, or its own.
+const MatrixPair &layerMatrixOf(const Texture *texture, int16_t index);
 
 // Creates the picture maps of the Image Map layers and the Bump Map; 1, or 0
 // when one cannot be made (then none is left).

@@ -17,6 +17,13 @@ namespace {
 
 using Values = double[kNoiseBatch];
 
+// The points with the period lattice of the layer when it tiles
+// periodically; the batches a shader derives from them carry it on
+// (permuted with the coordinates).
+inline PointBatch tilePoints(const PointBatch &p, const ShadingContext &context) {
+  return {p.x, p.y, p.z, p.n, periodXYZ(context)};
+}
+
 // 1 - V * noise of the points, or 1 everywhere when V is 0 (`strict`: V != 0,
 // else V > 0 decides, as the shaders differ in which they test).
 void varianceWeights(double V, bool any, const PointBatch &p, double *w) {
@@ -41,20 +48,22 @@ void displaceBatch(const PointBatch &p, Amount amount, double *x, double *y, dou
   }
 }
 
-void marbleValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &) {
+void marbleValues(const ColorLayer &layer, const PointBatch &points, double *t,
+                  ShadingContext &context) {
+  const PointBatch p = tilePoints(points, context);
   const int n = p.n;
   const double V = layer.variance;
   Values A, turb;
   varianceWeights(V, V != 0.0, p, A);
   for (int i = 0; i < n; ++i) A[i] = A[i] * layer.turbulence;
-  turbulenceBatch({p.z, p.y, p.x, n}, turb);
+  turbulenceBatch({p.z, p.y, p.x, n, periodZYX(context)}, turb);
   for (int i = 0; i < n; ++i) t[i] = triangleWave(p.z[i] + A[i] * turb[i]);
   if (layer.variation >= kMarbleCloudyStreaks) {
     turbulenceBatch(p, turb);
     for (int i = 0; i < n; ++i) t[i] = t[i] * sineWave(p.x[i] + A[i] * turb[i]);
   }
   if (layer.variation >= kMarbleWhispySplotches) {
-    turbulenceBatch({p.y, p.x, p.z, n}, turb);
+    turbulenceBatch({p.y, p.x, p.z, n, periodYXZ(context)}, turb);
     for (int i = 0; i < n; ++i) t[i] = t[i] * triangleWave(p.y[i] + A[i] * turb[i]);
   }
 }
@@ -75,7 +84,9 @@ void woodValues(const ColorLayer &layer, const PointBatch &p, double *t, Shading
 }
 
 // Clouds: noise at the point displaced by T, or by T (1 - V noise) when V > 0.
-void cloudsValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &) {
+void cloudsValues(const ColorLayer &layer, const PointBatch &points, double *t,
+                  ShadingContext &context) {
+  const PointBatch p = tilePoints(points, context);
   const int n = p.n;
   const double T = layer.turbulence, V = layer.variance;
   if (T == 0.0) {
@@ -84,21 +95,24 @@ void cloudsValues(const ColorLayer &layer, const PointBatch &p, double *t, Shadi
   }
   Values amount, x, y, z;
   if (V > 0.0) {
-    noiseBatch({p.y, p.x, p.z, n}, amount);
+    noiseBatch({p.y, p.x, p.z, n, periodYXZ(context)}, amount);
     for (int i = 0; i < n; ++i) amount[i] = T * (1.0 - V * amount[i]);
   } else {
     for (int i = 0; i < n; ++i) amount[i] = T;
   }
   displaceBatch(
       p, [&](int i) { return amount[i]; }, x, y, z);
-  noiseBatch({x, y, z, n}, t);
+  noiseBatch({x, y, z, n, p.period}, t);
 }
 
-void spotsValues(const ColorLayer &, const PointBatch &p, double *t, ShadingContext &) {
+void spotsValues(const ColorLayer &, const PointBatch &points, double *t, ShadingContext &context) {
+  const PointBatch p = tilePoints(points, context);
   noiseBatch(p, t);
 }
 
-void graniteValues(const ColorLayer &, const PointBatch &p, double *t, ShadingContext &) {
+void graniteValues(const ColorLayer &, const PointBatch &points, double *t,
+                   ShadingContext &context) {
+  const PointBatch p = tilePoints(points, context);
   constexpr int kGraniteOctaves = 6;
   const int n = p.n;
   Values x, y, z, v;
@@ -110,12 +124,14 @@ void graniteValues(const ColorLayer &, const PointBatch &p, double *t, ShadingCo
       y[i] = 4.0 * p.y[i] * f;
       z[i] = 4.0 * p.z[i] * f;
     }
-    noiseBatch({x, y, z, n}, v);
+    noiseBatch({x, y, z, n, p.period}, v);
     for (int i = 0; i < n; ++i) t[i] += std::fabs(0.5 - v[i]) / f;
   }
 }
 
-void agateValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &) {
+void agateValues(const ColorLayer &layer, const PointBatch &points, double *t,
+                 ShadingContext &context) {
+  const PointBatch p = tilePoints(points, context);
   const int n = p.n;
   Values a, w;
   turbulenceBatch(p, a);
@@ -129,22 +145,25 @@ void agateValues(const ColorLayer &layer, const PointBatch &p, double *t, Shadin
   }
 }
 
-void poweredNoiseValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &) {
+void poweredNoiseValues(const ColorLayer &layer, const PointBatch &points, double *t,
+                        ShadingContext &context) {
+  const PointBatch p = tilePoints(points, context);
   const int n = p.n;
   const double e = 5.0 * layer.contrast;
   if (layer.turbulence != 0.0) {
     Values x, y, z;
     displaceBatch(
         p, [&](int) { return layer.turbulence; }, x, y, z);
-    noiseBatch({x, y, z, n}, t);
+    noiseBatch({x, y, z, n, p.period}, t);
   } else {
     noiseBatch(p, t);
   }
   for (int i = 0; i < n; ++i) t[i] = std::pow(t[i], e);
 }
 
-void cellularValues(const ColorLayer &layer, const PointBatch &p, double *t,
+void cellularValues(const ColorLayer &layer, const PointBatch &points, double *t,
                     ShadingContext &context) {
+  const PointBatch p = tilePoints(points, context);
   const int n = p.n;
   if (layer.turbulence > 0.0) {
     Values x, y, z;
@@ -158,10 +177,12 @@ void cellularValues(const ColorLayer &layer, const PointBatch &p, double *t,
 
 // The amplitude goes through the tiling blend, which the plain pass of a run
 // leaves as it is.
-void grainValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &context) {
+void grainValues(const ColorLayer &layer, const PointBatch &points, double *t,
+                 ShadingContext &context) {
+  const PointBatch p = tilePoints(points, context);
   Values c;
   if (layer.variance > 0.0) {
-    noiseBatch({p.y, p.x, p.z, p.n}, c);
+    noiseBatch({p.y, p.x, p.z, p.n, periodYXZ(context)}, c);
     for (int i = 0; i < p.n; ++i) c[i] = layer.contrast * (1.0 - layer.variance * c[i]);
   } else {
     for (int i = 0; i < p.n; ++i) c[i] = layer.contrast;
@@ -196,7 +217,9 @@ void ringsValues(const ColorLayer &layer, const PointBatch &p, double *t, Shadin
     t[i] = std::fmod(std::sqrt(x[i] * x[i] + y[i] * y[i] + z[i] * z[i]), 1.0);
 }
 
-void ridgedValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &) {
+void ridgedValues(const ColorLayer &layer, const PointBatch &points, double *t,
+                  ShadingContext &context) {
+  const PointBatch p = tilePoints(points, context);
   ridgedMultifractalBatch(p, 1.0, 2.0, 10, layer.turbulence, 5.0 * layer.contrast, t);
 }
 
@@ -234,10 +257,10 @@ void heightGradients(Heights heights, const PointBatch &p, double step, double a
   const int n = p.n;
   Values x1, y1, h0, hX, hY, hXY;
   for (int i = 0; i < n; ++i) x1[i] = p.x[i] + step, y1[i] = p.y[i] + step;
-  heights({p.x, p.y, p.z, n}, h0);
-  heights({x1, p.y, p.z, n}, hX);
-  heights({p.x, y1, p.z, n}, hY);
-  heights({x1, y1, p.z, n}, hXY);
+  heights({p.x, p.y, p.z, n, p.period}, h0);
+  heights({x1, p.y, p.z, n, p.period}, hX);
+  heights({p.x, y1, p.z, n, p.period}, hY);
+  heights({x1, y1, p.z, n, p.period}, hXY);
   for (int i = 0; i < n; ++i) {
     const double gx = 1.5 * h0[i] - hX[i] - hXY[i] / 2.0;
     const double gy = 1.5 * h0[i] - hY[i] - hXY[i] / 2.0;
@@ -255,7 +278,7 @@ void wrinkleHeights(const PointBatch &p, double *h) {
   for (int i = 0; i < p.n; ++i) h[i] = 0.0;
   for (double f = 1.0; f <= 4.0; f *= 2.0) {
     for (int i = 0; i < p.n; ++i) x[i] = f * p.x[i], y[i] = f * p.y[i], z[i] = f * p.z[i];
-    noiseBatch({x, y, z, p.n}, v);
+    noiseBatch({x, y, z, p.n, p.period}, v);
     for (int i = 0; i < p.n; ++i) h[i] += triangleWave((0.5 - v[i]) / f);
   }
 }

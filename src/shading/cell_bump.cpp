@@ -23,8 +23,8 @@ struct CellDirections {
 
 inline CellDirections cellDirections(ShadingContext &context, int slot, const Point3 &p,
                                      double scale) {
-  const CellDistances c =
-      cellNoise(context.cells, context.random, slot, scale * p.x, scale * p.y, scale * p.z);
+  const CellDistances c = cellNoise(context.cells, context.random, slot, scale * p.x, scale * p.y,
+                                    scale * p.z, periodXYZ(context));
   return {unitOrZero({-c.nearest.x, -c.nearest.y, -c.nearest.z}),
           unitOrZero({-c.second.x, -c.second.y, -c.second.z}), c.f1, c.f2};
 }
@@ -117,7 +117,8 @@ void shadeCellRelief(const BumpLayer &bump, SampleState &sample, ShadingContext 
   const int16_t mode = bump.pictureMapping;
   if (mode < 0 || mode >= static_cast<int16_t>(std::size(kCellModes))) return;
   Point3 p = sample.texturePoint;
-  if (bump.turbulence > 0.0) p = plus(p, scaled(bump.turbulence, vectorTurbulence(p.x, p.y, p.z)));
+  if (bump.turbulence > 0.0)
+    p = plus(p, scaled(bump.turbulence, vectorTurbulence(p.x, p.y, p.z, periodXYZ(context))));
   addPerturbation(context.tile, sample.normal, kCellModes[mode](context, p, bump.amplitude));
 }
 

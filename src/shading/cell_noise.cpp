@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "shading/cell_kernels.h"
+#include "shading/lattice_period.h"
 #include "shading/noise.h"
 #include "support/rand.h"
 
@@ -34,8 +35,22 @@ inline double offset(RandomState &random) {
   return (qx::rand(random) % 10000) * 0.0001;
 }
 
-inline CellSite siteAt(RandomState &random, const Corner &c) {
-  int32_t h = latticeHash(lattice(c.x), lattice(c.y), lattice(c.z));
+// The hash of a cell: of its corner, reduced modulo the period lattice when
+// there is one and the corner lies within the 32-bit range.
+inline int32_t cellHash(const Corner &c, const LatticeBasis *period) {
+  if (period && std::fabs(c.x) < 2147483648.0 && std::fabs(c.y) < 2147483648.0 &&
+      std::fabs(c.z) < 2147483648.0) {
+    int64_t r[3] = {static_cast<int64_t>(c.x), static_cast<int64_t>(c.y),
+                    static_cast<int64_t>(c.z)};
+    reduceCorner(*period, r);
+    return latticeHash(static_cast<int32_t>(r[0] & 4095), static_cast<int32_t>(r[1] & 4095),
+                       static_cast<int32_t>(r[2] & 4095));
+  }
+  return latticeHash(lattice(c.x), lattice(c.y), lattice(c.z));
+}
+
+inline CellSite siteAt(RandomState &random, const Corner &c, const LatticeBasis *period) {
+  int32_t h = cellHash(c, period);
   qx::srand(random, static_cast<uint32_t>(h));
   CellSite site;
   site.point.x = c.x + offset(random);
@@ -47,14 +62,16 @@ inline CellSite siteAt(RandomState &random, const Corner &c) {
 
 // The neighbours are taken from the cell's corner, not from the sample point,
 // so that every sample in the cell would build the same list.
-void rebuild(RandomState &random, CellList &list, const Corner &corner, int32_t hash) {
+void rebuild(RandomState &random, CellList &list, const Corner &corner, int32_t hash,
+             const LatticeBasis *period) {
   int32_t count = 0;
   for (int dx = -2; dx <= 2; ++dx)
     for (int dy = -2; dy <= 2; ++dy)
       for (int dz = -2; dz <= 2; ++dz) {
         int edges = (dx == 2 || dx == -2) + (dy == 2 || dy == -2) + (dz == 2 || dz == -2);
         if (edges > 1) continue;
-        const Point3 p = siteAt(random, {corner.x + dx, corner.y + dy, corner.z + dz}).point;
+        const Point3 p =
+            siteAt(random, {corner.x + dx, corner.y + dy, corner.z + dz}, period).point;
         list.xs[count] = p.x, list.ys[count] = p.y, list.zs[count] = p.z;
         list.points[count++] = p;
       }
@@ -62,32 +79,34 @@ void rebuild(RandomState &random, CellList &list, const Corner &corner, int32_t 
   list.hash = hash;
   list.corner = corner;
   list.table = hashTable();
+  list.period = period;
 }
 
-inline bool holds(const CellList &list, const Corner &c, int32_t hash) {
+inline bool holds(const CellList &list, const Corner &c, int32_t hash, const LatticeBasis *period) {
   return list.hash == hash && list.corner.x == c.x && list.corner.y == c.y &&
-         list.corner.z == c.z && list.table == hashTable();
+         list.corner.z == c.z && list.table == hashTable() && list.period == period;
 }
 
 [[gnu::noinline]] const CellList &findOrBuild(RandomState &random, CellSlot &slot,
-                                              const Corner &corner, int32_t hash) {
+                                              const Corner &corner, int32_t hash,
+                                              const LatticeBasis *period) {
   for (int32_t w = 0; w < kCellWays; ++w)
-    if (holds(slot.ways[w], corner, hash)) {
+    if (holds(slot.ways[w], corner, hash, period)) {
       slot.recent = w;
       return slot.ways[w];
     }
   const int32_t w = slot.victim;
   slot.victim = (w + 1) % kCellWays;
   slot.recent = w;
-  rebuild(random, slot.ways[w], corner, hash);
+  rebuild(random, slot.ways[w], corner, hash, period);
   return slot.ways[w];
 }
 
 inline const CellList &listFor(RandomState &random, CellSlot &slot, const Corner &corner,
-                               int32_t hash) {
+                               int32_t hash, const LatticeBasis *period) {
   const CellList &last = slot.ways[slot.recent];
-  if (holds(last, corner, hash)) return last;
-  return findOrBuild(random, slot, corner, hash);
+  if (holds(last, corner, hash, period)) return last;
+  return findOrBuild(random, slot, corner, hash, period);
 }
 
 } // namespace
@@ -102,15 +121,15 @@ void resetCellCaches(CellCaches &caches) {
 }
 
 CellSite cellPoint(RandomState &random, double x, double y, double z) {
-  return siteAt(random, cornerOf(x, y, z));
+  return siteAt(random, cornerOf(x, y, z), nullptr);
 }
 
 CellDistances cellNoise(CellCaches &caches, RandomState &random, int slot, double x, double y,
-                        double z) {
+                        double z, const LatticeBasis *period) {
   if (slot < 0 || slot >= kCellSlots) slot = 0;
   const Corner corner = cornerOf(x, y, z);
-  const int32_t hash = siteAt(random, corner).hash;
-  const CellList &cache = listFor(random, caches.slots[slot], corner, hash);
+  const int32_t hash = siteAt(random, corner, period).hash;
+  const CellList &cache = listFor(random, caches.slots[slot], corner, hash, period);
 
   CellDistances out;
   out.hash = hash;

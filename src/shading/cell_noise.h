@@ -10,6 +10,8 @@
 
 namespace qx {
 
+struct LatticeBasis;
+
 // The feature point of the cell holding (x, y, z) and the cell's hash.
 struct CellSite {
   Point3 point;
@@ -46,6 +48,7 @@ struct CellList {
   double xs[kCellNeighbours]{}, ys[kCellNeighbours]{}, zs[kCellNeighbours]{};
   CellCorner corner{};
   const int16_t *table = nullptr;
+  const LatticeBasis *period = nullptr; // the lattice the cells were hashed over
 };
 
 // One cache: the lists of the last cells it served.
@@ -73,9 +76,11 @@ struct CellDistances {
 // a cell not among them. The answer depends only on the point, never on what
 // the cache held; but building a list reseeds `random` and draws from it, so
 // what later draws give depends on the cells the caches served before. Ties
-// keep the point found first.
+// keep the point found first. Given a period lattice, each cell's corner is
+// reduced modulo it before it is hashed, and its feature point stays in the
+// cell itself, so the pattern repeats by the lattice.
 CellDistances cellNoise(CellCaches &caches, RandomState &random, int slot, double x, double y,
-                        double z);
+                        double z, const LatticeBasis *period = nullptr);
 
 // Empties the caches, so that what later draws give depends only on the
 // cells served from now on.

@@ -28,9 +28,9 @@ inline double measure(const CellDistances &d, CellMeasure m) {
 double octaves(ShadingContext &context, const Point3 &p, CellMeasure m) {
   double t = 0.0, f = 1.0;
   for (int i = 0; i < kCellSlots; ++i, f *= 2.0)
-    t += std::fabs(
-             0.5 -
-             measure(cellNoise(context.cells, context.random, i, f * p.x, f * p.y, f * p.z), m)) /
+    t += std::fabs(0.5 - measure(cellNoise(context.cells, context.random, i, f * p.x, f * p.y,
+                                           f * p.z, periodXYZ(context)),
+                                 m)) /
          f;
   return t;
 }
@@ -41,13 +41,16 @@ double cellularValue(ShadingContext &context, const ColorLayer &layer, const Poi
   double t;
   switch (layer.washType) {
   case 0:
-    t = measure(cellNoise(context.cells, context.random, 0, p.x, p.y, p.z), CellMeasure::F1);
+    t = measure(cellNoise(context.cells, context.random, 0, p.x, p.y, p.z, periodXYZ(context)),
+                CellMeasure::F1);
     break;
   case 1:
-    t = measure(cellNoise(context.cells, context.random, 0, p.x, p.y, p.z), CellMeasure::F2);
+    t = measure(cellNoise(context.cells, context.random, 0, p.x, p.y, p.z, periodXYZ(context)),
+                CellMeasure::F2);
     break;
   case 2:
-    t = measure(cellNoise(context.cells, context.random, 0, p.x, p.y, p.z), CellMeasure::Edge);
+    t = measure(cellNoise(context.cells, context.random, 0, p.x, p.y, p.z, periodXYZ(context)),
+                CellMeasure::Edge);
     break;
   case 3:
     t = octaves(context, p, CellMeasure::F1);
@@ -60,7 +63,9 @@ double cellularValue(ShadingContext &context, const ColorLayer &layer, const Poi
     break;
   case 6: {
     // The nearest feature point's x: one value per cell.
-    const double X = p.x + cellNoise(context.cells, context.random, 0, p.x, p.y, p.z).nearest.x;
+    const double X =
+        p.x +
+        cellNoise(context.cells, context.random, 0, p.x, p.y, p.z, periodXYZ(context)).nearest.x;
     t = X - std::floor(X);
     break;
   }
@@ -73,7 +78,7 @@ double cellularValue(ShadingContext &context, const ColorLayer &layer, const Poi
 
 void shadeCellular(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
   Point3 &p = sample.texturePoint;
-  if (layer.turbulence > 0.0) displace(p, layer.turbulence);
+  if (layer.turbulence > 0.0) displace(p, layer.turbulence, periodXYZ(context));
   finishShade(sample, context, layer, cellularValue(context, layer, p));
 }
 

@@ -36,9 +36,19 @@ inline bool oddCell(double cx, double cy, double cz) {
   return (parity(cx) ^ parity(cy) ^ parity(cz)) != 0;
 }
 
+// The cell numbers of a periodic tile: floored, one numbering on both sides
+// of 0, so that a period of even sum keeps every cell's parity; the noise of
+// the cell is taken over the period lattice.
+inline double tileCellIndex(double v, const LatticeBasis *period) {
+  return period ? std::floor(v) : cellIndex(v);
+}
+
 } // namespace
 
-void checkersValues(const ColorLayer &layer, const PointBatch &p, double *t, ShadingContext &) {
+void checkersValues(const ColorLayer &layer, const PointBatch &points, double *t,
+                    ShadingContext &context) {
+  const LatticeBasis *P = periodXYZ(context);
+  const PointBatch p{points.x, points.y, points.z, points.n, P};
   const int n = p.n;
   const double T = layer.turbulence, V = layer.variance, K = layer.contrast;
   double x[kNoiseBatch], y[kNoiseBatch], z[kNoiseBatch];
@@ -46,7 +56,7 @@ void checkersValues(const ColorLayer &layer, const PointBatch &p, double *t, Sha
   if (T != 0.0) {
     double amount[kNoiseBatch], dx[kNoiseBatch], dy[kNoiseBatch], dz[kNoiseBatch];
     if (V > 0.0) {
-      noiseBatch({p.y, p.x, p.z, n}, amount);
+      noiseBatch({p.y, p.x, p.z, n, periodYXZ(context)}, amount);
       for (int i = 0; i < n; ++i) amount[i] = T * (1.0 - V * amount[i]);
     } else {
       for (int i = 0; i < n; ++i) amount[i] = T;
@@ -59,24 +69,26 @@ void checkersValues(const ColorLayer &layer, const PointBatch &p, double *t, Sha
     }
   }
   for (int i = 0; i < n; ++i)
-    x[i] = cellIndex(x[i]), y[i] = cellIndex(y[i]), z[i] = cellIndex(z[i]);
+    x[i] = tileCellIndex(x[i], P), y[i] = tileCellIndex(y[i], P), z[i] = tileCellIndex(z[i], P);
   if (K >= 1.0) {
     for (int i = 0; i < n; ++i) t[i] = oddCell(x[i], y[i], z[i]) ? 0.0 : 1.0;
     return;
   }
   double cell[kNoiseBatch];
-  noiseBatch({x, y, z, n}, cell);
+  noiseBatch({x, y, z, n, P}, cell);
   for (int i = 0; i < n; ++i) t[i] = checkerValue(oddCell(x[i], y[i], z[i]), cell[i], K);
 }
 
 void shadeCheckers(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
   Point3 &p = sample.texturePoint;
   const double T = layer.turbulence, V = layer.variance, K = layer.contrast;
-  if (T != 0.0) displace(p, V > 0.0 ? T * (1.0 - V * noise(p.y, p.x, p.z)) : T);
-  const double cx = cellIndex(p.x), cy = cellIndex(p.y), cz = cellIndex(p.z);
+  const LatticeBasis *P = periodXYZ(context);
+  if (T != 0.0)
+    displace(p, V > 0.0 ? T * (1.0 - V * noise(p.y, p.x, p.z, periodYXZ(context))) : T, P);
+  const double cx = tileCellIndex(p.x, P), cy = tileCellIndex(p.y, P), cz = tileCellIndex(p.z, P);
   // The parity of cx + cy + cz.
   const bool odd = oddCell(cx, cy, cz);
-  const double t = K >= 1.0 ? (odd ? 0.0 : 1.0) : checkerValue(odd, noise(cx, cy, cz), K);
+  const double t = K >= 1.0 ? (odd ? 0.0 : 1.0) : checkerValue(odd, noise(cx, cy, cz, P), K);
   finishShade(sample, context, layer, t);
 }
 

@@ -10,7 +10,8 @@ namespace qx {
 void shadeGrain(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
   const Point3 &p = sample.texturePoint;
   double c = layer.contrast;
-  if (layer.variance > 0.0) c = c * (1.0 - layer.variance * noise(p.y, p.x, p.z));
+  if (layer.variance > 0.0)
+    c = c * (1.0 - layer.variance * noise(p.y, p.x, p.z, periodYXZ(context)));
   blendTileValue(context.tile, &c);
   colorMapGetColor(layer.colorMap, grainValue(context.random, c), &sample.layerColor);
 }

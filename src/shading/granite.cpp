@@ -17,7 +17,7 @@ void shadeGranite(SampleState &sample, ShadingContext &context, const ColorLayer
   const double x = 4.0 * p.x, y = 4.0 * p.y, z = 4.0 * p.z;
   double t = 0.0, f = 1.0;
   for (int k = 0; k < kGraniteOctaves; ++k, f *= 2.0)
-    t += std::fabs(0.5 - noise(x * f, y * f, z * f)) / f;
+    t += std::fabs(0.5 - noise(x * f, y * f, z * f, periodXYZ(context))) / f;
   finishShade(sample, context, layer, t);
 }
 

@@ -8,13 +8,14 @@ namespace qx {
 void shadeMarble(SampleState &sample, ShadingContext &context, const ColorLayer &layer) {
   const Point3 p = sample.texturePoint;
   const double V = layer.variance;
-  const double w = V != 0.0 ? 1.0 - V * noise(p.x, p.y, p.z) : 1.0;
+  const LatticeBasis *P = periodXYZ(context);
+  const double w = V != 0.0 ? 1.0 - V * noise(p.x, p.y, p.z, P) : 1.0;
   const double A = w * layer.turbulence;
-  double t = triangleWave(p.z + A * turbulence(p.z, p.y, p.x));
+  double t = triangleWave(p.z + A * turbulence(p.z, p.y, p.x, periodZYX(context)));
   if (layer.variation >= kMarbleCloudyStreaks)
-    t = t * sineWave(p.x + A * turbulence(p.x, p.y, p.z));
+    t = t * sineWave(p.x + A * turbulence(p.x, p.y, p.z, P));
   if (layer.variation >= kMarbleWhispySplotches)
-    t = t * triangleWave(p.y + A * turbulence(p.y, p.x, p.z));
+    t = t * triangleWave(p.y + A * turbulence(p.y, p.x, p.z, periodYXZ(context)));
   finishShade(sample, context, layer, t);
 }
 

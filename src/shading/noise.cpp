@@ -4,6 +4,8 @@
 
 #include "shading/noise.h"
 
+#include "shading/lattice_period.h"
+
 namespace qx {
 
 namespace {
@@ -44,6 +46,23 @@ struct Cell {
 
 // The hash of a corner is H[H[H[x] ^ y] ^ z]; the inner lookups are shared by
 // the corners that have them in common.
+// Smooth weights s = f^2 (3 - 2f) toward the upper corner, 1 - s toward the
+// lower; a corner's weight is (wx * wy) * wz.
+[[gnu::always_inline]] inline void cellWeights(const Axis &ax, const Axis &ay, const Axis &az,
+                                               Cell &c) {
+  double sx = ax.f * ax.f * (3.0 - 2.0 * ax.f), tx = 1.0 - sx;
+  double sy = ay.f * ay.f * (3.0 - 2.0 * ay.f), ty = 1.0 - sy;
+  double sz = az.f * az.f * (3.0 - 2.0 * az.f), tz = 1.0 - sz;
+  double w00 = tx * ty, w01 = tx * sy, w10 = sx * ty, w11 = sx * sy;
+  c.w[0] = w00 * tz, c.w[1] = w00 * sz, c.w[2] = w01 * tz, c.w[3] = w01 * sz;
+  c.w[4] = w10 * tz, c.w[5] = w10 * sz, c.w[6] = w11 * tz, c.w[7] = w11 * sz;
+
+  // X - (ix + 1) is exactly the fraction minus 1.
+  c.dx[0] = ax.f, c.dx[1] = ax.f - 1.0;
+  c.dy[0] = ay.f, c.dy[1] = ay.f - 1.0;
+  c.dz[0] = az.f, c.dz[1] = az.f - 1.0;
+}
+
 [[gnu::always_inline]] inline void findCell(const int16_t *hash, const double *rtable, double x,
                                             double y, double z, Cell &c) {
   Axis ax = splitAxis(x + kShift), ay = splitAxis(y + kShift), az = splitAxis(z + kShift);
@@ -58,20 +77,25 @@ struct Cell {
   c.r[5] = rtable + (hash[h10 ^ z1] & 255);
   c.r[6] = rtable + (hash[h11 ^ az.i] & 255);
   c.r[7] = rtable + (hash[h11 ^ z1] & 255);
+  cellWeights(ax, ay, az, c);
+}
 
-  // Smooth weights s = f^2 (3 - 2f) toward the upper corner, 1 - s toward the
-  // lower; a corner's weight is (wx * wy) * wz.
-  double sx = ax.f * ax.f * (3.0 - 2.0 * ax.f), tx = 1.0 - sx;
-  double sy = ay.f * ay.f * (3.0 - 2.0 * ay.f), ty = 1.0 - sy;
-  double sz = az.f * az.f * (3.0 - 2.0 * az.f), tz = 1.0 - sz;
-  double w00 = tx * ty, w01 = tx * sy, w10 = sx * ty, w11 = sx * sy;
-  c.w[0] = w00 * tz, c.w[1] = w00 * sz, c.w[2] = w01 * tz, c.w[3] = w01 * sz;
-  c.w[4] = w10 * tz, c.w[5] = w10 * sz, c.w[6] = w11 * tz, c.w[7] = w11 * sz;
-
-  // X - (ix + 1) is exactly the fraction minus 1.
-  c.dx[0] = ax.f, c.dx[1] = ax.f - 1.0;
-  c.dy[0] = ay.f, c.dy[1] = ay.f - 1.0;
-  c.dz[0] = az.f, c.dz[1] = az.f - 1.0;
+// findCell over a periodic lattice: the corners are reduced modulo the
+// lattice before they are hashed, the weights and offsets are the plain
+// ones. A coordinate beyond the 32-bit range leaves the lattice unwrapped.
+[[gnu::always_inline]] inline void findCell(const int16_t *hash, const double *rtable,
+                                            const LatticeBasis *period, double x, double y,
+                                            double z, Cell &c) {
+  const double sx = x + kShift, sy = y + kShift, sz = z + kShift;
+  if (!period || !(std::fabs(sx) < 2147483648.0 && std::fabs(sy) < 2147483648.0 &&
+                   std::fabs(sz) < 2147483648.0))
+    return findCell(hash, rtable, x, y, z, c);
+  const int32_t ix = static_cast<int32_t>(sx), iy = static_cast<int32_t>(sy),
+                iz = static_cast<int32_t>(sz);
+  int32_t r[8];
+  periodicCornerHashes(hash, *period, ix, iy, iz, r);
+  for (int k = 0; k < 8; ++k) c.r[k] = rtable + r[k];
+  cellWeights({ix, sx - ix}, {iy, sy - iy}, {iz, sz - iz}, c);
 }
 
 // 0.5 r[0] + dx r[1] + dy r[2] + dz r[3] for corner k.
@@ -80,10 +104,11 @@ struct Cell {
 }
 
 // The weighted corner sum, corners in order 0..7.
-[[gnu::always_inline]] inline double noiseSum(const int16_t *hash, const double *rtable, double x,
-                                              double y, double z) {
+[[gnu::always_inline]] inline double noiseSum(const int16_t *hash, const double *rtable,
+                                              const LatticeBasis *period, double x, double y,
+                                              double z) {
   Cell c;
-  findCell(hash, rtable, x, y, z, c);
+  findCell(hash, rtable, period, x, y, z, c);
   double sum = 0.0;
 #pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) sum += c.w[k] * cornerValue(c, k, c.r[k]);
@@ -91,15 +116,17 @@ struct Cell {
 }
 
 [[gnu::always_inline]] inline double clampedNoise(const int16_t *hash, const double *rtable,
-                                                  double x, double y, double z) {
-  double v = noiseSum(hash, rtable, x, y, z) + 0.5;
+                                                  const LatticeBasis *period, double x, double y,
+                                                  double z) {
+  double v = noiseSum(hash, rtable, period, x, y, z) + 0.5;
   return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
 }
 
-[[gnu::always_inline]] inline Point3 vectorSum(const int16_t *hash, const double *rtable, double x,
-                                               double y, double z) {
+[[gnu::always_inline]] inline Point3 vectorSum(const int16_t *hash, const double *rtable,
+                                               const LatticeBasis *period, double x, double y,
+                                               double z) {
   Cell c;
-  findCell(hash, rtable, x, y, z, c);
+  findCell(hash, rtable, period, x, y, z, c);
   Point3 sum{0.0, 0.0, 0.0};
 #pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) {
@@ -120,34 +147,35 @@ int32_t latticeHash(int32_t ix, int32_t iy, int32_t iz) {
   return hash[hash[hash[ix & 4095] ^ (iy & 4095)] ^ (iz & 4095)];
 }
 
-double noise(double x, double y, double z) {
+double noise(double x, double y, double z, const LatticeBasis *period) {
   const int16_t *hash = gNoiseTables.HashTable;
   const double *rtable = gNoiseTables.RTable;
   if (!hash || !rtable) return 0.5;
-  return clampedNoise(hash, rtable, x, y, z);
+  return clampedNoise(hash, rtable, period, x, y, z);
 }
 
-Point3 vectorNoise(double x, double y, double z) {
+Point3 vectorNoise(double x, double y, double z, const LatticeBasis *period) {
   const int16_t *hash = gNoiseTables.HashTable;
   const double *rtable = gNoiseTables.RTable;
   if (!hash || !rtable) return {0.0, 0.0, 0.0};
-  return vectorSum(hash, rtable, x, y, z);
+  return vectorSum(hash, rtable, period, x, y, z);
 }
 
 // Octave k samples the point divided by s = 2^-k; multiplying by 2^k gives
-// exactly the same coordinates.
-double turbulence(double x, double y, double z) {
+// exactly the same coordinates. The period lattice holds 2^k times its
+// vectors, so every octave repeats with it.
+double turbulence(double x, double y, double z, const LatticeBasis *period) {
   const int16_t *hash = gNoiseTables.HashTable;
   const double *rtable = gNoiseTables.RTable;
   if (!hash || !rtable) return 0.96875; // 0.5 at every octave
   double sum = 0.0, s = 1.0, m = 1.0;
 #pragma GCC unroll 5
   for (int k = 0; k < kOctaves; ++k, s *= 0.5, m *= 2.0)
-    sum += s * clampedNoise(hash, rtable, x * m, y * m, z * m);
+    sum += s * clampedNoise(hash, rtable, period, x * m, y * m, z * m);
   return sum;
 }
 
-Point3 vectorTurbulence(double x, double y, double z) {
+Point3 vectorTurbulence(double x, double y, double z, const LatticeBasis *period) {
   const int16_t *hash = gNoiseTables.HashTable;
   const double *rtable = gNoiseTables.RTable;
   Point3 sum{0.0, 0.0, 0.0};
@@ -155,7 +183,7 @@ Point3 vectorTurbulence(double x, double y, double z) {
   double s = 1.0, m = 1.0;
 #pragma GCC unroll 5
   for (int k = 0; k < kOctaves; ++k, s *= 0.5, m *= 2.0) {
-    Point3 v = vectorSum(hash, rtable, x * m, y * m, z * m);
+    Point3 v = vectorSum(hash, rtable, period, x * m, y * m, z * m);
     sum.x += s * v.x;
     sum.y += s * v.y;
     sum.z += s * v.z;

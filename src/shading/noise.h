@@ -9,6 +9,8 @@
 
 namespace qx {
 
+struct LatticeBasis;
+
 inline constexpr int kHashTableSize = 4096;
 inline constexpr int kRTableSize = 267; // 256 hash values + the 11 offsets vectorNoise reads
 inline constexpr int kSineTableSize = 1000;
@@ -53,11 +55,16 @@ inline int32_t randCount() {
 int32_t latticeHash(int32_t ix, int32_t iy, int32_t iz);
 
 // Without a hash table or RTable, noise answers 0.5 and vectorNoise the zero
-// vector (so turbulence answers 0.96875 and vectorTurbulence zero).
-double noise(double x, double y, double z);       // 0..1
-Point3 vectorNoise(double x, double y, double z); // each component within +-3.5
-double turbulence(double x, double y, double z);  // five octaves, 0..1.9375
-Point3 vectorTurbulence(double x, double y, double z);
+// vector (so turbulence answers 0.96875 and vectorTurbulence zero). Given a
+// period (lattice_period.h), the lattice corners are reduced modulo it before
+// they are hashed, so the noise repeats by every vector of the period
+// lattice; null: the plain noise.
+double noise(double x, double y, double z, const LatticeBasis *period = nullptr); // 0..1
+// Each component within +-3.5.
+Point3 vectorNoise(double x, double y, double z, const LatticeBasis *period = nullptr);
+// Five octaves, 0..1.9375.
+double turbulence(double x, double y, double z, const LatticeBasis *period = nullptr);
+Point3 vectorTurbulence(double x, double y, double z, const LatticeBasis *period = nullptr);
 
 // sin(2*pi*t) read from the sine table, no interpolation; 0 without the table.
 double sineWave(double t);

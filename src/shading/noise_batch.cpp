@@ -13,9 +13,10 @@ namespace {
 
 // The kernels to run and the tables they read; null: loop the one-point
 // functions.
-const NoiseKernels *kernels(LatticeTables *tables) {
+const NoiseKernels *kernels(LatticeTables *tables, const PointBatch &p) {
   const SimdTarget target = simdTarget();
   if (target == SimdTarget::kScalar || !latticeTables(tables)) return nullptr;
+  tables->period = p.period;
   return noiseKernels(target);
 }
 
@@ -23,30 +24,30 @@ const NoiseKernels *kernels(LatticeTables *tables) {
 
 void noiseBatch(const PointBatch &p, double *out) {
   LatticeTables t;
-  if (const NoiseKernels *k = kernels(&t)) return k->noise(t, p, out);
-  for (int i = 0; i < p.n; ++i) out[i] = noise(p.x[i], p.y[i], p.z[i]);
+  if (const NoiseKernels *k = kernels(&t, p)) return k->noise(t, p, out);
+  for (int i = 0; i < p.n; ++i) out[i] = noise(p.x[i], p.y[i], p.z[i], p.period);
 }
 
 void turbulenceBatch(const PointBatch &p, double *out) {
   LatticeTables t;
-  if (const NoiseKernels *k = kernels(&t)) return k->turbulence(t, p, out);
-  for (int i = 0; i < p.n; ++i) out[i] = turbulence(p.x[i], p.y[i], p.z[i]);
+  if (const NoiseKernels *k = kernels(&t, p)) return k->turbulence(t, p, out);
+  for (int i = 0; i < p.n; ++i) out[i] = turbulence(p.x[i], p.y[i], p.z[i], p.period);
 }
 
 void vectorNoiseBatch(const PointBatch &p, double *ox, double *oy, double *oz) {
   LatticeTables t;
-  if (const NoiseKernels *k = kernels(&t)) return k->vectorNoise(t, p, ox, oy, oz);
+  if (const NoiseKernels *k = kernels(&t, p)) return k->vectorNoise(t, p, ox, oy, oz);
   for (int i = 0; i < p.n; ++i) {
-    const Point3 v = vectorNoise(p.x[i], p.y[i], p.z[i]);
+    const Point3 v = vectorNoise(p.x[i], p.y[i], p.z[i], p.period);
     ox[i] = v.x, oy[i] = v.y, oz[i] = v.z;
   }
 }
 
 void vectorTurbulenceBatch(const PointBatch &p, double *ox, double *oy, double *oz) {
   LatticeTables t;
-  if (const NoiseKernels *k = kernels(&t)) return k->vectorTurbulence(t, p, ox, oy, oz);
+  if (const NoiseKernels *k = kernels(&t, p)) return k->vectorTurbulence(t, p, ox, oy, oz);
   for (int i = 0; i < p.n; ++i) {
-    const Point3 v = vectorTurbulence(p.x[i], p.y[i], p.z[i]);
+    const Point3 v = vectorTurbulence(p.x[i], p.y[i], p.z[i], p.period);
     ox[i] = v.x, oy[i] = v.y, oz[i] = v.z;
   }
 }

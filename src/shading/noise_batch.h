@@ -11,10 +11,14 @@ namespace qx {
 // The most points a caller hands over at once; any n from 0 to kNoiseBatch.
 inline constexpr int kNoiseBatch = 64;
 
-// Points and answers in separate arrays; out may not overlap the inputs.
+struct LatticeBasis;
+
+// Points and answers in separate arrays; out may not overlap the inputs. The
+// period, when not null, is the lattice the noise repeats by (noise.h).
 struct PointBatch {
   const double *x, *y, *z;
   int n;
+  const LatticeBasis *period = nullptr;
 };
 
 void noiseBatch(const PointBatch &p, double *out);

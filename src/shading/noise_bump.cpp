@@ -11,36 +11,39 @@ namespace {
 constexpr double kNoiseStep = 0.05; // height-gradient step of Wrinkles and Dents
 
 // Folded noise at frequencies 1, 2 and 4, each octave at 1/f of the height.
-inline double wrinkleHeight(const Point3 &q) {
+inline double wrinkleHeight(const Point3 &q, const LatticeBasis *period) {
   double h = 0.0;
   for (double f = 1.0; f <= 4.0; f *= 2.0)
-    h += triangleWave((0.5 - noise(f * q.x, f * q.y, f * q.z)) / f);
+    h += triangleWave((0.5 - noise(f * q.x, f * q.y, f * q.z, period)) / f);
   return h;
 }
 
 // Pits where the noise is high: 1 - noise^3.
-inline double dentHeight(const Point3 &q) {
-  double n = noise(q.x, q.y, q.z);
+inline double dentHeight(const Point3 &q, const LatticeBasis *period) {
+  double n = noise(q.x, q.y, q.z, period);
   return 1.0 - n * n * n;
 }
 
 } // namespace
 
 void shadeWrinkles(const BumpLayer &bump, SampleState &sample, ShadingContext &context) {
-  addPerturbation(context.tile, sample.normal,
-                  heightGradient(wrinkleHeight, sample.texturePoint, kNoiseStep, bump.amplitude));
+  addPerturbation(
+      context.tile, sample.normal,
+      heightGradient([&](const Point3 &q) { return wrinkleHeight(q, periodXYZ(context)); },
+                     sample.texturePoint, kNoiseStep, bump.amplitude));
 }
 
 void shadeBumps(const BumpLayer &bump, SampleState &sample, ShadingContext &context) {
   const Point3 &p = sample.texturePoint;
-  const Point3 v = vectorNoise(p.x, p.y, p.z);
+  const Point3 v = vectorNoise(p.x, p.y, p.z, periodXYZ(context));
   const double a = bump.amplitude;
   addPerturbation(context.tile, sample.normal, {a * v.x, a * v.y, a * v.z});
 }
 
 void shadeDents(const BumpLayer &bump, SampleState &sample, ShadingContext &context) {
   addPerturbation(context.tile, sample.normal,
-                  heightGradient(dentHeight, sample.texturePoint, kNoiseStep, bump.amplitude));
+                  heightGradient([&](const Point3 &q) { return dentHeight(q, periodXYZ(context)); },
+                                 sample.texturePoint, kNoiseStep, bump.amplitude));
 }
 
 } // namespace qx

@@ -12,6 +12,7 @@
 
 #include <hwy/highway.h>
 
+#include "shading/lattice_period.h"
 #include "shading/noise.h"
 #include "shading/noise_kernels.h"
 
@@ -38,6 +39,7 @@ constexpr double kShift = 10000.0;
 struct AxisV {
   VI i;
   VD f;
+  VI full; // the whole integer part, for a periodic lattice
 };
 
 // False when a lane lies outside the 32-bit range or is not finite: the
@@ -49,6 +51,7 @@ HWY_INLINE bool splitAxis(VD v, AxisV &a) {
   const VI i = hn::DemoteTo(di, v);
   a.f = hn::Sub(v, hn::PromoteTo(d, i));
   a.i = hn::And(i, hn::Set(di, 4095));
+  a.full = i;
   return true;
 }
 
@@ -102,6 +105,50 @@ HWY_NOINLINE void otherCells(const LatticeTables &t, VI ix, VI iy, VI iz, CellV 
   }
 }
 
+// The corner hashes of a cell of a periodic lattice, through the batch's memo.
+HWY_INLINE void periodicCell(const LatticeTables &t, int32_t ix, int32_t iy, int32_t iz,
+                             int32_t r[8]) {
+  CornerMemos *memo = t.period->memo;
+  if (!memo) return periodicCornerHashes(t.hash, *t.period, ix, iy, iz, r);
+  const uint32_t key = static_cast<uint32_t>(ix) * 7u + static_cast<uint32_t>(iy) * 13u +
+                       static_cast<uint32_t>(iz) * 29u;
+  CornerMemos::Slot &slot = memo->slot[(key ^ (key >> 6)) & 63u];
+  if (!(slot.used && slot.x == ix && slot.y == iy && slot.z == iz)) {
+    periodicCornerHashes(t.hash, *t.period, ix, iy, iz, slot.r);
+    slot.x = ix, slot.y = iy, slot.z = iz, slot.used = 1;
+  }
+  for (int k = 0; k < 8; ++k) r[k] = slot.r[k];
+}
+
+// otherCells over a periodic lattice: cells told apart by their whole
+// integer corners, each hashed with its corners reduced modulo the lattice.
+HWY_NOINLINE void otherPeriodicCells(const LatticeTables &t, VI ix, VI iy, VI iz, CellV &c) {
+  const D d;
+  const DL dl;
+  alignas(64) int32_t xs[kLanes], ys[kLanes], zs[kLanes];
+  const DI di;
+  hn::Store(ix, di, xs);
+  hn::Store(iy, di, ys);
+  hn::Store(iz, di, zs);
+  const VL lx = hn::PromoteTo(dl, ix), ly = hn::PromoteTo(dl, iy), lz = hn::PromoteTo(dl, iz);
+  size_t first[kLanes];
+  first[0] = 0;
+  for (size_t j = 1; j < kLanes; ++j) {
+    int found = 0;
+    while (found < c.count &&
+           !(xs[first[found]] == xs[j] && ys[first[found]] == ys[j] && zs[first[found]] == zs[j]))
+      ++found;
+    if (found < c.count) continue;
+    first[c.count] = j;
+    periodicCell(t, xs[j], ys[j], zs[j], c.h[c.count]);
+    const auto lanes =
+        hn::And(hn::And(hn::Eq(lx, hn::Set(dl, xs[j])), hn::Eq(ly, hn::Set(dl, ys[j]))),
+                hn::Eq(lz, hn::Set(dl, zs[j])));
+    c.lanes[c.count] = hn::RebindMask(d, lanes);
+    ++c.count;
+  }
+}
+
 HWY_INLINE bool findCell(const LatticeTables &t, VD x, VD y, VD z, CellV &c) {
   const D d;
   AxisV ax, ay, az;
@@ -114,13 +161,23 @@ HWY_INLINE bool findCell(const LatticeTables &t, VD x, VD y, VD z, CellV &c) {
   // the vectors (this is the path every vector takes); the other cells, when
   // the lanes span more than one, by their own keys.
   const DI di;
-  const int32_t ix = hn::GetLane(ax.i), iy = hn::GetLane(ay.i), iz = hn::GetLane(az.i);
-  hashCell(t.hash, ix, iy, iz, c.h[0]);
   c.count = 1;
-  const auto same = hn::And(hn::And(hn::Eq(ax.i, hn::Set(di, ix)), hn::Eq(ay.i, hn::Set(di, iy))),
-                            hn::Eq(az.i, hn::Set(di, iz)));
-  if constexpr (kLanes > 1)
-    if (!hn::AllTrue(di, same)) otherCells(t, ax.i, ay.i, az.i, c);
+  if (t.period) {
+    const int32_t ix = hn::GetLane(ax.full), iy = hn::GetLane(ay.full), iz = hn::GetLane(az.full);
+    periodicCell(t, ix, iy, iz, c.h[0]);
+    const auto same =
+        hn::And(hn::And(hn::Eq(ax.full, hn::Set(di, ix)), hn::Eq(ay.full, hn::Set(di, iy))),
+                hn::Eq(az.full, hn::Set(di, iz)));
+    if constexpr (kLanes > 1)
+      if (!hn::AllTrue(di, same)) otherPeriodicCells(t, ax.full, ay.full, az.full, c);
+  } else {
+    const int32_t ix = hn::GetLane(ax.i), iy = hn::GetLane(ay.i), iz = hn::GetLane(az.i);
+    hashCell(t.hash, ix, iy, iz, c.h[0]);
+    const auto same = hn::And(hn::And(hn::Eq(ax.i, hn::Set(di, ix)), hn::Eq(ay.i, hn::Set(di, iy))),
+                              hn::Eq(az.i, hn::Set(di, iz)));
+    if constexpr (kLanes > 1)
+      if (!hn::AllTrue(di, same)) otherCells(t, ax.i, ay.i, az.i, c);
+  }
 
   // s = f^2 (3 - 2f) toward the upper corner, 1 - s toward the lower; a
   // corner's weight is (wx * wy) * wz.
@@ -260,8 +317,9 @@ struct NoiseOp {
                     double *const *o) {
     return noiseLanes(t, x, y, z, o[0]);
   }
-  static void one(double x, double y, double z, double *const *o, size_t k) {
-    o[0][k] = qx::noise(x, y, z);
+  static void one(const LatticeTables &t, double x, double y, double z, double *const *o,
+                  size_t k) {
+    o[0][k] = qx::noise(x, y, z, t.period);
   }
 };
 
@@ -271,8 +329,9 @@ struct TurbulenceOp {
                     double *const *o) {
     return turbulenceLanes(t, x, y, z, o[0]);
   }
-  static void one(double x, double y, double z, double *const *o, size_t k) {
-    o[0][k] = qx::turbulence(x, y, z);
+  static void one(const LatticeTables &t, double x, double y, double z, double *const *o,
+                  size_t k) {
+    o[0][k] = qx::turbulence(x, y, z, t.period);
   }
 };
 
@@ -282,8 +341,9 @@ struct VectorNoiseOp {
                     double *const *o) {
     return vectorNoiseLanes(t, x, y, z, o[0], o[1], o[2]);
   }
-  static void one(double x, double y, double z, double *const *o, size_t k) {
-    const Point3 v = qx::vectorNoise(x, y, z);
+  static void one(const LatticeTables &t, double x, double y, double z, double *const *o,
+                  size_t k) {
+    const Point3 v = qx::vectorNoise(x, y, z, t.period);
     o[0][k] = v.x, o[1][k] = v.y, o[2][k] = v.z;
   }
 };
@@ -294,8 +354,9 @@ struct VectorTurbulenceOp {
                     double *const *o) {
     return vectorTurbulenceLanes(t, x, y, z, o[0], o[1], o[2]);
   }
-  static void one(double x, double y, double z, double *const *o, size_t k) {
-    const Point3 v = qx::vectorTurbulence(x, y, z);
+  static void one(const LatticeTables &t, double x, double y, double z, double *const *o,
+                  size_t k) {
+    const Point3 v = qx::vectorTurbulence(x, y, z, t.period);
     o[0][k] = v.x, o[1][k] = v.y, o[2][k] = v.z;
   }
 };
@@ -312,7 +373,7 @@ void overBatch(const LatticeTables &t, const PointBatch &p, double *const *outs)
     double *at[kOuts];
     for (int a = 0; a < kOuts; ++a) at[a] = outs[a] + i;
     if (Op::lanes(t, p.x + i, p.y + i, p.z + i, at)) continue;
-    for (size_t k = i; k < i + kLanes; ++k) Op::one(p.x[k], p.y[k], p.z[k], outs, k);
+    for (size_t k = i; k < i + kLanes; ++k) Op::one(t, p.x[k], p.y[k], p.z[k], outs, k);
   }
   if (i == n) return;
   const size_t rest = n - i;
@@ -325,7 +386,7 @@ void overBatch(const LatticeTables &t, const PointBatch &p, double *const *outs)
       for (size_t k = 0; k < rest; ++k) outs[a][i + k] = o[a][k];
     return;
   }
-  for (size_t k = i; k < n; ++k) Op::one(p.x[k], p.y[k], p.z[k], outs, k);
+  for (size_t k = i; k < n; ++k) Op::one(t, p.x[k], p.y[k], p.z[k], outs, k);
 }
 
 void noiseKernel(const LatticeTables &t, const PointBatch &p, double *out) {

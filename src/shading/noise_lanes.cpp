@@ -16,7 +16,7 @@ bool latticeTables(LatticeTables *tables) {
   const int16_t *hash = gNoiseTables.HashTable;
   const double *rtable = gNoiseTables.RTable;
   if (!hash || !rtable || gNoiseLanes.From != hash) return false;
-  *tables = {gNoiseLanes.Hash, rtable};
+  *tables = {gNoiseLanes.Hash, rtable, nullptr};
   return true;
 }
 

@@ -21,10 +21,22 @@ extern NoiseLanes gNoiseLanes;
 // Copies hash (kHashTableSize entries, or null) into gNoiseLanes.
 void widenHashTable(const int16_t *hash);
 
+// The corner hashes of the cells reduced lately over one lattice, kept for
+// later vectors, octaves and rows (reducing a cell costs more than hashing
+// it); a slot's cell is (x, y, z), used when `used`. A memo serves one
+// thread.
+struct CornerMemos {
+  struct Slot {
+    int32_t x, y, z, used;
+    int32_t r[8];
+  } slot[64];
+};
+
 // What the kernels read: the widened hash table and RTable.
 struct LatticeTables {
   const int32_t *hash;
   const double *rtable;
+  const LatticeBasis *period; // null: the plain lattice
 };
 
 // The tables of the current noise space, or false when the kernels cannot

@@ -21,8 +21,8 @@ Exponents buildExponents(double H, double lacunarity) {
   return e;
 }
 
-inline double ridge(double offset, double x, double y, double z) {
-  double s = offset - std::fabs(2.0 * noise(x, y, z) - 1.0);
+inline double ridge(double offset, double x, double y, double z, const LatticeBasis *period) {
+  double s = offset - std::fabs(2.0 * noise(x, y, z, period) - 1.0);
   return s * s;
 }
 
@@ -35,11 +35,11 @@ const Exponents &exponents(double H, double lacunarity) {
 } // namespace
 
 double ridgedMultifractal(double x, double y, double z, double H, double lacunarity, int octaves,
-                          double offset, double gain) {
+                          double offset, double gain, const LatticeBasis *period) {
   const Exponents &exponent = exponents(H, lacunarity);
   if (octaves > kRidgedMaxOctaves) octaves = kRidgedMaxOctaves;
 
-  double signal = ridge(offset, x, y, z);
+  double signal = ridge(offset, x, y, z, period);
   double result = signal;
   for (int i = 1; i < octaves; ++i) {
     x *= lacunarity;
@@ -48,7 +48,7 @@ double ridgedMultifractal(double x, double y, double z, double H, double lacunar
     double weight = signal * gain;
     if (weight > 1.0) weight = 1.0;
     if (weight < 0.0) weight = 0.0;
-    signal = ridge(offset, x, y, z) * weight;
+    signal = ridge(offset, x, y, z, period) * weight;
     result += signal * exponent[i];
   }
   return result;
@@ -69,7 +69,7 @@ void ridgedMultifractalBatch(const PointBatch &p, double H, double lacunarity, i
   }
   for (int i = 1; i < octaves; ++i) {
     for (int k = 0; k < n; ++k) x[k] *= lacunarity, y[k] *= lacunarity, z[k] *= lacunarity;
-    noiseBatch({x, y, z, n}, v);
+    noiseBatch({x, y, z, n, p.period}, v);
     for (int k = 0; k < n; ++k) {
       double weight = signal[k] * gain;
       if (weight > 1.0) weight = 1.0;

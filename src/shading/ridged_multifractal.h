@@ -16,7 +16,7 @@ inline constexpr int kRidgedMaxOctaves = 11;
 // exponent[i] = lacunarity^(-i H), is built from the first call's H and
 // lacunarity in the process and kept: later calls use it whatever they pass.
 double ridgedMultifractal(double x, double y, double z, double H, double lacunarity, int octaves,
-                          double offset, double gain);
+                          double offset, double gain, const LatticeBasis *period = nullptr);
 
 // ridgedMultifractal of every point of the batch, bit for bit.
 void ridgedMultifractalBatch(const PointBatch &p, double H, double lacunarity, int octaves,

@@ -25,9 +25,10 @@ inline void finishShade(SampleState &sample, ShadingContext &context, const Colo
   colorMapGetColor(layer.colorMap, t, &sample.layerColor);
 }
 
-// p += amount * vectorTurbulence(p), componentwise.
-inline void displace(Point3 &p, double amount) {
-  const Point3 d = vectorTurbulence(p.x, p.y, p.z);
+// p += amount * vectorTurbulence(p), componentwise, over the period lattice
+// of the layer when it tiles periodically.
+inline void displace(Point3 &p, double amount, const LatticeBasis *period) {
+  const Point3 d = vectorTurbulence(p.x, p.y, p.z, period);
   p.x = p.x + amount * d.x;
   p.y = p.y + amount * d.y;
   p.z = p.z + amount * d.z;

@@ -4,9 +4,9 @@
 
 namespace qx {
 
-void shadeVectorColor(SampleState &sample, ShadingContext &, const ColorLayer &) {
+void shadeVectorColor(SampleState &sample, ShadingContext &context, const ColorLayer &) {
   const Point3 &p = sample.texturePoint;
-  const Point3 v = vectorNoise(p.x, p.y, p.z);
+  const Point3 v = vectorNoise(p.x, p.y, p.z, periodXYZ(context));
   sample.layerColor = {v.x, v.y, v.z, 1.0};
 }
 

@@ -10,7 +10,7 @@ void shadeWood(SampleState &sample, ShadingContext &context, const ColorLayer &l
   const Point3 p = sample.texturePoint;
   const Point3 d = vectorTurbulence(p.x, p.y, p.z);
   const double V = layer.variance;
-  const double w = V > 0.0 ? 1.0 - V * noise(p.y, p.x, p.z) : 1.0;
+  const double w = V > 0.0 ? 1.0 - V * noise(p.y, p.x, p.z) : 1.0; // never periodic
   const double A = w * layer.turbulence;
   const double a = sineWave(A * (p.x + d.x));
   const double c = sineWave(A * (p.y + d.y));

@@ -120,6 +120,24 @@ void cellReliefUnderGrain(Texture *t) {
   t->bump.kind = kBumpCellular;
 }
 
+// The periodic tile of a kind (a bump kind over Marble), tilted so that its
+// lattice is no product of axes.
+template <int16_t Kind> void periodicKind(Texture *t) {
+  kindAt<Kind, 3, 5>(t);
+  GetLayer(t, 0)->variance = 0.3;
+  GetLayer(t, 0)->rotation = {0, 30, 15};
+  QXE_SetPeriodicTile(t, 1);
+}
+template <int16_t Bump> void periodicBump(Texture *t) {
+  oneBump<Bump>(t);
+  t->bump.rotation = {20, 0, 10};
+  QXE_SetPeriodicTile(t, 1);
+}
+void periodicSplotches(Texture *t) {
+  marbleStreaks(t);
+  QXE_SetPeriodicTile(t, 1);
+}
+
 const RunCase kCases[] = {
     {"none", oneKind<kColorNone>, true},
     {"solid", oneKind<kColorSolid>, true},
@@ -173,6 +191,18 @@ const RunCase kCases[] = {
     {"cells_random_light", cellsUnderRandomLight, false},
     {"grain_over_cells", grainOverCells, false},
     {"cell_relief_grain", cellReliefUnderGrain, false},
+    {"periodic_splotches", periodicSplotches, true},
+    {"periodic_clouds", periodicKind<kColorClouds>, true},
+    {"periodic_agate", periodicKind<kColorAgate>, true},
+    {"periodic_checkers", periodicKind<kColorCheckers>, true},
+    {"periodic_ridged", periodicKind<kColorRidgedMultifractal>, true},
+    {"periodic_grain", periodicKind<kColorRandomGrain>, true},
+    {"periodic_cellular", periodicKind<kColorCellular>, true},
+    {"periodic_wood", periodicKind<kColorWood>, true},
+    {"periodic_wrinkles", periodicBump<kBumpWrinkles>, true},
+    {"periodic_bumps", periodicBump<kBumpBumps>, true},
+    {"periodic_dents", periodicBump<kBumpDents>, true},
+    {"periodic_cell_relief", periodicBump<kBumpCellular>, true},
 };
 
 class EvaluateRun : public testing::TestWithParam<RunCase> {};

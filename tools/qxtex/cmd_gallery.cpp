@@ -16,6 +16,7 @@
 #include "signals.h"
 #include "text.h"
 #include "texture_io.h"
+#include "tile_option.h"
 #include "value_names.h"
 #include "values.h"
 #include "warnings.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 namespace qxtex {
 namespace {
@@ -35,6 +37,7 @@ struct Entry {
   const ParamGroup *params = nullptr;
   TexturePtr texture; // null: a map that the entry before it writes
   bool maps = false;  // also writes every material map beside file, and its alpha
+  bool tiled = false; // drawn as a seamless tile and shown 2 x 2
 };
 
 struct Section {
@@ -141,6 +144,26 @@ std::vector<Section> gallerySections() {
                               std::string(mapName(m)) + " map", command, "", nullptr, nullptr});
   }
   sections.push_back(std::move(maps));
+
+  // Presets drawn as seamless tiles, four copies side by side: the seams
+  // meet in the middle of each picture.
+  Section tiles{"Seamless tiles",
+                "Presets drawn with --tile and shown 2 x 2: each layer and the bump repeat "
+                "over the picture at full contrast, so the four copies meet without a seam.",
+                {}};
+  for (const char *name : {"marble", "cellular-stone", "brushed-metal", "tiling-stone"}) {
+    const std::string file = "tile-" + std::string(name) + ".png";
+    Entry entry{file,
+                name,
+                "--tile, 2 x 2",
+                "qxtex render preset:" + std::string(name) + " --tile -o " + file,
+                "",
+                nullptr,
+                loadInput("preset:" + std::string(name), SharedOptions{})};
+    entry.tiled = true;
+    tiles.entries.push_back(std::move(entry));
+  }
+  sections.push_back(std::move(tiles));
   return sections;
 }
 
@@ -186,8 +209,10 @@ std::string indexHtml(const std::vector<Section> &sections, int16_t width, int16
     out += "<h2>" + htmlEscaped(section.title) + "</h2>\n<p>" + htmlEscaped(section.intro) +
            "</p>\n<div class=\"grid\">\n";
     for (const Entry &e : section.entries) {
-      out += "<figure>\n<img src=\"" + htmlEscaped(e.file) + "\" width=\"" + std::to_string(width) +
-             "\" height=\"" + std::to_string(height) + "\" alt=\"" + htmlEscaped(e.title) + "\">\n";
+      const int shown = e.tiled ? 2 : 1;
+      out += "<figure>\n<img src=\"" + htmlEscaped(e.file) + "\" width=\"" +
+             std::to_string(shown * width) + "\" height=\"" + std::to_string(shown * height) +
+             "\" alt=\"" + htmlEscaped(e.title) + "\">\n";
       out += "<figcaption><b>" + htmlEscaped(e.title) + "</b><br>" + htmlEscaped(e.note) +
              "<br><code>" + htmlEscaped(e.command) + "</code>\n";
       if (!e.description.empty()) out += "<p>" + htmlEscaped(e.description) + "</p>\n";
@@ -249,6 +274,27 @@ void addGalleryCommand(CLI::App &app) {
                                 true};
           drawPicture(e.texture.get(), request, path, PictureFormat::Png, 8, hooks, path, all);
           e.texture.reset();
+          continue;
+        }
+        if (e.tiled) {
+          applyTile(e.texture.get(), request.width, request.height, SharedOptions{}, path, false,
+                    false);
+          const size_t rowBytes = 3 * static_cast<size_t>(request.width);
+          std::vector<unsigned char> rows;
+          renderTexture(
+              e.texture.get(), request, hooks,
+              [&](const unsigned char *row) {
+                rows.insert(rows.end(), row, row + rowBytes);
+                rows.insert(rows.end(), row, row + rowBytes);
+              },
+              path);
+          PictureFile picture(path, PictureFormat::Png, 2 * request.width, 2 * request.height);
+          for (int copy = 0; copy < 2; ++copy)
+            for (size_t at = 0; at < rows.size(); at += 2 * rowBytes)
+              picture.writeRow(rows.data() + at);
+          picture.commit();
+          e.texture.reset();
+          checkInterrupt();
           continue;
         }
         PictureFile picture(path, PictureFormat::Png, request.width, request.height);

@@ -10,6 +10,7 @@
 #include "signals.h"
 #include "text.h"
 #include "texture_io.h"
+#include "tile_option.h"
 #include "warnings.h"
 
 #include <cstdio>
@@ -31,6 +32,7 @@ struct RenderOptions {
   bool alpha = false;
   bool threadsGiven = false;
   bool quiet = false, timing = false;
+  bool tile = false, verbose = false;
   SharedOptions shared;
 };
 
@@ -83,6 +85,11 @@ void runRender(const RenderOptions &o) {
   std::optional<uint64_t> seed;
   if (o.seed) seed = parseSeed(*o.seed, "--seed");
   TexturePtr texture = loadInput(o.input, o.shared, seed);
+  const bool tile = o.tile || QXE_GetPeriodicTile(texture.get());
+  if (o.verbose && !tile) throw UsageError("--verbose tells what --tile rounds; give --tile too");
+  if (tile)
+    applyTile(texture.get(), request.width, request.height, o.shared,
+              o.input.starts_with("preset:") ? o.input : inputName(o.input), o.verbose);
   installInterruptHandler();
   ProgressBar bar(baseName(o.output), ProgressBar::wanted(o.quiet));
   PictureTimes times = drawPicture(texture.get(), request, o.output, format, depth,
@@ -130,6 +137,9 @@ void addRenderCommand(CLI::App &app) {
                   "opengl (green up, default) or directx (green down) normal map");
   cmd->add_flag("--alpha", o->alpha,
                 "write the picture with an alpha channel: the surface's coverage times opacity");
+  addTileOption(cmd, o->tile);
+  cmd->add_flag("--verbose", o->verbose,
+                "with --tile: print the period of each layer and the bump, and how it is rounded");
   cmd->add_flag("-q,--quiet", o->quiet, "no progress bar");
   cmd->add_flag("--timing", o->timing, "report drawing and writing times on standard error");
   addSharedOptions(cmd, o->shared);

@@ -10,6 +10,7 @@
 #include "set_targets.h"
 #include "signals.h"
 #include "texture_io.h"
+#include "tile_option.h"
 #include "value_checks.h"
 #include "variations.h"
 #include "warnings.h"
@@ -31,7 +32,7 @@ struct VaryOptions {
   int count = 0, threads = 0;
   PlaceOptions place;
   std::vector<std::string> sets;
-  bool force = false, quiet = false;
+  bool force = false, quiet = false, tile = false;
   std::string maps;
   std::optional<double> normalStrength;
   std::optional<std::string> normalConvention;
@@ -117,6 +118,9 @@ void runVary(const VaryOptions &o) {
     std::string picturePath = dir + "/" + files.picture;
     warnDoubts(doubtfulValues(variation.texture.get()), texturePath, o.shared);
     saveOutput(variation.texture.get(), texturePath, Format::Nxo);
+    if (o.tile || QXE_GetPeriodicTile(texture.get()))
+      applyTile(variation.texture.get(), request.width, request.height, o.shared, origin, false,
+                i == 1);
     ProgressBar bar(files.picture + " (" + std::to_string(i) + "/" + std::to_string(o.count) + ")",
                     ProgressBar::wanted(o.quiet));
     drawPicture(variation.texture.get(), request, picturePath, plan.format,
@@ -157,6 +161,7 @@ void addVaryCommand(CLI::App &app) {
   cmd->add_option("--normal-convention", o->normalConvention,
                   "opengl (green up, default) or directx (green down) normal map");
   cmd->add_flag("--alpha", o->alpha, "write each picture with an alpha channel");
+  addTileOption(cmd, o->tile);
   cmd->add_flag("--force", o->force, "replace the files of an earlier run in the directory");
   cmd->add_flag("-q,--quiet", o->quiet, "no progress bar");
   addSharedOptions(cmd, o->shared);

@@ -459,11 +459,16 @@ struct Applier {
   void apply(const Json &recipe) {
     needObject(recipe, "");
     static const std::vector<std::string> topKeys = {
-        "description", "name",           "geometry",         "view", "layers",  "bump", "lighting",
-        "lights",      "normalStrength", "normalConvention", "seed", "channels"};
+        "description", "name",           "geometry",         "view", "layers",   "bump", "lighting",
+        "lights",      "normalStrength", "normalConvention", "seed", "channels", "tile"};
     for (const auto &[key, value] : recipe.items()) {
       if (key == "normalStrength" || key == "normalConvention") {
         applyNormalStyle(key, value);
+      } else if (key == "tile") {
+        if (!value.is_boolean())
+          fail(context(key), "expects true or false, not " + jsonShown(value));
+        if (QXE_SetPeriodicTile(texture, value.get<bool>() ? 1 : 0) != QX_OK)
+          fail(context(key), "out of memory");
       } else if (key == "seed") {
         if (!value.is_number_unsigned() &&
             !(value.is_number_integer() && value.get<int64_t>() >= 0))
@@ -524,6 +529,7 @@ Json textureToRecipe(QX_Texture *texture, bool full) {
   int16_t *current = infoField(texture, QX_INFO_CURRENT_LAYER);
   if (mode && current && (full || *mode != QX_VIEW_ALL || *current != 0))
     recipe["view"] = {{"mode", *mode}, {"layer", *current}};
+  if (QXE_GetPeriodicTile(texture)) recipe["tile"] = true;
 
   Json layers = Json::array();
   std::vector<Pin> freshPins = pinsOf(fresh.get(), 0);

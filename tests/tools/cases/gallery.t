@@ -9,10 +9,11 @@ file, and an index.html that shows them with their parameter descriptions.
         1 index.html
        10 maps
        12 preset
+        4 tile
   $ od -A n -t u1 -j 16 -N 8 g/color-03-marble.png
      0   0   0  12   0   0   0   8
   $ grep -c '<figure>' g/index.html
-  66
+  70
   $ grep -o '<b>[^<]*</b><br>colour kind 3' g/index.html
   <b>Marble</b><br>colour kind 3
   $ grep -c 'Turbulence (Chaos)' g/index.html
