@@ -13,6 +13,8 @@
 #include "progress.h"
 #include "signals.h"
 #include "text.h"
+#include "texture_io.h"
+#include "tile_option.h"
 #include "warnings.h"
 
 #include <cctype>
@@ -28,7 +30,7 @@ struct MaterialOptions {
   std::optional<int> width, height;
   int threads = 0;
   std::optional<std::string> seed;
-  bool quiet = false;
+  bool quiet = false, tile = false;
   SharedOptions shared;
 };
 
@@ -65,6 +67,9 @@ void runMaterial(const MaterialOptions &o) {
   std::optional<uint64_t> seed;
   if (o.seed) seed = parseSeed(*o.seed, "--seed");
   TexturePtr texture = loadInput(o.input, o.shared, seed);
+  if (o.tile || QXE_GetPeriodicTile(texture.get()))
+    applyTile(texture.get(), width, height, o.shared,
+              o.input.starts_with("preset:") ? o.input : inputName(o.input), false);
 
   const size_t pixels = static_cast<size_t>(width) * height;
   std::vector<unsigned char> albedo(4 * pixels), alpha(pixels), normal(3 * pixels),
@@ -129,6 +134,7 @@ void addMaterialCommand(CLI::App &app) {
   cmd->add_option("--seed", o->seed,
                   "draw the texture moved by seed N (0: as it is; replaces a recipe's \"seed\")");
   cmd->add_flag("-q,--quiet", o->quiet, "no progress bar");
+  addTileOption(cmd, o->tile);
   addSharedOptions(cmd, o->shared);
   cmd->callback([o] { runMaterial(*o); });
 }

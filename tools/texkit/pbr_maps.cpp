@@ -66,6 +66,8 @@ SurfaceSettings surfaceSettings(QX_Texture *texture) {
   if (QX_GetAttr(texture, QX_SCOPE_LIGHTS, 0, QX_ATTR_METALLICITY, &value) == -1)
     s.metallicity = value;
   if (QX_GetAttr(texture, QX_SCOPE_GLOBAL, 0, QX_ATTR_TILING, &value) == -1) s.tiles = value == 1.0;
+  // A periodic tile repeats over the picture whatever the stored Tiling says.
+  if (QXE_GetPeriodicTile(texture) == 1) s.tiles = true;
   return s;
 }
 

@@ -51,3 +51,8 @@ vary --tile draws each variation as a tile.
 
   $ qxtex vary preset:granite --count 2 --size 24 --tile -o v -q && qxtex render v/variation-0001.nxo --tile -o e.png --size 24 && cmp v/variation-0001.png e.png && echo a tiled variation
   a tiled variation
+
+material --tile makes the glTF material of the tile, its pictures sampled repeating.
+
+  $ qxtex material preset:granite --size 24 --tile -q -o tiled.gltf && qxtex render preset:granite --tile --size 24 --maps albedo -o m.png && grep -o '"wrapS": [0-9]*' tiled.gltf | head -1
+  "wrapS": 10497

@@ -803,6 +803,31 @@ class EditorPageTest(unittest.TestCase):
         self.wait_drawn(before)
         self.assertClose(self.preview(), shown[0])
 
+    def test_seamless_tile_switch(self):
+        """The switch beside the 2 x 2 view draws the seamless tile, as
+        qxtex render --tile does, and is kept in the recipe saved."""
+        d = self.driver
+        self.write("tiled.json", json.loads(run("info", "--json", "preset:marble")))
+        self.load("&file=tiled.json")
+        plain = self.preview()
+        before = self.edits()
+        d.find_element(By.ID, "qx-tile").click()
+        self.wait_drawn(before)
+        tiled = self.preview()
+        self.assertNotEqual(plain, tiled)
+        path = os.path.join(self.folder.name, "tiled.json")
+        with tempfile.TemporaryDirectory() as work:
+            out = os.path.join(work, "out.png")
+            run("render", path, "-o", out, "--size", "512", "-q", "--tile")
+            with open(out, "rb") as f:
+                self.assertClose(tiled, png_pixels(f.read()))
+        self.action("save")
+        WebDriverWait(d, 10).until(lambda d: self.saved("tiled.json").get("tile") is True)
+        before = self.edits()
+        d.find_element(By.ID, "qx-tile").click()
+        self.wait_drawn(before)
+        self.assertClose(self.preview(), plain)
+
     def test_each_setting_shown_once(self):
         """A place's list of settings that names a setting twice (the server
         once listed a light's Location twice) still gives one control each:

@@ -669,6 +669,7 @@ function pinEditor(box, layer, i) {
 
 async function render() {
   layerList();
+  $("qx-tile").checked = state.recipe.tile === true;
   const panel = $("qx-panel");
   const fresh = document.createElement("div");
   const r = state.recipe;
@@ -1165,6 +1166,11 @@ async function start() {
   $("qx-view-mode").addEventListener("change", (e) =>
     edit((r) => { r.view = { mode: Number(e.target.value), layer: state.current }; }, true));
   $("qx-tiled").addEventListener("change", (e) => $("qx-frame").classList.toggle("tiled", e.target.checked));
+  // The seamless tile is the recipe's "tile": a drawing option of the texture.
+  $("qx-tile").addEventListener("change", (e) => edit((r) => {
+    if (e.target.checked) r.tile = true;
+    else delete r.tile;
+  }, false, placeOf("global", null, "tile")));
   $("qx-zoom").addEventListener("change", (e) => {
     const img = $("qx-preview");
     const z = Number(e.target.value);
