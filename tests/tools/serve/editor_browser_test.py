@@ -1274,6 +1274,29 @@ class EditorPageTest(unittest.TestCase):
         self.assertEqual(granite.get_attribute("aria-pressed"), "true")
         self.assertEqual(wood.get_attribute("aria-pressed"), "false")
 
+    def test_export_normal_strength_and_convention(self):
+        """The export's normal strength and convention give the normal map
+        of qxtex render --normal-strength K --normal-convention directx."""
+        d = self.driver
+        self.write("bumpy.json", json.loads(run("info", "--json", "preset:cellular-stone")))
+        self.load("&file=bumpy.json")
+        self.set_value(d.find_element(By.ID, "qx-export-name"), "bumpy.png")
+        self.set_value(d.find_element(By.ID, "qx-export-size"), "256")
+        self.set_value(d.find_element(By.ID, "qx-normal-strength"), "2.5")
+        self.set_value(d.find_element(By.ID, "qx-normal-convention"), "directx")
+        d.find_element(By.CSS_SELECTOR, '.qx-map[value="normal"]').click()
+        self.clear_status()
+        self.action("export")
+        self.wait_status("Wrote bumpy.png, bumpy-normal.png")
+        with tempfile.TemporaryDirectory() as work:
+            out = os.path.join(work, "out.png")
+            run("render", os.path.join(self.folder.name, "bumpy.json"), "-o", out, "--size", "256",
+                "-q", "--maps", "normal", "--normal-strength", "2.5", "--normal-convention", "directx")
+            with open(os.path.join(work, "out-normal.png"), "rb") as f:
+                self.assertEqual(self.read("bumpy-normal.png"), f.read())
+        # The texture's own recipe is left as it was: the style is the export's.
+        self.assertNotIn("normalStrength", self.saved("bumpy.json"))
+
     def test_export_sizes_progress_and_downloads(self):
         d = self.driver
         self.write("exported.json", json.loads(run("info", "--json", "preset:marble")))

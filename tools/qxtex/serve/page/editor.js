@@ -767,6 +767,8 @@ async function open(query, preset = "") {
     state.recipe = answer.recipe;
     state.file = answer.file || "";
     state.preset = state.file ? "" : preset;
+    $("qx-normal-strength").value = String(Number(answer.recipe.normalStrength) || 1);
+    $("qx-normal-convention").value = answer.recipe.normalConvention === "directx" ? "directx" : "opengl";
     state.current = view && view.layer > 0 && view.layer < answer.recipe.layers.length ? view.layer : 0;
     state.pin = -1;
     state.undo = [];
@@ -838,6 +840,18 @@ async function listFiles() {
   fileMenu(await folderFiles());
 }
 
+// The recipe exported: the texture's, with the normal map's strength and
+// convention of the export's fields (the recipe's own when the page opened it).
+function exportRecipe() {
+  const recipe = { ...state.recipe };
+  const strength = Number($("qx-normal-strength").value);
+  if (Number.isFinite(strength) && strength > 0 && strength !== 1) recipe.normalStrength = strength;
+  else delete recipe.normalStrength;
+  if ($("qx-normal-convention").value === "directx") recipe.normalConvention = "directx";
+  else delete recipe.normalConvention;
+  return recipe;
+}
+
 // The export drawing now (its job's number), or 0.
 let exporting = 0;
 
@@ -854,7 +868,7 @@ async function exportPicture() {
     const may = await mayReplace([file, ...maps.map((m) => mapPath(file, m))]);
     if (!may) return;
     const started = await writing("/api/export", {
-      file, recipe: state.recipe, maps, job: true,
+      file, recipe: exportRecipe(), maps, job: true,
       width: Number($("qx-export-width").value), height: Number($("qx-export-height").value),
     }, may === "replace");
     if (!started) return;
