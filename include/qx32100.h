@@ -947,8 +947,8 @@ typedef struct QXE_TilePeriod {
 /* How layer `layer` (-1: the bump) of the texture tiles a picture of width x
    height pixels under the texture's settings now. Answers 0; 7 for a NULL
    texture or result; 10 for a layer index out of range or a size below 1. */
-QX_API int16_t QXE_GetTilePeriod(QX_Texture *texture, int16_t layer, int16_t width,
-                                 int16_t height, QXE_TilePeriod *period);
+QX_API int16_t QXE_GetTilePeriod(QX_Texture *texture, int16_t layer, int16_t width, int16_t height,
+                                 QXE_TilePeriod *period);
 
 /* ---- Pictures of Image Map layers and the Bump Map ---- */
 
