@@ -38,7 +38,8 @@ python: $(BUILD)/build.ninja
 
 # The Blender add-on as a zip to install (Preferences > Add-ons > Install), and
 # its headless test: installed into a Blender home of its own under $(BUILD),
-# it draws a material from a preset and renders it with Cycles.
+# it draws a material from a preset and renders it with Cycles; then Blender's
+# glTF importer reads what qxtex material writes.
 BLENDER ?= blender
 BLENDER_HOME = $(abspath $(BUILD))/blender-home
 blender-addon:
@@ -46,10 +47,14 @@ blender-addon:
 	/usr/bin/python3 blender/make_zip.py $(BUILD)/qx32100_material.zip
 
 blender-test: python blender-addon
+	cmake --build $(BUILD) --target qxtex -j $(JOBS)
 	rm -rf $(BLENDER_HOME)
 	BLENDER_USER_CONFIG=$(BLENDER_HOME)/config BLENDER_USER_SCRIPTS=$(BLENDER_HOME)/scripts \
 	  $(BLENDER) -b --factory-startup --python-exit-code 1 --python tests/blender/addon_test.py -- \
 	  $(abspath $(BUILD))/qx32100_material.zip $(abspath $(BUILD))
+	BLENDER_USER_CONFIG=$(BLENDER_HOME)/config BLENDER_USER_SCRIPTS=$(BLENDER_HOME)/scripts \
+	  $(BLENDER) -b --factory-startup --python-exit-code 1 --python tests/blender/gltf_import_test.py -- \
+	  $(abspath $(BUILD))/tools/qxtex/qxtex
 
 # The package's overhead against the C drawing, and four Python threads.
 bench-python: python
