@@ -59,7 +59,10 @@ PictureTimes drawPicture(QX_Texture *texture, const RenderRequest &request, cons
   host.finish();
   for (const auto &file : files)
     if (!drawnByLibrary(file->map())) host.write(*file);
-  // The maps first: the lit picture, which a run looks for, comes last.
+  // Every file written out before any is put in place, so that a full disk
+  // leaves none of them; then the maps first: the lit picture, which a run
+  // looks for, comes last.
+  for (const auto &file : files) file->finish();
   for (size_t i = files.size(); i-- > 0;) files[i]->commit();
   writing += Clock::now() - before;
   return {std::chrono::duration<double>(Clock::now() - start).count(),

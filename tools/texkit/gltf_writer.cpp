@@ -64,9 +64,15 @@ std::string pngOf(const GltfPicture &picture, const std::string &origin) {
   return png;
 }
 
-void writeFile(OutputFile &file, const std::string &bytes) {
+// Writes bytes out to file without putting it in place (commit does).
+void writeOut(OutputFile &file, const std::string &bytes) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size())
     fail(file.path(), std::string("cannot write: ") + std::strerror(errno));
+  file.flush();
+}
+
+void writeFile(OutputFile &file, const std::string &bytes) {
+  writeOut(file, bytes);
   file.commit();
 }
 
@@ -257,21 +263,26 @@ std::vector<std::string> writeGltf(const std::string &path, const GltfMaterial &
   std::vector<std::string> written;
   Json images = Json::array();
   if (!binary) {
-    // The pictures first, so that the asset never names a missing one.
+    // Every file written out before any is put in place (a full disk leaves
+    // none of them), the pictures put in place first, so that the asset
+    // never names a missing one.
+    std::vector<std::unique_ptr<OutputFile>> outputs;
     for (int i = 0; i < 3; ++i) {
       const std::string file = gltfPicturePath(path, names[i]);
-      OutputFile out(file);
-      writeFile(out, pngOf(*pictures[i], file));
-      written.push_back(file);
+      outputs.push_back(std::make_unique<OutputFile>(file));
+      writeOut(*outputs.back(), pngOf(*pictures[i], file));
       images.push_back({{"uri", uriOf(baseName(file))}, {"mimeType", "image/png"}});
     }
     gltf["images"] = images;
     gltf["buffers"] =
         Json::array({{{"byteLength", geometry.bytes.size()},
                       {"uri", "data:application/octet-stream;base64," + base64(geometry.bytes)}}});
-    OutputFile out(path);
-    writeFile(out, gltf.dump(1) + "\n");
-    written.push_back(path);
+    outputs.push_back(std::make_unique<OutputFile>(path));
+    writeOut(*outputs.back(), gltf.dump(1) + "\n");
+    for (const auto &out : outputs) {
+      out->commit();
+      written.push_back(out->path());
+    }
     return written;
   }
   std::string bin = geometry.bytes;

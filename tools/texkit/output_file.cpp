@@ -183,6 +183,22 @@ void OutputFile::giveUp() {
   if (!temp.empty()) forgetTemporary(temp.c_str());
 }
 
+void OutputFile::flush() {
+  if (!target_->open || !stream_) fail(path_, "internal error: the output is no longer open");
+  if (std::fflush(stream_) != 0 || std::ferror(stream_)) {
+    const int error = errno;
+    giveUp();
+    fail(path_, "cannot write: " + errorText(error));
+  }
+  // A file system may report a full disk only when the blocks are given.
+  if (const int fd = fileno(stream_);
+      fd >= 0 && fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    const int error = errno;
+    giveUp();
+    fail(path_, "cannot write: " + errorText(error));
+  }
+}
+
 void OutputFile::commit() {
   if (!target_->open) fail(path_, "internal error: the output is no longer open");
   qx::SaveFile &file = target_->file;

@@ -46,6 +46,11 @@ public:
   const std::string &path() const { return path_; }
   // Where the writer puts the bytes.
   FILE *stream() { return stream_; }
+  // Writes out what the stream holds and makes the file's bytes durable,
+  // without putting the file in place: several outputs of one result can
+  // all be known written before any of them replaces a file. Throws a
+  // ToolError (the output is given up then).
+  void flush();
   // Flushes the bytes and puts the file in place; throws a ToolError.
   void commit();
 

@@ -148,13 +148,20 @@ void PictureFile::writeBand(const MapBand &band) {
   }
 }
 
-void PictureFile::commit() {
+void PictureFile::finish() {
+  if (finished_) return;
   if (png_)
     png_->finish();
   else if (exr_)
     exr_->finish();
   else
     bmp_->finish();
+  if (file_) file_->flush();
+  finished_ = true;
+}
+
+void PictureFile::commit() {
+  finish();
   if (file_) {
     file_->commit();
   } else if (std::fflush(stdout) != 0) {

@@ -54,11 +54,15 @@ public:
   int32_t bandSamples() const;
   void writeRow(const unsigned char *bgr);
   void writeBand(const MapBand &band);
-  // Completes the picture and puts the file in place.
+  // Completes the picture and writes it out, without putting the file in
+  // place (commit does); throws a ToolError.
+  void finish();
+  // Completes the picture (when finish has not) and puts the file in place.
   void commit();
 
 private:
   std::optional<OutputFile> file_;
+  bool finished_ = false;
   std::optional<PngWriter> png_;
   std::optional<BmpWriter> bmp_;
   std::optional<ExrWriter> exr_;

@@ -163,3 +163,10 @@ alpha map, so the Frame's centre is clear instead of black.
   $ qxtex render preset:marble -o x.png --maps normal --strips 8
   ! qxtex render: --maps and --alpha cannot be combined with --strips: strips are drawn without maps
   [2]
+
+A picture that cannot be written leaves none of its maps either: every file
+is written out before any is put in place (here the picture is larger than
+the files the shell allows).
+
+  $ mkdir full && cd full && (trap '' XFSZ; ulimit -f 24; qxtex render preset:cellular-stone -o c.png --size 256 --maps height,ao -q); ls; cd ..
+  ! qxtex: c.png: cannot write PNG: File too large
