@@ -12,14 +12,17 @@ import os
 import subprocess
 import sys
 import tempfile
+import warnings
 
 import bpy
 import numpy as np
 
 # Debian 12's Blender 3.4 importer still asks NumPy for the alias np.bool,
 # which NumPy 1.24 removed; the alias is what the importer means.
-if not hasattr(np, "bool"):
-    np.bool = bool
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore", FutureWarning)  # asking for the alias warns
+    if not hasattr(np, "bool"):
+        np.bool = bool
 
 SIDE = 48
 failures = []
