@@ -92,12 +92,13 @@ sanitize:
 # ThreadSanitizer, and the editor server's tests against a qxtex built with
 # it: only their programs are built. They run without address randomisation,
 # which some kernels set wider than the sanitizer's memory layout allows.
-TSAN_TESTS = ^(ManyHosts|PreserveSlot|FailureHook|Threads|PixelThreads|Maps)\.|^tools\.serve$$
+# scripts/tsan.supp leaves out what the uninstrumented HTTP library does inside.
+TSAN_TESTS = ^(ManyHosts|PreserveSlot|FailureHook|Threads|PixelThreads|Maps|Relief)\.|^tools\.serve$$
 tsan: | deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TSAN=ON -DQX_WERROR=ON \
 	  -DQX_BUILD_BENCH=OFF -DQX_BUILD_EXAMPLES=OFF $(CMAKE_FLAGS)
 	cmake --build build-tsan -j $(JOBS) --target qx_test_threads qx_test_render qxtex
-	TSAN_OPTIONS="halt_on_error=1 $(TSAN_OPTIONS)" setarch -R \
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/scripts/tsan.supp $(TSAN_OPTIONS)" setarch -R \
 	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 # The readers fuzzed for FUZZ_TIME seconds each (clang, libFuzzer, sanitizers).
