@@ -12,15 +12,14 @@
 
 namespace qx {
 
-// Finds, among count >= 2 points, the nearest (*first) and second-nearest
-// (*second) to (x, y, z). False when a distance is not a number: the scan of
-// cellNoise, whose comparisons such a distance fails, must then answer.
-// The points by coordinate.
-struct CellPoints {
-  const double *x, *y, *z;
-};
-using NearestTwoFn = bool (*)(const CellPoints &points, int32_t count, double x, double y, double z,
-                              int32_t *first, int32_t *second);
+struct CellList;
+
+// Finds, among the 81 points of `list`, the nearest (*first) and
+// second-nearest (*second) to (x, y, z), by their places in list.points.
+// False when the sample is not finite (or the list not whole): the scan of
+// cellNoise must then answer.
+using NearestTwoFn = bool (*)(const CellList &list, double x, double y, double z, int32_t *first,
+                              int32_t *second);
 
 // The search of target; null for kScalar and for a target the build has no
 // code for. The caller makes sure that the CPU runs it.
