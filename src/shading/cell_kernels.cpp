@@ -47,7 +47,12 @@ HWY_INLINE MD before(const VD d, const VD i, const VD bd, const VD bi) {
   return hn::Or(hn::Lt(d, bd), hn::And(hn::Eq(d, bd), hn::Lt(i, bi)));
 }
 
-// Takes the points of slots [start, start + size) into `best`.
+// Takes the points of slots [start, start + size) into `best`. Within the
+// block the slots follow the scan's order, so a lane meets its points by
+// rising index and a plain comparison of distances keeps the first of equal
+// ones (`inOrder`); a face's points come after points of higher index, so
+// there an equal distance is settled by the index.
+template <bool inOrder>
 HWY_INLINE void takeGroup(const CellList &list, int start, int size, const VD vx, const VD vy,
                           const VD vz, LaneBest &best) {
   const D dd;
@@ -57,8 +62,8 @@ HWY_INLINE void takeGroup(const CellList &list, int start, int size, const VD vx
     const VD ez = hn::Sub(hn::LoadU(dd, list.zs + k), vz);
     const VD s = hn::Add(hn::Add(hn::Mul(ex, ex), hn::Mul(ey, ey)), hn::Mul(ez, ez));
     const VD i = hn::LoadU(dd, list.index + k);
-    const MD first = before(s, i, best.d1, best.i1);
-    const MD second = before(s, i, best.d2, best.i2);
+    const MD first = inOrder ? hn::Lt(s, best.d1) : before(s, i, best.d1, best.i1);
+    const MD second = inOrder ? hn::Lt(s, best.d2) : before(s, i, best.d2, best.i2);
     best.d2 = hn::IfThenElse(first, best.d1, hn::IfThenElse(second, s, best.d2));
     best.i2 = hn::IfThenElse(first, best.i1, hn::IfThenElse(second, i, best.i2));
     best.d1 = hn::IfThenElse(first, s, best.d1);
@@ -119,31 +124,77 @@ HWY_INLINE bool mayHold(double g, double f2) {
   return !(g > 0.0 && g * g > f2);
 }
 
-// Corners within this bound are whole numbers whose neighbours' corners
-// (corner - 2 .. corner + 2) are exact; beyond it every face is searched.
-constexpr double kExactCorner = 1125899906842624.0; // 2^50
+// Samples within this bound have whole-number corners whose neighbours'
+// corners (corner - 2 .. corner + 2) are exact, and distances far from
+// overflowing: every lane then meets finite distances before any padding.
+constexpr double kNearSample = 562949953421312.0; // 2^49
+
+// The points of slots [start, start + size) no farther than f2.
+HWY_INLINE size_t countWithin(const CellList &list, int start, int size, const VD vx, const VD vy,
+                              const VD vz, const VD f2) {
+  const D dd;
+  size_t count = 0;
+  for (int k = start; k < start + size; k += static_cast<int>(kLanes)) {
+    const VD ex = hn::Sub(hn::LoadU(dd, list.xs + k), vx);
+    const VD ey = hn::Sub(hn::LoadU(dd, list.ys + k), vy);
+    const VD ez = hn::Sub(hn::LoadU(dd, list.zs + k), vz);
+    const VD s = hn::Add(hn::Add(hn::Mul(ex, ex), hn::Mul(ey, ey)), hn::Mul(ez, ez));
+    count += hn::CountTrue(dd, hn::Le(s, f2));
+  }
+  return count;
+}
+
+// Whether points a and b are the nearest two, as the scan would choose them:
+// a before b by distance and index, and no other point as near as b (an
+// equal distance is left to the full search). Neighbouring samples mostly
+// share their nearest two, so the answer of the last sample is checked
+// first: this asks for no search across lanes.
+HWY_INLINE bool confirms(const CellList &list, int32_t a, int32_t b, double x, double y, double z,
+                         const VD vx, const VD vy, const VD vz) {
+  const D dd;
+  if (a < 0 || a >= kCellNeighbours || b < 0 || b >= kCellNeighbours || a == b) return false;
+  auto squared = [&](const Point3 &p) {
+    const double ex = p.x - x, ey = p.y - y, ez = p.z - z;
+    return ex * ex + ey * ey + ez * ez;
+  };
+  const double da = squared(list.points[a]), db = squared(list.points[b]);
+  if (!(da < db || (da == db && a < b))) return false;
+  const VD f2 = hn::Set(dd, db);
+  // a and b themselves are within db, as the vector distances are the
+  // scalar ones.
+  size_t within = countWithin(list, 0, kCellBlockSlots, vx, vy, vz, f2);
+  const CellCorner &o = list.corner;
+  const double gaps[kCellFaces] = {x - (o.x - 1.0), (o.x + 2.0) - x, y - (o.y - 1.0),
+                                   (o.y + 2.0) - y, z - (o.z - 1.0), (o.z + 2.0) - z};
+  for (int f = 0; f < kCellFaces; ++f)
+    if (mayHold(gaps[f], db))
+      within +=
+          countWithin(list, kCellBlockSlots + f * kCellFaceSlots, kCellFaceSlots, vx, vy, vz, f2);
+  return within == 2;
+}
 
 bool nearestTwo(const CellList &list, double x, double y, double z, int32_t *first,
                 int32_t *second) {
   const D dd;
   if (list.count != kCellNeighbours) return false;
-  // With a finite sample and finite points no distance is NaN.
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
+  // Comparisons fail for NaN (and so for a sample that is not finite).
+  if (!(std::fabs(x) < kNearSample && std::fabs(y) < kNearSample && std::fabs(z) < kNearSample))
+    return false;
   const VD vx = hn::Set(dd, x), vy = hn::Set(dd, y), vz = hn::Set(dd, z);
+  if (confirms(list, *first, *second, x, y, z, vx, vy, vz)) return true;
   const VD inf = hn::Set(dd, std::numeric_limits<double>::infinity());
   const VD none = hn::Set(dd, kNoIndex);
   LaneBest best{inf, none, inf, none};
-  takeGroup(list, 0, kCellBlockSlots, vx, vy, vz, best);
+  takeGroup<true>(list, 0, kCellBlockSlots, vx, vy, vz, best);
   Chosen c = choose(best);
   const CellCorner &o = list.corner;
-  const bool exact = std::fabs(o.x) < kExactCorner && std::fabs(o.y) < kExactCorner &&
-                     std::fabs(o.z) < kExactCorner;
   const double gaps[kCellFaces] = {x - (o.x - 1.0), (o.x + 2.0) - x, y - (o.y - 1.0),
                                    (o.y + 2.0) - y, z - (o.z - 1.0), (o.z + 2.0) - z};
   bool more = false;
   for (int f = 0; f < kCellFaces; ++f)
-    if (!exact || mayHold(gaps[f], c.f2)) {
-      takeGroup(list, kCellBlockSlots + f * kCellFaceSlots, kCellFaceSlots, vx, vy, vz, best);
+    if (mayHold(gaps[f], c.f2)) {
+      takeGroup<false>(list, kCellBlockSlots + f * kCellFaceSlots, kCellFaceSlots, vx, vy, vz,
+                       best);
       more = true;
     }
   if (more) c = choose(best);

@@ -16,8 +16,11 @@ struct CellList;
 
 // Finds, among the 81 points of `list`, the nearest (*first) and
 // second-nearest (*second) to (x, y, z), by their places in list.points.
-// False when the sample is not finite (or the list not whole): the scan of
-// cellNoise must then answer.
+// On entry *first and *second may hold a guess (the answer for an earlier
+// sample, or -1): a guess is checked, never trusted, so the answer is the
+// same whatever it is.
+// False when the sample lies beyond 2^49 on an axis or is not finite (or the
+// list is not whole): the scan of cellNoise must then answer.
 using NearestTwoFn = bool (*)(const CellList &list, double x, double y, double z, int32_t *first,
                               int32_t *second);
 

@@ -139,9 +139,8 @@ inline bool holds(const CellList &list, const Corner &c, int32_t hash, const Lat
          list.corner.z == c.z && list.table == hashTable() && list.period == period;
 }
 
-[[gnu::noinline]] const CellList &findOrBuild(RandomState &random, CellSlot &slot,
-                                              const Corner &corner, int32_t hash,
-                                              const LatticeBasis *period) {
+[[gnu::noinline]] CellList &findOrBuild(RandomState &random, CellSlot &slot, const Corner &corner,
+                                        int32_t hash, const LatticeBasis *period) {
   for (int32_t w = 0; w < kCellWays; ++w)
     if (holds(slot.ways[w], corner, hash, period)) {
       slot.recent = w;
@@ -154,9 +153,9 @@ inline bool holds(const CellList &list, const Corner &c, int32_t hash, const Lat
   return slot.ways[w];
 }
 
-inline const CellList &listFor(RandomState &random, CellSlot &slot, const Corner &corner,
-                               int32_t hash, const LatticeBasis *period) {
-  const CellList &last = slot.ways[slot.recent];
+inline CellList &listFor(RandomState &random, CellSlot &slot, const Corner &corner, int32_t hash,
+                         const LatticeBasis *period) {
+  CellList &last = slot.ways[slot.recent];
   if (holds(last, corner, hash, period)) return last;
   return findOrBuild(random, slot, corner, hash, period);
 }
@@ -206,6 +205,7 @@ void setCellPoints(CellList &list, const CellCorner &corner, const Point3 *point
   }
   list.count = count;
   list.corner = corner;
+  list.last[0] = list.last[1] = -1;
 }
 
 CellSite cellPoint(RandomState &random, double x, double y, double z) {
@@ -218,7 +218,7 @@ CellDistances cellNoise(CellCaches &caches, RandomState &random, int slot, doubl
   const Corner corner = cornerOf(x, y, z);
   const int32_t hash = cellHash(corner, period);
   seedAsDrawn(random, hash);
-  const CellList &cache = listFor(random, caches.slots[slot], corner, hash, period);
+  CellList &cache = listFor(random, caches.slots[slot], corner, hash, period);
 
   CellDistances out;
   out.hash = hash;
@@ -226,9 +226,10 @@ CellDistances cellNoise(CellCaches &caches, RandomState &random, int slot, doubl
   auto toward = [&](const Point3 &q) { return Point3{q.x - x, q.y - y, q.z - z}; };
   auto squared = [](const Point3 &v) { return v.x * v.x + v.y * v.y + v.z * v.z; };
 
-  int32_t a = 0, b = 0;
+  int32_t a = cache.last[0], b = cache.last[1];
   if (const NearestTwoFn nearestTwo = nearestTwoKernel(simdTarget()))
     if (nearestTwo(cache, x, y, z, &a, &b)) {
+      cache.last[0] = a, cache.last[1] = b;
       out.nearest = toward(p[a]), out.second = toward(p[b]);
       out.f1 = squared(out.nearest), out.f2 = squared(out.second);
       return out;

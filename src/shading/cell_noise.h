@@ -61,6 +61,9 @@ struct CellList {
   double zs[kCellLaidOut]{};
   double index[kCellLaidOut]{};
   CellCorner corner{};
+  // The nearest two of the last sample searched in the list (-1: none), the
+  // vector search's first guess for the next.
+  int32_t last[2] = {-1, -1};
   const int16_t *table = nullptr;
   const LatticeBasis *period = nullptr; // the lattice the cells were hashed over
 };

@@ -2,9 +2,9 @@
 // cellNoise chooses, on every SIMD target this machine runs: lists whose
 // points sit on a few offsets so that distances tie (the first point at a
 // distance wins), blocks whose points lie far from the sample so that the
-// faces beyond it hold the nearest, corners too large for the faces to be
-// skipped, and a sample that is not finite (refused, so that the scan
-// answers). And cellNoise itself answers alike on every path.
+// faces beyond it hold the nearest, and samples far out or not finite
+// (refused, so that the scan answers); with any guess of the answer. And cellNoise itself answers
+// alike on every path.
 
 #include <gtest/gtest.h>
 
@@ -107,14 +107,23 @@ void expectAsScan(const ListCase &c, const char *what, Tally *tally) {
     return x * x + y * y + z * z;
   };
   if (d(sa) == d(sb)) ++tally->ties;
+  // No guess, the right one, the two swapped, one of them wrong, a point
+  // twice and places out of range: the answer is the scan's every time.
+  const int32_t other = (sb + 1 + (sa == sb + 1)) % qx::kCellNeighbours;
+  const int32_t guesses[][2] = {{-1, -1},    {sa, sb}, {sb, sa}, {sa, other},
+                                {other, sb}, {sa, sa}, {0, 81},  {-5, sb}};
   for (SimdTarget target : vectorTargets()) {
     const qx::NearestTwoFn kernel = qx::nearestTwoKernel(target);
     ASSERT_NE(kernel, nullptr) << qx::simdTargetName(target);
-    int32_t a = -1, b = -1;
-    ASSERT_TRUE(kernel(c.list, c.query.x, c.query.y, c.query.z, &a, &b))
-        << qx::simdTargetName(target) << " " << what;
-    ASSERT_EQ(a, sa) << qx::simdTargetName(target) << " " << what;
-    ASSERT_EQ(b, sb) << qx::simdTargetName(target) << " " << what;
+    for (const auto &guess : guesses) {
+      int32_t a = guess[0], b = guess[1];
+      ASSERT_TRUE(kernel(c.list, c.query.x, c.query.y, c.query.z, &a, &b))
+          << qx::simdTargetName(target) << " " << what;
+      ASSERT_EQ(a, sa) << qx::simdTargetName(target) << " " << what << " guess " << guess[0] << " "
+                       << guess[1];
+      ASSERT_EQ(b, sb) << qx::simdTargetName(target) << " " << what << " guess " << guess[0] << " "
+                       << guess[1];
+    }
   }
 }
 
@@ -128,10 +137,10 @@ TEST(CellKernels, EveryTargetChoosesThePointsTheScanChooses) {
   const double places[] = {1e-10, 0.5, 1.0, 0.9999, 0.0001};
   std::uniform_int_distribution<int> pickOffset(0, 5), pickPlace(0, 4), coin(0, 1);
   std::uniform_real_distribution<double> unit(0.0, 0.9999);
-  const qx::CellCorner corners[] = {{0, 0, 0}, {-3, 7, 12}, {1e6, -2e6, 5}};
+  const qx::CellCorner corners[] = {{0, 0, 0}, {-3, 7, 12}, {1e6, -2e6, 5}, {1e14, 3, -1e14}};
   Tally tally;
   for (int n = 0; n < 6000; ++n) {
-    const qx::CellCorner &corner = corners[n % 3];
+    const qx::CellCorner &corner = corners[(n / 4) % 4];
     const int style = n % 4;
     Point3 u{places[pickPlace(g)], places[pickPlace(g)], places[pickPlace(g)]};
     if (style == 3) u = {unit(g) + 0.0001, unit(g) + 0.0001, unit(g) + 0.0001};
@@ -153,32 +162,23 @@ TEST(CellKernels, EveryTargetChoosesThePointsTheScanChooses) {
   EXPECT_GT(tally.ties, 50);
 }
 
-// Far corners, where the neighbours' corners are not all exact: every face is
-// searched, and the answer is still the scan's.
-TEST(CellKernels, CornersBeyondExactNeighboursSearchEveryFace) {
-  Tally tally;
-  for (double big : {1125899906842624.0, 4503599627370496.0, 1e17, -1e300}) {
-    ListCase c;
-    makeCase(c, {big, 3, big}, {0.5, 1.0, 0.25}, [](const std::array<int, 3> &d) -> Point3 {
-      return {d[0] == 2 ? 0.0 : 0.9999, 0.5, d[2] == -1 ? 0.9999 : 0.0};
-    });
-    expectAsScan(c, "far corner", &tally);
-  }
-}
-
-TEST(CellKernels, ASampleThatIsNotFiniteIsLeftToTheScan) {
+// Far out (where corners are no longer exact and distances may overflow)
+// and not finite, a sample is refused, so that the scan answers.
+TEST(CellKernels, ASampleFarOutOrNotFiniteIsLeftToTheScan) {
   ListCase c;
   makeCase(c, {0, 0, 0}, {0.5, 0.5, 0.5}, [](const std::array<int, 3> &) -> Point3 {
     return {0.5, 0.5, 0.5};
   });
   for (SimdTarget target : vectorTargets()) {
-    int32_t a, b;
-    for (double bad : {kInf, -kInf, std::nan("")}) {
+    int32_t a = -1, b = -1;
+    for (double bad : {kInf, -kInf, std::nan(""), 562949953421312.0, -1e17, 1e300}) {
       EXPECT_FALSE(qx::nearestTwoKernel(target)(c.list, bad, 0, 0, &a, &b))
-          << qx::simdTargetName(target);
+          << qx::simdTargetName(target) << " " << bad;
       EXPECT_FALSE(qx::nearestTwoKernel(target)(c.list, 0, 0, bad, &a, &b))
-          << qx::simdTargetName(target);
+          << qx::simdTargetName(target) << " " << bad;
     }
+    EXPECT_TRUE(qx::nearestTwoKernel(target)(c.list, 0.5, 0.5, 0.5, &a, &b))
+        << qx::simdTargetName(target);
   }
 }
 
