@@ -216,7 +216,15 @@ CellDistances cellNoise(CellCaches &caches, RandomState &random, int slot, doubl
                         double z, const LatticeBasis *period) {
   if (slot < 0 || slot >= kCellSlots) slot = 0;
   const Corner corner = cornerOf(x, y, z);
-  const int32_t hash = cellHash(corner, period);
+  // Without a period a cell's hash depends only on its corner and the hash
+  // table, so the list that answered last gives it when it was built for the
+  // same cell.
+  const CellList &recent = caches.slots[slot].ways[caches.slots[slot].recent];
+  const int32_t hash = !period && !recent.period && recent.hash >= 0 &&
+                               recent.table == hashTable() && recent.corner.x == corner.x &&
+                               recent.corner.y == corner.y && recent.corner.z == corner.z
+                           ? recent.hash
+                           : cellHash(corner, period);
   seedAsDrawn(random, hash);
   CellList &cache = listFor(random, caches.slots[slot], corner, hash, period);
 
