@@ -16,17 +16,20 @@ namespace {
 
 // Unit directions from the nearest and second-nearest feature points toward
 // the sample, with the squared distances, from cache `slot` at scale x p.
+// The second direction only for the modes that read it (`second`; zero
+// otherwise).
 struct CellDirections {
   Point3 u1, u2;
   double f1, f2;
 };
 
 inline CellDirections cellDirections(ShadingContext &context, int slot, const Point3 &p,
-                                     double scale) {
+                                     double scale, bool second = false) {
   const CellDistances c = cellNoise(context.cells, context.random, slot, scale * p.x, scale * p.y,
                                     scale * p.z, periodXYZ(context));
   return {unitOrZero({-c.nearest.x, -c.nearest.y, -c.nearest.z}),
-          unitOrZero({-c.second.x, -c.second.y, -c.second.z}), c.f1, c.f2};
+          second ? unitOrZero({-c.second.x, -c.second.y, -c.second.z}) : Point3{0.0, 0.0, 0.0},
+          c.f1, c.f2};
 }
 
 inline Point3 scaled(double s, const Point3 &v) {
@@ -90,7 +93,7 @@ Point3 summedWalledCones(ShadingContext &context, const Point3 &p, double a) {
 
 // 4: ridges between the two nearest feature points.
 Point3 ridges(ShadingContext &context, const Point3 &p, double a) {
-  const CellDirections c = cellDirections(context, 0, p, 1.0);
+  const CellDirections c = cellDirections(context, 0, p, 1.0, true);
   return scaled(a * 0.33, minus(c.u2, c.u1));
 }
 
@@ -99,7 +102,7 @@ Point3 summedRidges(ShadingContext &context, const Point3 &p, double a) {
   Point3 sum{0.0, 0.0, 0.0};
   double scale = 1.0, weight = 0.5;
   for (int i = 0; i < kOctaves; ++i, scale *= 2.0, weight *= 0.5) {
-    const CellDirections c = cellDirections(context, i, p, scale);
+    const CellDirections c = cellDirections(context, i, p, scale, true);
     sum = plus(sum, scaled(weight, minus(c.u2, c.u1)));
   }
   return scaled(a * 0.33, sum);

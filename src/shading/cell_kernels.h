@@ -12,15 +12,17 @@
 
 namespace qx {
 
-// Finds, among count >= 2 points, the nearest (*first) and second-nearest
-// (*second) to (x, y, z). False when a distance is not a number: the scan of
-// cellNoise, whose comparisons such a distance fails, must then answer.
-// The points by coordinate.
-struct CellPoints {
-  const double *x, *y, *z;
-};
-using NearestTwoFn = bool (*)(const CellPoints &points, int32_t count, double x, double y, double z,
-                              int32_t *first, int32_t *second);
+struct CellList;
+
+// Finds, among the 81 points of `list`, the nearest (*first) and
+// second-nearest (*second) to (x, y, z), by their places in list.points.
+// On entry *first and *second may hold a guess (the answer for an earlier
+// sample, or -1): a guess is checked, never trusted, so the answer is the
+// same whatever it is.
+// False when the sample lies beyond 2^49 on an axis or is not finite (or the
+// list is not whole): the scan of cellNoise must then answer.
+using NearestTwoFn = bool (*)(const CellList &list, double x, double y, double z, int32_t *first,
+                              int32_t *second);
 
 // The search of target; null for kScalar and for a target the build has no
 // code for. The caller makes sure that the CPU runs it.

@@ -2,6 +2,7 @@
 #include "shading/cell_noise.h"
 
 #include <cmath>
+#include <limits>
 
 #include "shading/cell_kernels.h"
 #include "shading/lattice_period.h"
@@ -60,26 +61,77 @@ inline CellSite siteAt(RandomState &random, const Corner &c, const LatticeBasis 
   return site;
 }
 
+// The next value of the generator, as qx::rand draws it.
+inline int32_t draw(uint32_t &next) {
+  next = next * 1103515245u + 12345u;
+  return static_cast<int32_t>((next / 65536u) % 32768u);
+}
+
+// Corners within this bound keep every neighbour's corner (corner - 2 ..
+// corner + 2) inside the 32-bit range, where a corner's lattice coordinate is
+// the corner itself.
+constexpr double kNarrowCorner = 2147483640.0;
+
+// The 81 feature points as siteAt draws them, the shared steps of their
+// hashes taken once: a hash is table[table[table[ix] ^ iy] ^ iz], so the
+// first step is one per dx and the second one per (dx, dy). Leaves the
+// generator as the last siteAt leaves it.
+void drawNeighbours(RandomState &random, const int16_t *table, const Corner &corner,
+                    Point3 *points) {
+  const int32_t ix = static_cast<int32_t>(corner.x), iy = static_cast<int32_t>(corner.y),
+                iz = static_cast<int32_t>(corner.z);
+  int32_t count = 0;
+  uint32_t next = random.next;
+  for (int dx = -2; dx <= 2; ++dx) {
+    const int32_t hx = table[(ix + dx) & 4095];
+    for (int dy = -2; dy <= 2; ++dy) {
+      const int32_t hxy = table[hx ^ ((iy + dy) & 4095)];
+      for (int dz = -2; dz <= 2; ++dz) {
+        int edges = (dx == 2 || dx == -2) + (dy == 2 || dy == -2) + (dz == 2 || dz == -2);
+        if (edges > 1) continue;
+        next = static_cast<uint32_t>(table[hxy ^ ((iz + dz) & 4095)]);
+        Point3 &p = points[count++];
+        p.x = (corner.x + dx) + (draw(next) % 10000) * 0.0001;
+        p.y = (corner.y + dy) + (draw(next) % 10000) * 0.0001;
+        p.z = (corner.z + dz) + (draw(next) % 10000) * 0.0001;
+      }
+    }
+  }
+  random.next = next;
+}
+
 // The neighbours are taken from the cell's corner, not from the sample point,
 // so that every sample in the cell would build the same list.
 void rebuild(RandomState &random, CellList &list, const Corner &corner, int32_t hash,
              const LatticeBasis *period) {
-  int32_t count = 0;
-  for (int dx = -2; dx <= 2; ++dx)
-    for (int dy = -2; dy <= 2; ++dy)
-      for (int dz = -2; dz <= 2; ++dz) {
-        int edges = (dx == 2 || dx == -2) + (dy == 2 || dy == -2) + (dz == 2 || dz == -2);
-        if (edges > 1) continue;
-        const Point3 p =
-            siteAt(random, {corner.x + dx, corner.y + dy, corner.z + dz}, period).point;
-        list.xs[count] = p.x, list.ys[count] = p.y, list.zs[count] = p.z;
-        list.points[count++] = p;
-      }
-  list.count = count;
+  Point3 points[kCellNeighbours];
+  const int16_t *table = hashTable();
+  if (!period && table && std::fabs(corner.x) < kNarrowCorner &&
+      std::fabs(corner.y) < kNarrowCorner && std::fabs(corner.z) < kNarrowCorner) {
+    drawNeighbours(random, table, corner, points);
+  } else {
+    int32_t count = 0;
+    for (int dx = -2; dx <= 2; ++dx)
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dz = -2; dz <= 2; ++dz) {
+          int edges = (dx == 2 || dx == -2) + (dy == 2 || dy == -2) + (dz == 2 || dz == -2);
+          if (edges > 1) continue;
+          points[count++] =
+              siteAt(random, {corner.x + dx, corner.y + dy, corner.z + dz}, period).point;
+        }
+  }
+  setCellPoints(list, corner, points);
   list.hash = hash;
-  list.corner = corner;
-  list.table = hashTable();
+  list.table = table;
   list.period = period;
+}
+
+// The generator as siteAt leaves it for a cell of hash h: seeded with h, then
+// three offsets drawn (what cellNoise needs of the sample's own cell is only
+// its hash, not its point).
+inline void seedAsDrawn(RandomState &random, int32_t h) {
+  qx::srand(random, static_cast<uint32_t>(h));
+  for (int i = 0; i < 3; ++i) random.next = random.next * 1103515245u + 12345u;
 }
 
 inline bool holds(const CellList &list, const Corner &c, int32_t hash, const LatticeBasis *period) {
@@ -87,9 +139,8 @@ inline bool holds(const CellList &list, const Corner &c, int32_t hash, const Lat
          list.corner.z == c.z && list.table == hashTable() && list.period == period;
 }
 
-[[gnu::noinline]] const CellList &findOrBuild(RandomState &random, CellSlot &slot,
-                                              const Corner &corner, int32_t hash,
-                                              const LatticeBasis *period) {
+[[gnu::noinline]] CellList &findOrBuild(RandomState &random, CellSlot &slot, const Corner &corner,
+                                        int32_t hash, const LatticeBasis *period) {
   for (int32_t w = 0; w < kCellWays; ++w)
     if (holds(slot.ways[w], corner, hash, period)) {
       slot.recent = w;
@@ -102,9 +153,9 @@ inline bool holds(const CellList &list, const Corner &c, int32_t hash, const Lat
   return slot.ways[w];
 }
 
-inline const CellList &listFor(RandomState &random, CellSlot &slot, const Corner &corner,
-                               int32_t hash, const LatticeBasis *period) {
-  const CellList &last = slot.ways[slot.recent];
+inline CellList &listFor(RandomState &random, CellSlot &slot, const Corner &corner, int32_t hash,
+                         const LatticeBasis *period) {
+  CellList &last = slot.ways[slot.recent];
   if (holds(last, corner, hash, period)) return last;
   return findOrBuild(random, slot, corner, hash, period);
 }
@@ -120,6 +171,43 @@ void resetCellCaches(CellCaches &caches) {
   }
 }
 
+void setCellPoints(CellList &list, const CellCorner &corner, const Point3 *points) {
+  constexpr double kFar = std::numeric_limits<double>::infinity();
+  int32_t filled[1 + kCellFaces] = {};
+  int32_t count = 0;
+  for (int dx = -2; dx <= 2; ++dx)
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dz = -2; dz <= 2; ++dz) {
+        int edges = (dx == 2 || dx == -2) + (dy == 2 || dy == -2) + (dz == 2 || dz == -2);
+        if (edges > 1) continue;
+        // Group 0 is the block; 1 + 2 axis + (side above) a face.
+        const int group = dx == -2   ? 1
+                          : dx == 2  ? 2
+                          : dy == -2 ? 3
+                          : dy == 2  ? 4
+                          : dz == -2 ? 5
+                          : dz == 2  ? 6
+                                     : 0;
+        const int at =
+            (group == 0 ? 0 : kCellBlockSlots + (group - 1) * kCellFaceSlots) + filled[group]++;
+        const Point3 &p = points[count];
+        list.points[count] = p;
+        list.xs[at] = p.x, list.ys[at] = p.y, list.zs[at] = p.z;
+        list.index[at] = count++;
+      }
+  for (int group = 0; group <= kCellFaces; ++group) {
+    const int start = group == 0 ? 0 : kCellBlockSlots + (group - 1) * kCellFaceSlots;
+    const int size = group == 0 ? kCellBlockSlots : kCellFaceSlots;
+    for (int k = filled[group]; k < size; ++k) {
+      list.xs[start + k] = list.ys[start + k] = list.zs[start + k] = kFar;
+      list.index[start + k] = kCellLaidOut + k; // after every real point
+    }
+  }
+  list.count = count;
+  list.corner = corner;
+  list.last[0] = list.last[1] = -1;
+}
+
 CellSite cellPoint(RandomState &random, double x, double y, double z) {
   return siteAt(random, cornerOf(x, y, z), nullptr);
 }
@@ -128,8 +216,17 @@ CellDistances cellNoise(CellCaches &caches, RandomState &random, int slot, doubl
                         double z, const LatticeBasis *period) {
   if (slot < 0 || slot >= kCellSlots) slot = 0;
   const Corner corner = cornerOf(x, y, z);
-  const int32_t hash = siteAt(random, corner, period).hash;
-  const CellList &cache = listFor(random, caches.slots[slot], corner, hash, period);
+  // Without a period a cell's hash depends only on its corner and the hash
+  // table, so the list that answered last gives it when it was built for the
+  // same cell.
+  const CellList &recent = caches.slots[slot].ways[caches.slots[slot].recent];
+  const int32_t hash = !period && !recent.period && recent.hash >= 0 &&
+                               recent.table == hashTable() && recent.corner.x == corner.x &&
+                               recent.corner.y == corner.y && recent.corner.z == corner.z
+                           ? recent.hash
+                           : cellHash(corner, period);
+  seedAsDrawn(random, hash);
+  CellList &cache = listFor(random, caches.slots[slot], corner, hash, period);
 
   CellDistances out;
   out.hash = hash;
@@ -137,9 +234,10 @@ CellDistances cellNoise(CellCaches &caches, RandomState &random, int slot, doubl
   auto toward = [&](const Point3 &q) { return Point3{q.x - x, q.y - y, q.z - z}; };
   auto squared = [](const Point3 &v) { return v.x * v.x + v.y * v.y + v.z * v.z; };
 
-  int32_t a = 0, b = 0;
+  int32_t a = cache.last[0], b = cache.last[1];
   if (const NearestTwoFn nearestTwo = nearestTwoKernel(simdTarget()))
-    if (nearestTwo({cache.xs, cache.ys, cache.zs}, cache.count, x, y, z, &a, &b)) {
+    if (nearestTwo(cache, x, y, z, &a, &b)) {
+      cache.last[0] = a, cache.last[1] = b;
       out.nearest = toward(p[a]), out.second = toward(p[b]);
       out.f1 = squared(out.nearest), out.f2 = squared(out.second);
       return out;

@@ -40,13 +40,30 @@ struct CellCorner {
 // hash, the cell's corner and the hash table it was built with identify the
 // list, so that two cells with the same hash, or tables rebuilt by a second
 // start-up, never share one.
+//
+// For the vector search the points are also kept by coordinate in groups: the
+// 27 of the 3 x 3 x 3 block first, then the nine beyond each face (x below,
+// x above, y below, y above, z below, z above), each group padded to whole
+// runs of kCellGroupLanes with points at infinity. `index` holds each
+// point's place in `points` (the order of the scan, which settles ties).
+inline constexpr int kCellGroupLanes = 8;
+inline constexpr int kCellBlockSlots = 32; // the block's 27, padded
+inline constexpr int kCellFaceSlots = 16;  // a face's 9, padded
+inline constexpr int kCellFaces = 6;
+inline constexpr int kCellLaidOut = kCellBlockSlots + kCellFaces * kCellFaceSlots;
+
 struct CellList {
   int32_t hash = -1; // -1 until first built: no cell has it
   int32_t count = 0; // points in the list
   Point3 points[kCellNeighbours]{};
-  // The same points by coordinate, for the vector search.
-  double xs[kCellNeighbours]{}, ys[kCellNeighbours]{}, zs[kCellNeighbours]{};
+  double xs[kCellLaidOut]{};
+  double ys[kCellLaidOut]{};
+  double zs[kCellLaidOut]{};
+  double index[kCellLaidOut]{};
   CellCorner corner{};
+  // The nearest two of the last sample searched in the list (-1: none), the
+  // vector search's first guess for the next.
+  int32_t last[2] = {-1, -1};
   const int16_t *table = nullptr;
   const LatticeBasis *period = nullptr; // the lattice the cells were hashed over
 };
@@ -81,6 +98,12 @@ struct CellDistances {
 // cell itself, so the pattern repeats by the lattice.
 CellDistances cellNoise(CellCaches &caches, RandomState &random, int slot, double x, double y,
                         double z, const LatticeBasis *period = nullptr);
+
+// Fills the points of `list` for the cell at `corner` from the 81 points of
+// its neighbours in the scan's order (dx, then dy, then dz, from -2 to 2, with
+// the twelve edges of the 5 x 5 x 5 block left out); the point of each
+// neighbour lies within its own unit cell.
+void setCellPoints(CellList &list, const CellCorner &corner, const Point3 *points);
 
 // Empties the caches, so that what later draws give depends only on the
 // cells served from now on.

@@ -3,6 +3,7 @@
 // only read afterwards, so any number of threads may shade at once.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "support/types.h"
@@ -68,7 +69,11 @@ Point3 vectorTurbulence(double x, double y, double z, const LatticeBasis *period
 
 // sin(2*pi*t) read from the sine table, no interpolation; 0 without the table.
 double sineWave(double t);
-// 0 at integers, 1 at half-integers.
-double triangleWave(double t);
+// 0 at integers, 1 at half-integers. Inline: the shaders take it for every
+// sample of a run, several times over.
+inline double triangleWave(double t) {
+  double f = t >= 0.0 ? t - std::trunc(t) : t + 1.0 + std::trunc(-t);
+  return f < 0.5 ? 2.0 * f : 2.0 * (1.0 - f);
+}
 
 } // namespace qx

@@ -1,4 +1,5 @@
-// Periodic waves for the shaders: the table sine and the triangle wave.
+// Periodic waves for the shaders: the table sine (the triangle wave is
+// inline in noise.h).
 #include <cmath>
 
 #include "shading/noise.h"
@@ -22,11 +23,6 @@ double sineWave(double t) {
   if (!table) return 0.0;
   if (t >= 0.0) return table[sineIndex(t - std::trunc(t))];
   return -table[sineIndex(std::trunc(t) - t)];
-}
-
-double triangleWave(double t) {
-  double f = t >= 0.0 ? t - std::trunc(t) : t + 1.0 + std::trunc(-t);
-  return f < 0.5 ? 2.0 * f : 2.0 * (1.0 - f);
 }
 
 } // namespace qx

@@ -1,11 +1,14 @@
 // The vector search of a cell list chooses the points the scalar scan of
-// cellNoise chooses, on every SIMD target this machine runs: ties (the first
-// point at a distance wins), the nearest among the first two or the last,
-// points at infinite distance, and a distance that is not a number (refused,
-// so that the scan answers). And cellNoise itself answers alike on every path.
+// cellNoise chooses, on every SIMD target this machine runs: lists whose
+// points sit on a few offsets so that distances tie (the first point at a
+// distance wins), blocks whose points lie far from the sample so that the
+// faces beyond it hold the nearest, and samples far out or not finite
+// (refused, so that the scan answers); with any guess of the answer. And cellNoise itself answers
+// alike on every path.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -33,7 +36,7 @@ std::vector<SimdTarget> vectorTargets() {
 }
 
 // The scan of cellNoise: indices of the nearest and the second nearest.
-void scan(const std::vector<Point3> &p, const Point3 &q, int32_t *first, int32_t *second) {
+void scan(const Point3 *p, int n, const Point3 &q, int32_t *first, int32_t *second) {
   auto d = [&](int i) {
     const double x = p[i].x - q.x, y = p[i].y - q.y, z = p[i].z - q.z;
     return x * x + y * y + z * z;
@@ -43,7 +46,7 @@ void scan(const std::vector<Point3> &p, const Point3 &q, int32_t *first, int32_t
     *first = 1, f1 = d(1), *second = 0, f2 = d(0);
   else
     *first = 0, f1 = d(0), *second = 1, f2 = d(1);
-  for (int i = 2; i < static_cast<int>(p.size()); ++i) {
+  for (int i = 2; i < n; ++i) {
     const double v = d(i);
     if (v < f1)
       *second = *first, f2 = f1, *first = i, f1 = v;
@@ -52,79 +55,129 @@ void scan(const std::vector<Point3> &p, const Point3 &q, int32_t *first, int32_t
   }
 }
 
-struct ListCase {
-  const char *name;
-  std::vector<Point3> points;
-  Point3 query;
-};
-
-std::vector<ListCase> cases() {
-  std::vector<ListCase> out;
-  std::mt19937_64 g(5);
-  std::uniform_real_distribution<double> u(-2.0, 2.0);
-  for (int n : {2, 3, 7, 8, 9, 17, 80, 81}) {
-    ListCase c{"random", {}, {0.1, -0.2, 0.3}};
-    for (int i = 0; i < n; ++i) c.points.push_back({u(g), u(g), u(g)});
-    out.push_back(c);
-  }
-  // Every point at one distance: the first two win.
-  ListCase ring{"all_tied", {}, {0, 0, 0}};
-  for (int i = 0; i < 81; ++i) ring.points.push_back({i % 2 ? 1.0 : -1.0, 0, 0});
-  out.push_back(ring);
-  // The nearest twice, late in the list: the second is the later copy.
-  ListCase twice{"nearest_twice", {}, {0, 0, 0}};
-  for (int i = 0; i < 81; ++i) twice.points.push_back({3.0 + i, 0, 0});
-  twice.points[40] = twice.points[70] = {0.5, 0, 0};
-  out.push_back(twice);
-  // The nearest in the first two and in the last place.
-  ListCase ends{"ends", {}, {0, 0, 0}};
-  for (int i = 0; i < 81; ++i) ends.points.push_back({2.0 + i, 1, 1});
-  ends.points[1] = {0.1, 0, 0};
-  ends.points[80] = {0.2, 0, 0};
-  out.push_back(ends);
-  // Far points: distances overflow to infinity.
-  ListCase far{"infinite", {}, {0, 0, 0}};
-  for (int i = 0; i < 81; ++i) far.points.push_back({1e200, 1e200, 0});
-  far.points[33] = {1e100, 0, 0};
-  out.push_back(far);
+// The neighbour offsets of a cell list in the scan's order.
+std::vector<std::array<int, 3>> neighbours() {
+  std::vector<std::array<int, 3>> out;
+  for (int dx = -2; dx <= 2; ++dx)
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dz = -2; dz <= 2; ++dz)
+        if ((std::abs(dx) == 2) + (std::abs(dy) == 2) + (std::abs(dz) == 2) <= 1)
+          out.push_back({dx, dy, dz});
   return out;
 }
 
-// The points of a list by coordinate, as a cell list keeps them too.
-struct Coordinates {
-  std::vector<double> x, y, z;
-  explicit Coordinates(const std::vector<Point3> &p) {
-    for (const Point3 &q : p) x.push_back(q.x), y.push_back(q.y), z.push_back(q.z);
-  }
-  qx::CellPoints points() const { return {x.data(), y.data(), z.data()}; }
+bool inBlock(const std::array<int, 3> &d) {
+  return std::abs(d[0]) < 2 && std::abs(d[1]) < 2 && std::abs(d[2]) < 2;
+}
+
+// A list for the cell at `corner` whose points are drawn by `offset` (each
+// within 0..0.9999 of its cell's corner), searched from corner + u.
+struct ListCase {
+  qx::CellList list;
+  Point3 query;
 };
 
-TEST(CellKernels, EveryTargetChoosesThePointsTheScanChooses) {
+template <class Offset>
+void makeCase(ListCase &c, const qx::CellCorner &corner, const Point3 &u, Offset offset) {
+  Point3 points[qx::kCellNeighbours];
+  const auto cells = neighbours();
+  for (int i = 0; i < qx::kCellNeighbours; ++i) {
+    const auto &d = cells[static_cast<size_t>(i)];
+    const Point3 o = offset(d);
+    points[i] = {corner.x + d[0] + o.x, corner.y + d[1] + o.y, corner.z + d[2] + o.z};
+  }
+  qx::setCellPoints(c.list, corner, points);
+  c.query = {corner.x + u.x, corner.y + u.y, corner.z + u.z};
+}
+
+struct Tally {
+  int faces = 0; // cases whose nearest two include a point beyond the block
+  int ties = 0;  // cases whose nearest two are equally far
+};
+
+void expectAsScan(const ListCase &c, const char *what, Tally *tally) {
+  int32_t sa = -1, sb = -1;
+  scan(c.list.points, qx::kCellNeighbours, c.query, &sa, &sb);
+  const auto cells = neighbours();
+  if (!inBlock(cells[static_cast<size_t>(sa)]) || !inBlock(cells[static_cast<size_t>(sb)]))
+    ++tally->faces;
+  auto d = [&](int i) {
+    const Point3 &p = c.list.points[i];
+    const double x = p.x - c.query.x, y = p.y - c.query.y, z = p.z - c.query.z;
+    return x * x + y * y + z * z;
+  };
+  if (d(sa) == d(sb)) ++tally->ties;
+  // No guess, the right one, the two swapped, one of them wrong, a point
+  // twice and places out of range: the answer is the scan's every time.
+  const int32_t other = (sb + 1 + (sa == sb + 1)) % qx::kCellNeighbours;
+  const int32_t guesses[][2] = {{-1, -1},    {sa, sb}, {sb, sa}, {sa, other},
+                                {other, sb}, {sa, sa}, {0, 81},  {-5, sb}};
   for (SimdTarget target : vectorTargets()) {
     const qx::NearestTwoFn kernel = qx::nearestTwoKernel(target);
     ASSERT_NE(kernel, nullptr) << qx::simdTargetName(target);
-    for (const ListCase &c : cases()) {
-      int32_t a = -1, b = -1, sa = -1, sb = -1;
-      scan(c.points, c.query, &sa, &sb);
-      ASSERT_TRUE(kernel(Coordinates(c.points).points(), static_cast<int32_t>(c.points.size()),
-                         c.query.x, c.query.y, c.query.z, &a, &b))
-          << qx::simdTargetName(target) << " " << c.name;
-      EXPECT_EQ(a, sa) << qx::simdTargetName(target) << " " << c.name << " n=" << c.points.size();
-      EXPECT_EQ(b, sb) << qx::simdTargetName(target) << " " << c.name << " n=" << c.points.size();
+    for (const auto &guess : guesses) {
+      int32_t a = guess[0], b = guess[1];
+      ASSERT_TRUE(kernel(c.list, c.query.x, c.query.y, c.query.z, &a, &b))
+          << qx::simdTargetName(target) << " " << what;
+      ASSERT_EQ(a, sa) << qx::simdTargetName(target) << " " << what << " guess " << guess[0] << " "
+                       << guess[1];
+      ASSERT_EQ(b, sb) << qx::simdTargetName(target) << " " << what << " guess " << guess[0] << " "
+                       << guess[1];
     }
   }
 }
 
-TEST(CellKernels, ADistanceThatIsNotANumberIsLeftToTheScan) {
-  std::vector<Point3> p(81, Point3{1, 2, 3});
-  p[5] = {kInf, 0, 0};
-  const Coordinates xyz(p);
+// Offsets and sample places from a few values, so that many distances tie
+// and many samples lie on their cell's faces; and blocks whose points sit in
+// the corner of their cell farthest from the sample, so that the faces
+// beyond the block hold the nearest.
+TEST(CellKernels, EveryTargetChoosesThePointsTheScanChooses) {
+  std::mt19937_64 g(7);
+  const double offsets[] = {0.0, 0.0001, 0.5, 0.0, 0.5, 0.9999};
+  const double places[] = {1e-10, 0.5, 1.0, 0.9999, 0.0001};
+  std::uniform_int_distribution<int> pickOffset(0, 5), pickPlace(0, 4), coin(0, 1);
+  std::uniform_real_distribution<double> unit(0.0, 0.9999);
+  const qx::CellCorner corners[] = {{0, 0, 0}, {-3, 7, 12}, {1e6, -2e6, 5}, {1e14, 3, -1e14}};
+  Tally tally;
+  for (int n = 0; n < 6000; ++n) {
+    const qx::CellCorner &corner = corners[(n / 4) % 4];
+    const int style = n % 4;
+    Point3 u{places[pickPlace(g)], places[pickPlace(g)], places[pickPlace(g)]};
+    if (style == 3) u = {unit(g) + 0.0001, unit(g) + 0.0001, unit(g) + 0.0001};
+    ListCase c;
+    makeCase(c, corner, u, [&](const std::array<int, 3> &d) -> Point3 {
+      if (style == 3) return {unit(g), unit(g), unit(g)};
+      if (style == 2 && inBlock(d) && coin(g)) {
+        // The cell's corner farthest from the sample.
+        auto far = [&](int k, double at) { return d[k] + 0.5 > at ? 0.9999 : 0.0; };
+        return {far(0, u.x), far(1, u.y), far(2, u.z)};
+      }
+      return {offsets[pickOffset(g)], offsets[pickOffset(g)], offsets[pickOffset(g)]};
+    });
+    expectAsScan(c, style == 2 ? "far block" : style == 3 ? "random" : "few offsets", &tally);
+    if (HasFatalFailure()) return;
+  }
+  // The cases reach what they are meant to reach.
+  EXPECT_GT(tally.faces, 100);
+  EXPECT_GT(tally.ties, 50);
+}
+
+// Far out (where corners are no longer exact and distances may overflow)
+// and not finite, a sample is refused, so that the scan answers.
+TEST(CellKernels, ASampleFarOutOrNotFiniteIsLeftToTheScan) {
+  ListCase c;
+  makeCase(c, {0, 0, 0}, {0.5, 0.5, 0.5}, [](const std::array<int, 3> &) -> Point3 {
+    return {0.5, 0.5, 0.5};
+  });
   for (SimdTarget target : vectorTargets()) {
-    int32_t a, b;
-    // inf - inf at the query's infinite x.
-    EXPECT_FALSE(qx::nearestTwoKernel(target)(xyz.points(), 81, kInf, 0, 0, &a, &b))
-        << qx::simdTargetName(target);
-    EXPECT_FALSE(qx::nearestTwoKernel(target)(xyz.points(), 81, std::nan(""), 0, 0, &a, &b))
+    int32_t a = -1, b = -1;
+    for (double bad : {kInf, -kInf, std::nan(""), 562949953421312.0, -1e17, 1e300}) {
+      EXPECT_FALSE(qx::nearestTwoKernel(target)(c.list, bad, 0, 0, &a, &b))
+          << qx::simdTargetName(target) << " " << bad;
+      EXPECT_FALSE(qx::nearestTwoKernel(target)(c.list, 0, 0, bad, &a, &b))
+          << qx::simdTargetName(target) << " " << bad;
+    }
+    EXPECT_TRUE(qx::nearestTwoKernel(target)(c.list, 0.5, 0.5, 0.5, &a, &b))
         << qx::simdTargetName(target);
   }
 }
