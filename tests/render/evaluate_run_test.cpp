@@ -47,6 +47,19 @@ void marbleStreaks(Texture *t) {
   layerKind(t, kColorMarble);
   GetLayer(t, 0)->variation = kMarbleWhispySplotches;
 }
+// A Solid Color layer that does not simply replace the working colour: half
+// transparent and blended, or opaque under a mode that reads it.
+template <int16_t Mode, int Alpha10> void solidOver(Texture *t) {
+  GetLayer(t, 0)->foreColor = Rgba{0.6, 0.2, 0.9, Alpha10 / 10.0};
+  GetLayer(t, 0)->transferMode = Mode;
+}
+// Marble over a grey Solid Color layer.
+void marbleOverSolid(Texture *t) {
+  AddLayer(t);
+  layerKind(t, kColorMarble);
+  GetLayer(t, 0)->transferMode = kTransferBlend50;
+  GetLayer(t, 1)->foreColor = Rgba{0.7, 0.7, 0.7, 1.0};
+}
 void calmClouds(Texture *t) {
   layerKind(t, kColorClouds);
   GetLayer(t, 0)->turbulence = 0.0;
@@ -144,6 +157,10 @@ void periodicSplotches(Texture *t) {
 const RunCase kCases[] = {
     {"none", oneKind<kColorNone>, true},
     {"solid", oneKind<kColorSolid>, true},
+    {"solid_translucent", solidOver<kTransferBlend50, 5>, true},
+    {"solid_multiply", solidOver<kTransferMultiply, 10>, true},
+    {"solid_clear", solidOver<kTransferReplace, 0>, true},
+    {"marble_over_solid", marbleOverSolid, true},
     {"clouds", oneKind<kColorClouds>, true},
     {"calm_clouds", calmClouds, true},
     {"marble", oneKind<kColorMarble>, true},
