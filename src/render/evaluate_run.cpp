@@ -175,6 +175,10 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
   setPeriod(context, bumpTile && bumpTile->mode == kTilePeriodic ? &bumpTile->period : nullptr);
   const LatticeBasis *period = periodXYZ(context);
   const BumpValuesFn bump = blended ? nullptr : bumpValuesShader(texture->bump.kind);
+  // Without a bump the plain pass only sets the pass (the point stays as it
+  // is) and nothing perturbs the normal: the pass is set once, after the run,
+  // as the last sample's passes leave it.
+  const bool noBump = !blended && texture->bump.kind == kBumpNone;
   LitRun lit;
   lit.n = run.n;
   double tx[kSampleRun], ty[kSampleRun], tz[kSampleRun];
@@ -184,13 +188,13 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
       run.maps[i].height = surfaceHeight(texture, s, run.z);
       run.maps[i].geometryNormal = s.normal;
     }
-    bumpPasses(texture, s, context);
+    if (!noBump) bumpPasses(texture, s, context);
     s.layerColor = run.colour[i];
     if (picture) bumpFromPicture(state->bumpPicture, texture, s, state->stripTop);
     if (bump) {
       const Point3 q = transformPoint(bumpMatrixOf(s), s.shadingPoint);
       tx[i] = q.x, ty[i] = q.y, tz[i] = q.z;
-    } else {
+    } else if (!noBump) {
       perturbNormal(texture, s, context);
     }
     const Point3 q = tiled ? Point3{0.0, 0.0, 0.0} : s.shadingPoint;
@@ -203,6 +207,9 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
         lit.draw[k][i] = (qx::rand(context.random) & 0x7FFF) * kRandScale;
     }
   }
+  if (noBump && run.n > 0)
+    setTilePass(context.tile, {s.originX, s.originY, s.column, s.row, s.width, s.height},
+                s.shadingPoint, TilePlain);
   if (bump) {
     double vx[kSampleRun], vy[kSampleRun], vz[kSampleRun];
     bump(texture->bump, {tx, ty, tz, run.n, period}, vx, vy, vz);
