@@ -1370,10 +1370,10 @@ class EditorPageTest(unittest.TestCase):
         self.wait_status("Wrote big.png")
         with Image.open(os.path.join(self.folder.name, "big.png")) as picture:
             self.assertEqual(picture.size, (256, 256))
-        # Stop ends an export early: nothing is written. (Twelve layers at
+        # Stop ends an export early: nothing is written. (Forty layers at
         # 4096 x 4096 take seconds, far longer than the stop.)
         heavy = self.saved("exported.json")
-        heavy["layers"] = heavy["layers"] * 12
+        heavy["layers"] = heavy["layers"] * 40
         self.write("heavy.json", heavy)
         self.load("&file=heavy.json")
         self.set_value(d.find_element(By.ID, "qx-export-name"), "halted.png")
