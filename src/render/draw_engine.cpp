@@ -108,14 +108,15 @@ double drawInRuns(const Texture *texture, SampleState &s, ShadingContext &contex
   run.y = row.y;
   run.z = kSampleZ;
   run.v = static_cast<double>(row.row) / target.height;
+  // The map's pixels are read only when a layer composites over them.
+  const bool fromMap = target.workingFromMap && !runReplacesWorking(texture);
   for (int32_t column = row.first; column < row.end;) {
     run.n = 0;
     for (; column < row.end && run.n < kSampleRun; column += step, ++run.n) {
       run.column[run.n] = static_cast<int16_t>(column);
       run.x[run.n] = x;
       run.u[run.n] = static_cast<double>(column) / target.width;
-      run.colour[run.n] =
-          target.workingFromMap ? pixelColour(target.map, column, mapRow) : ClearColor;
+      run.colour[run.n] = fromMap ? pixelColour(target.map, column, mapRow) : ClearColor;
       x = x + s.stepX;
     }
     evaluateRun(texture, s, context, run);

@@ -11,6 +11,7 @@
 #include "render/prepare.h"
 #include "shading/batch_shaders.h"
 #include "shading/bump_normal.h"
+#include "shading/shaders.h"
 #include "support/matrix.h"
 
 namespace qx {
@@ -125,6 +126,35 @@ void layerInRun(const Texture *texture, SampleState &s, ShadingContext &context,
   s.texturePoint = Point3{last.x[run.n - 1], last.y[run.n - 1], last.z[run.n - 1]};
 }
 
+// Whether layer `index` is the wash a Solid Color layer became, shaded (not
+// served from its cache slot): one colour for every sample.
+bool solidWash(const RenderState *state, int16_t index, const ColorLayer *layer) {
+  return layer && layer->transferMode >= 0 && layer->kind == kColorGradientWash &&
+         layer->washType == kWashSolid && !servedByCache(state, index);
+}
+
+// A solid wash over the run: its colour worked out once, as evaluateLayer
+// works it out for each sample, then each sample's cache pixel and
+// compositing. Replacing by an opaque colour is the colour itself.
+void solidInRun(const Texture *texture, SampleState &s, int16_t index, const ColorLayer *layer,
+                SampleRun &run, int16_t *inside) {
+  s.layerColor = ClearColor;
+  s.currentLayer = const_cast<ColorLayer *>(layer); // the shaders only read it
+  gradientWash(s, layer, run.u[0], run.v);
+  const Rgba c = s.layerColor;
+  PixMap *holder = s.renderState->cacheHolder;
+  const bool cached = holder && holder->useCaches && index < holder->cacheCount;
+  const bool replaces = layer->transferMode == kTransferReplace && c.a == 1.0;
+  for (int i = 0; i < run.n; ++i) {
+    inside[i] = startSample(texture, s, run, i);
+    if (cached) cacheWrite(holder, index, run.column[i], run.row, c);
+    if (replaces)
+      run.colour[i] = c;
+    else
+      compositeLayer(c, &run.colour[i], layer->transferMode);
+  }
+}
+
 // 1/32767: a rand draw of 0..32767 as a fraction of 0..1.
 constexpr double kRandScale = 3.051850947599719e-05;
 
@@ -145,6 +175,10 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
   setPeriod(context, bumpTile && bumpTile->mode == kTilePeriodic ? &bumpTile->period : nullptr);
   const LatticeBasis *period = periodXYZ(context);
   const BumpValuesFn bump = blended ? nullptr : bumpValuesShader(texture->bump.kind);
+  // Without a bump the plain pass only sets the pass (the point stays as it
+  // is) and nothing perturbs the normal: the pass is set once, after the run,
+  // as the last sample's passes leave it.
+  const bool noBump = !blended && texture->bump.kind == kBumpNone;
   LitRun lit;
   lit.n = run.n;
   double tx[kSampleRun], ty[kSampleRun], tz[kSampleRun];
@@ -154,13 +188,13 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
       run.maps[i].height = surfaceHeight(texture, s, run.z);
       run.maps[i].geometryNormal = s.normal;
     }
-    bumpPasses(texture, s, context);
+    if (!noBump) bumpPasses(texture, s, context);
     s.layerColor = run.colour[i];
     if (picture) bumpFromPicture(state->bumpPicture, texture, s, state->stripTop);
     if (bump) {
       const Point3 q = transformPoint(bumpMatrixOf(s), s.shadingPoint);
       tx[i] = q.x, ty[i] = q.y, tz[i] = q.z;
-    } else {
+    } else if (!noBump) {
       perturbNormal(texture, s, context);
     }
     const Point3 q = tiled ? Point3{0.0, 0.0, 0.0} : s.shadingPoint;
@@ -173,6 +207,9 @@ void lightingInRun(const Texture *texture, SampleState &s, ShadingContext &conte
         lit.draw[k][i] = (qx::rand(context.random) & 0x7FFF) * kRandScale;
     }
   }
+  if (noBump && run.n > 0)
+    setTilePass(context.tile, {s.originX, s.originY, s.column, s.row, s.width, s.height},
+                s.shadingPoint, TilePlain);
   if (bump) {
     double vx[kSampleRun], vy[kSampleRun], vz[kSampleRun];
     bump(texture->bump, {tx, ty, tz, run.n, period}, vx, vy, vz);
@@ -207,6 +244,20 @@ bool evaluatesInRuns(const Texture *texture, bool preview) {
   return stateful <= 1;
 }
 
+bool runReplacesWorking(const Texture *texture) {
+  const RenderState *state = texture->sample.renderState;
+  if (!state) return false;
+  for (int16_t index = static_cast<int16_t>(evaluatedLayers(texture) - 1); index >= 0; --index) {
+    if (!layerInView(texture, index)) continue;
+    const ColorLayer *layer = GetLayer(texture, index);
+    if (!solidWash(state, index, layer) || layer->transferMode != kTransferReplace) return false;
+    Rgba c = ClearColor;
+    colorMapGetColor(layer->colorMap, 0.0, &c);
+    return c.a == 1.0;
+  }
+  return false;
+}
+
 void evaluateRun(const Texture *texture, SampleState &s, ShadingContext &context, SampleRun &run) {
   if (run.n <= 0) return;
   const RenderState *state = s.renderState;
@@ -217,6 +268,10 @@ void evaluateRun(const Texture *texture, SampleState &s, ShadingContext &context
     if (!layerInView(texture, index)) continue;
     asked = true;
     const ColorLayer *layer = GetLayer(texture, index);
+    if (solidWash(state, index, layer)) {
+      solidInRun(texture, s, index, layer, run, inside);
+      continue;
+    }
     if (ColorValuesFn values = runShader(state, index, layer)) {
       layerInRun(texture, s, context, index, layer, values, run, inside);
       continue;

@@ -46,6 +46,11 @@ struct SampleRun {
 // `preview`, as one more stage) draws random numbers or uses the cell caches.
 bool evaluatesInRuns(const Texture *texture, bool preview);
 
+// Whether the first layer a run evaluates replaces the working colour of every
+// sample by an opaque colour of its own (a Solid Color layer), so that the
+// run's working colours in are never read.
+bool runReplacesWorking(const Texture *texture);
+
 // The colours of a run, each what evaluateSample answers for its sample at the
 // normal (0, 0, 1), worked out in the sample state s and the context.
 void evaluateRun(const Texture *texture, SampleState &s, ShadingContext &context, SampleRun &run);

@@ -10,7 +10,9 @@
 #include "render/light_kernels.h"
 #include "render/lighting.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 HWY_BEFORE_NAMESPACE();
 namespace qx {
@@ -60,36 +62,68 @@ struct Colour {
   VD r, g, b;
 };
 
-// The power of each of the first `lanes` values in place, as the scalar terms
-// take it: `when` says which values are raised.
-template <typename When> HWY_INLINE VD powLanes(VD v, double e, size_t lanes, When when) {
+// The run's values in arrays, a vector at a time; the powers are taken in a
+// scalar loop between the vector passes, so that no vector register lives
+// across a call.
+using Values = double[kLitRun];
+
+HWY_INLINE void store3(const Vec3 &v, Values &x, Values &y, Values &z, size_t i) {
   const D d;
-  alignas(64) double a[kLanes];
-  hn::Store(v, d, a);
-  for (size_t k = 0; k < lanes; ++k)
-    if (when(a[k])) a[k] = std::pow(a[k], e);
-  return hn::Load(d, a);
+  hn::Store(v.x, d, x + i), hn::Store(v.y, d, y + i), hn::Store(v.z, d, z + i);
+}
+HWY_INLINE Vec3 load3(const Values &x, const Values &y, const Values &z, size_t i) {
+  const D d;
+  return {hn::Load(d, x + i), hn::Load(d, y + i), hn::Load(d, z + i)};
+}
+HWY_INLINE Vec3 loadU3(const double *x, const double *y, const double *z, size_t i) {
+  const D d;
+  return {hn::LoadU(d, x + i), hn::LoadU(d, y + i), hn::LoadU(d, z + i)};
 }
 
-struct NotZeroNorNaN {
-  bool operator()(double f) const { return f != 0.0 && f == f; }
-};
-struct Always {
-  bool operator()(double) const { return true; }
-};
+// The highlight's powers: f^e where f is neither 0 nor a NaN, as the scalar
+// term takes them. A value equal to the one before it (a surface lit as one
+// point) takes that one's power again.
+void highlightPowers(double *f, size_t n, double e) {
+  uint64_t lastIn = 0;
+  double lastOut = 0.0;
+  bool have = false;
+  for (size_t i = 0; i < n; ++i) {
+    if (!(f[i] != 0.0 && f[i] == f[i])) continue;
+    const uint64_t bits = std::bit_cast<uint64_t>(f[i]);
+    if (!have || bits != lastIn) lastIn = bits, lastOut = std::pow(f[i], e), have = true;
+    f[i] = lastOut;
+  }
+}
+
+// The diffuse powers d^dullness; a black sample whose term adds only a zero
+// (blackDiffuseIsZero) takes none and a value of 0, which gives the same term.
+void diffusePowers(double *dd, size_t n, double dullness, bool blackSkips, const LitRun &run) {
+  uint64_t lastIn = 0;
+  double lastOut = 0.0;
+  bool have = false;
+  for (size_t i = 0; i < n; ++i) {
+    if (blackSkips && blackDiffuseIsZero(run, static_cast<int>(i), dd[i])) {
+      dd[i] = 0.0;
+      continue;
+    }
+    const uint64_t bits = std::bit_cast<uint64_t>(dd[i]);
+    if (!have || bits != lastIn) lastIn = bits, lastOut = std::pow(dd[i], dullness), have = true;
+    dd[i] = lastOut;
+  }
+}
 
 void lightKernel(const Texture *texture, LitRun &run) {
   const D d;
   const size_t n = static_cast<size_t>(run.n);
+  const size_t padded = (n + kLanes - 1) / kLanes * kLanes;
   const double ambient = texture->ambient;
   const double e = 1.0 / texture->roughness;
   const double metal = texture->metallicity, dullness = texture->dullness;
   const bool lit = texture->lights[0].state || texture->lights[1].state || texture->lights[2].state;
   const VD zero = hn::Zero(d), half = hn::Set(d, 0.5);
-  for (size_t i = 0; i < n; i += kLanes) {
-    const size_t lanes = n - i < kLanes ? n - i : kLanes;
-    const Vec3 q{hn::LoadU(d, run.qx + i), hn::LoadU(d, run.qy + i), hn::LoadU(d, run.qz + i)};
-    const Vec3 normal{hn::LoadU(d, run.nx + i), hn::LoadU(d, run.ny + i), hn::LoadU(d, run.nz + i)};
+  alignas(64) Values sr, sg, sb, vx, vy, vz, lx, ly, lz, f, dd;
+  for (size_t i = 0; i < padded; i += kLanes) {
+    const Vec3 q = loadU3(run.qx, run.qy, run.qz, i);
     const Colour c{hn::LoadU(d, run.r + i), hn::LoadU(d, run.g + i), hn::LoadU(d, run.b + i)};
     Colour sum{zero, zero, zero};
     if (ambient != 0.0) {
@@ -97,48 +131,69 @@ void lightKernel(const Texture *texture, LitRun &run) {
       sum = {hn::Add(sum.r, hn::Mul(c.r, a)), hn::Add(sum.g, hn::Mul(c.g, a)),
              hn::Add(sum.b, hn::Mul(c.b, a))};
     }
-    if (lit) {
-      const Vec3 v = toward(q, EyePoint);
-      for (int k = 0; k < 3; ++k) {
-        const Light &light = texture->lights[k];
-        if (!light.state) continue;
-        const Vec3 lk = toward(q, light.location);
-        const VD lr = hn::Set(d, light.color.r), lg = hn::Set(d, light.color.g),
-                 lb = hn::Set(d, light.color.b);
-        if (light.specular > 0.0) {
-          const Vec3 hv{hn::Mul(hn::Add(lk.x, v.x), half), hn::Mul(hn::Add(lk.y, v.y), half),
-                        hn::Mul(hn::Add(lk.z, v.z), half)};
-          const VD hl = hn::Sqrt(dot(hv, hv));
-          VD f = hn::IfThenElse(hn::Eq(hl, zero), zero, hn::Div(dot(hv, normal), hl));
-          if (e != 1.0) f = powLanes(f, e, lanes, NotZeroNorNaN{});
-          const VD g = hn::Mul(within(f, 0.0, 1.0, zero), hn::Set(d, light.specular));
-          if (metal != 0.0) {
-            const VD m = hn::Set(d, metal);
-            sum.r = hn::Add(sum.r, hn::Mul(g, hn::Sub(lr, hn::Mul(hn::Sub(lr, c.r), m))));
-            sum.g = hn::Add(sum.g, hn::Mul(g, hn::Sub(lg, hn::Mul(hn::Sub(lg, c.g), m))));
-            sum.b = hn::Add(sum.b, hn::Mul(g, hn::Sub(lb, hn::Mul(hn::Sub(lb, c.b), m))));
-          } else {
-            sum.r = hn::Add(sum.r, hn::Mul(g, lr));
-            sum.g = hn::Add(sum.g, hn::Mul(g, lg));
-            sum.b = hn::Add(sum.b, hn::Mul(g, lb));
-          }
-        }
-        if (light.diffuse > 0.0) {
-          VD dd = dot(normal, lk);
-          dd = hn::IfThenElse(hn::Lt(dd, zero), hn::Set(d, 0.0005), dd);
-          if (dullness != 1.0) dd = powLanes(dd, dullness, lanes, Always{});
-          VD ee = hn::Mul(hn::IfThenElse(hn::Ge(dd, zero), dd, zero), hn::Set(d, light.diffuse));
-          if (light.randomness > 0.0)
-            ee = hn::Sub(ee, hn::Mul(hn::LoadU(d, run.draw[k] + i), hn::Set(d, light.randomness)));
-          sum.r = hn::Add(sum.r, hn::Mul(hn::Mul(c.r, lr), ee));
-          sum.g = hn::Add(sum.g, hn::Mul(hn::Mul(c.g, lg), ee));
-          sum.b = hn::Add(sum.b, hn::Mul(hn::Mul(c.b, lb), ee));
-        }
+    hn::Store(sum.r, d, sr + i), hn::Store(sum.g, d, sg + i), hn::Store(sum.b, d, sb + i);
+    if (lit) store3(toward(q, EyePoint), vx, vy, vz, i);
+  }
+  for (int k = 0; lit && k < 3; ++k) {
+    const Light &light = texture->lights[k];
+    if (!light.state) continue;
+    const bool specular = light.specular > 0.0, diffuse = light.diffuse > 0.0;
+    // The light's direction, the highlight's cosine and the diffuse cosine.
+    for (size_t i = 0; i < padded; i += kLanes) {
+      const Vec3 q = loadU3(run.qx, run.qy, run.qz, i);
+      const Vec3 normal = loadU3(run.nx, run.ny, run.nz, i);
+      const Vec3 lk = toward(q, light.location);
+      store3(lk, lx, ly, lz, i);
+      if (specular) {
+        const Vec3 v = load3(vx, vy, vz, i);
+        const Vec3 hv{hn::Mul(hn::Add(lk.x, v.x), half), hn::Mul(hn::Add(lk.y, v.y), half),
+                      hn::Mul(hn::Add(lk.z, v.z), half)};
+        const VD hl = hn::Sqrt(dot(hv, hv));
+        hn::Store(hn::IfThenElse(hn::Eq(hl, zero), zero, hn::Div(dot(hv, normal), hl)), d, f + i);
+      }
+      if (diffuse) {
+        const VD di = dot(normal, lk);
+        hn::Store(hn::IfThenElse(hn::Lt(di, zero), hn::Set(d, 0.0005), di), d, dd + i);
       }
     }
-    hn::StoreU(clampLanes(sum.r), d, run.r + i);
-    hn::StoreU(clampLanes(sum.g), d, run.g + i);
-    hn::StoreU(clampLanes(sum.b), d, run.b + i);
+    if (specular && e != 1.0) highlightPowers(f, n, e);
+    if (diffuse && dullness != 1.0)
+      diffusePowers(dd, n, dullness, blackDiffuseSkips(light, dullness), run);
+    const VD lr = hn::Set(d, light.color.r), lg = hn::Set(d, light.color.g),
+             lb = hn::Set(d, light.color.b);
+    for (size_t i = 0; i < padded; i += kLanes) {
+      const Colour c{hn::LoadU(d, run.r + i), hn::LoadU(d, run.g + i), hn::LoadU(d, run.b + i)};
+      Colour sum{hn::Load(d, sr + i), hn::Load(d, sg + i), hn::Load(d, sb + i)};
+      if (specular) {
+        const VD g =
+            hn::Mul(within(hn::Load(d, f + i), 0.0, 1.0, zero), hn::Set(d, light.specular));
+        if (metal != 0.0) {
+          const VD m = hn::Set(d, metal);
+          sum.r = hn::Add(sum.r, hn::Mul(g, hn::Sub(lr, hn::Mul(hn::Sub(lr, c.r), m))));
+          sum.g = hn::Add(sum.g, hn::Mul(g, hn::Sub(lg, hn::Mul(hn::Sub(lg, c.g), m))));
+          sum.b = hn::Add(sum.b, hn::Mul(g, hn::Sub(lb, hn::Mul(hn::Sub(lb, c.b), m))));
+        } else {
+          sum.r = hn::Add(sum.r, hn::Mul(g, lr));
+          sum.g = hn::Add(sum.g, hn::Mul(g, lg));
+          sum.b = hn::Add(sum.b, hn::Mul(g, lb));
+        }
+      }
+      if (diffuse) {
+        const VD di = hn::Load(d, dd + i);
+        VD ee = hn::Mul(hn::IfThenElse(hn::Ge(di, zero), di, zero), hn::Set(d, light.diffuse));
+        if (light.randomness > 0.0)
+          ee = hn::Sub(ee, hn::Mul(hn::LoadU(d, run.draw[k] + i), hn::Set(d, light.randomness)));
+        sum.r = hn::Add(sum.r, hn::Mul(hn::Mul(c.r, lr), ee));
+        sum.g = hn::Add(sum.g, hn::Mul(hn::Mul(c.g, lg), ee));
+        sum.b = hn::Add(sum.b, hn::Mul(hn::Mul(c.b, lb), ee));
+      }
+      hn::Store(sum.r, d, sr + i), hn::Store(sum.g, d, sg + i), hn::Store(sum.b, d, sb + i);
+    }
+  }
+  for (size_t i = 0; i < padded; i += kLanes) {
+    hn::StoreU(clampLanes(hn::Load(d, sr + i)), d, run.r + i);
+    hn::StoreU(clampLanes(hn::Load(d, sg + i)), d, run.g + i);
+    hn::StoreU(clampLanes(hn::Load(d, sb + i)), d, run.b + i);
   }
 }
 

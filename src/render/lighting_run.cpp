@@ -63,8 +63,12 @@ void diffuseAll(const Texture *texture, const LitRun &run, const Values &lx, con
     const double di = run.nx[i] * lx[i] + run.ny[i] * ly[i] + run.nz[i] * lz[i];
     d[i] = di < 0.0 ? 0.0005 : di;
   }
-  if (texture->dullness != 1.0)
-    for (int i = 0; i < run.n; ++i) d[i] = std::pow(d[i], texture->dullness);
+  if (texture->dullness != 1.0) {
+    const bool blackSkips = blackDiffuseSkips(light, texture->dullness);
+    for (int i = 0; i < run.n; ++i)
+      d[i] =
+          blackSkips && blackDiffuseIsZero(run, i, d[i]) ? 0.0 : std::pow(d[i], texture->dullness);
+  }
   for (int i = 0; i < run.n; ++i) {
     double e = (d[i] >= 0.0 ? d[i] : 0.0) * light.diffuse;
     if (light.randomness > 0.0) e -= draw[i] * light.randomness;

@@ -122,14 +122,6 @@ int16_t pixmapFree(PixMap *map) {
   return QX_OK;
 }
 
-void setPixel(PixMap *map, int x, int y, double r, double g, double b) {
-  if (!pixelInside(map, x, y)) return;
-  unsigned char *p = pixelAddress(map, x, y);
-  p[0] = channelToByte(b);
-  p[1] = channelToByte(g);
-  p[2] = channelToByte(r);
-}
-
 void getPixel(const PixMap *map, int x, int y, double *r, double *g, double *b) {
   if (!pixelInside(map, x, y)) {
     *r = *g = *b = 0.0;

@@ -89,7 +89,13 @@ inline unsigned char *alphaAddress(const PixMap *map, int x, int y) {
 }
 
 // Pixel operations: a pixel outside the map is left alone, and reads as black.
-void setPixel(PixMap *map, int x, int y, double r, double g, double b);
+inline void setPixel(PixMap *map, int x, int y, double r, double g, double b) {
+  if (!pixelInside(map, x, y)) return;
+  unsigned char *p = pixelAddress(map, x, y);
+  p[0] = channelToByte(b);
+  p[1] = channelToByte(g);
+  p[2] = channelToByte(r);
+}
 void getPixel(const PixMap *map, int x, int y, double *r, double *g, double *b);
 // Paints the n x n block whose top-left pixel is (x, y), clipped to the map.
 // The alpha plane is not touched.

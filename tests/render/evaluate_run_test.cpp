@@ -7,6 +7,8 @@
 #include "render/draw_engine.h"
 #include "render/evaluate.h"
 #include "render/evaluate_run.h"
+#include "render/lighting.h"
+#include "render/lighting_run.h"
 #include "render/pixmap.h"
 #include "render/prepare.h"
 #include "support/rand.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace qx {
@@ -43,6 +46,19 @@ template <int16_t Bump> void oneBump(Texture *t) {
 void marbleStreaks(Texture *t) {
   layerKind(t, kColorMarble);
   GetLayer(t, 0)->variation = kMarbleWhispySplotches;
+}
+// A Solid Color layer that does not simply replace the working colour: half
+// transparent and blended, or opaque under a mode that reads it.
+template <int16_t Mode, int Alpha10> void solidOver(Texture *t) {
+  GetLayer(t, 0)->foreColor = Rgba{0.6, 0.2, 0.9, Alpha10 / 10.0};
+  GetLayer(t, 0)->transferMode = Mode;
+}
+// Marble over a grey Solid Color layer.
+void marbleOverSolid(Texture *t) {
+  AddLayer(t);
+  layerKind(t, kColorMarble);
+  GetLayer(t, 0)->transferMode = kTransferBlend50;
+  GetLayer(t, 1)->foreColor = Rgba{0.7, 0.7, 0.7, 1.0};
 }
 void calmClouds(Texture *t) {
   layerKind(t, kColorClouds);
@@ -141,6 +157,10 @@ void periodicSplotches(Texture *t) {
 const RunCase kCases[] = {
     {"none", oneKind<kColorNone>, true},
     {"solid", oneKind<kColorSolid>, true},
+    {"solid_translucent", solidOver<kTransferBlend50, 5>, true},
+    {"solid_multiply", solidOver<kTransferMultiply, 10>, true},
+    {"solid_clear", solidOver<kTransferReplace, 0>, true},
+    {"marble_over_solid", marbleOverSolid, true},
     {"clouds", oneKind<kColorClouds>, true},
     {"calm_clouds", calmClouds, true},
     {"marble", oneKind<kColorMarble>, true},
@@ -270,6 +290,82 @@ TEST_P(EvaluateRun, EachSampleIsTheSampleEvaluatedAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Textures, EvaluateRun, testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Lighting settings under which black samples of a run may skip their
+// diffuse powers, and some under which they may not.
+struct LitCase {
+  const char *name;
+  double dullness, diffuse, randomness, red;
+};
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const LitCase kLitCases[] = {
+    {"default", 0.75, 0.4, 0.0, 1.0},       {"dull_zero", 0.0, 0.4, 0.0, 1.0},
+    {"dull_negative", -0.5, 0.4, 0.0, 1.0}, {"dull_nan", kNaN, 0.4, 0.0, 1.0},
+    {"dull_infinite", kInf, 0.4, 0.0, 1.0}, {"diffuse_infinite", 0.75, kInf, 0.0, 1.0},
+    {"random", 0.6, 0.5, 0.3, 1.0},         {"random_infinite", 0.6, 0.5, kInf, 1.0},
+    {"red_infinite", 0.75, 0.4, 0.0, kInf}, {"red_nan", 0.75, 0.4, 0.0, kNaN},
+};
+
+// Black and coloured samples at normals whose diffuse cosine is 0, -0, a
+// little above 1, negative, infinite or not a number, lit in a run and one by
+// one: the same colours, bit for bit, on the SIMD path in use.
+TEST(EvaluateRun, BlackSamplesLitInARunAreLitAsAlone) {
+  struct Sample {
+    Point3 normal;
+    Rgba colour;
+  };
+  const double big = 1.0 + 4 * std::numeric_limits<double>::epsilon();
+  const Point3 normals[] = {{0, 0, 1},       {0.6, 0.8, 0},    {-0.0, 0.0, -0.0},
+                            {big, big, big}, {0, 0, -1},       {kInf, 0, 1},
+                            {kNaN, 0, 0},    {-0.3, 0.1, 0.9}, {0.2, -0.9, 0.1}};
+  const Rgba colours[] = {{0, 0, 0, 1}, {-0.0, 0.0, -0.0, 1}, {0, 0, 0.5, 1}, {0.4, 0.4, 0.4, 1}};
+  Texture *texture = QX_AllocTexture();
+  ASSERT_NE(texture, nullptr);
+  for (const LitCase &c : kLitCases) {
+    texture->dullness = c.dullness;
+    for (int k = 0; k < 3; ++k) {
+      Light &l = texture->lights[k];
+      l.state = 1;
+      l.diffuse = c.diffuse;
+      l.randomness = k == 1 ? c.randomness : 0.0;
+      l.color.r = c.red;
+    }
+    // Level with the points: a diffuse cosine of exactly 0 at the upright normal.
+    texture->lights[2].location = {3.0, 4.0, kSampleZ};
+    LitRun run;
+    Rgba alone[kLitRun];
+    ShadingContext runContext, aloneContext;
+    restartContext(runContext, 5);
+    restartContext(aloneContext, 5);
+    run.n = 0;
+    for (const Point3 &n : normals)
+      for (const Rgba &colour : colours) {
+        const int i = run.n++;
+        run.qx[i] = 0.5 * i, run.qy[i] = -0.25 * i, run.qz[i] = kSampleZ;
+        run.nx[i] = n.x, run.ny[i] = n.y, run.nz[i] = n.z;
+        run.r[i] = colour.r, run.g[i] = colour.g, run.b[i] = colour.b;
+        for (int k = 0; k < 3; ++k) {
+          const Light &l = texture->lights[k];
+          if (l.state && l.diffuse > 0.0 && l.randomness > 0.0)
+            run.draw[k][i] = (qx::rand(runContext.random) & 0x7FFF) * 3.051850947599719e-05;
+        }
+        SampleState s = texture->sample;
+        s.normal = n;
+        s.shadingPoint = Point3{run.qx[i], run.qy[i], run.qz[i]};
+        s.layerColor = colour;
+        lightSurface(texture, s, aloneContext);
+        alone[i] = {clampUnit(s.layerColor.r), clampUnit(s.layerColor.g), clampUnit(s.layerColor.b),
+                    0.0};
+      }
+    lightRun(texture, run);
+    for (int i = 0; i < run.n; ++i) {
+      const Rgba lit{run.r[i], run.g[i], run.b[i], 0.0};
+      EXPECT_EQ(std::memcmp(&lit, &alone[i], sizeof(Rgba)), 0) << c.name << " sample " << i;
+    }
+  }
+  QX_FreeTexture(texture);
+}
 
 } // namespace
 } // namespace qx
