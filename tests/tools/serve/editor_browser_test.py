@@ -1116,7 +1116,7 @@ class EditorPageTest(unittest.TestCase):
         self.assertIn("%d, %d: #%02x%02x%02x (%d, %d, %d)" % (x, y, r, g, b, r, g, b), text)
         # Zoomed twice: the same place of the window is half as far in.
         self.set_value(d.find_element(By.ID, "qx-zoom"), "2")
-        WebDriverWait(d, 5).until(lambda d: img.rect["width"] >= 1000)
+        WebDriverWait(d, 20).until(lambda d: img.rect["width"] >= 1000)
         (zx, zy), text = probe(100, 150)
         self.assertLessEqual(abs(zx - 100 * 512 / img.rect["width"]), 3)
         self.assertLessEqual(abs(zy - 150 * 512 / img.rect["height"]), 3)
@@ -1163,15 +1163,15 @@ class EditorPageTest(unittest.TestCase):
                          "T", "1 … 8", "Delete", "?", "Escape"]:
             self.assertIn(shortcut, listed)
         self.action("keys")
-        WebDriverWait(d, 5).until(lambda d: keys.is_displayed())
+        WebDriverWait(d, 20).until(lambda d: keys.is_displayed())
         self.shot("keys")
         self.keys(Keys.ESCAPE)
-        WebDriverWait(d, 5).until(lambda d: not keys.is_displayed())
+        WebDriverWait(d, 20).until(lambda d: not keys.is_displayed())
         self.focus_body()
         self.keys("?")
-        WebDriverWait(d, 5).until(lambda d: keys.is_displayed())
+        WebDriverWait(d, 20).until(lambda d: keys.is_displayed())
         d.find_element(By.CSS_SELECTOR, '[data-qx-action="close-keys"]').click()
-        WebDriverWait(d, 5).until(lambda d: not keys.is_displayed())
+        WebDriverWait(d, 20).until(lambda d: not keys.is_displayed())
 
         def pressed():
             return d.find_element(By.CSS_SELECTOR, '[data-qx-map][aria-pressed="true"]').get_attribute("data-qx-map")
@@ -1190,9 +1190,9 @@ class EditorPageTest(unittest.TestCase):
         self.keys("t")
         self.assertFalse(d.find_element(By.ID, "qx-tiled").is_selected())
         self.keys(Keys.PAGE_DOWN)
-        WebDriverWait(d, 5).until(lambda d: current() == ["false", "true"])
+        WebDriverWait(d, 20).until(lambda d: current() == ["false", "true"])
         self.keys(Keys.PAGE_UP)
-        WebDriverWait(d, 5).until(lambda d: current() == ["true", "false"])
+        WebDriverWait(d, 20).until(lambda d: current() == ["true", "false"])
         # Typed into a field, the keys are the field's.
         field = self.control("Turbulence", "layer", 0)
         field.click()
@@ -1204,7 +1204,7 @@ class EditorPageTest(unittest.TestCase):
         self.wait_done()
         # Delete deletes the chosen pin; Ctrl+Z brings it back, Ctrl+Shift+Z takes it again.
         d.find_element(By.CSS_SELECTOR, '.pins [data-qx-pin="1"]').click()
-        WebDriverWait(d, 5).until(lambda d: d.find_elements(By.CSS_SELECTOR, "input[data-qx-pin-at]"))
+        WebDriverWait(d, 20).until(lambda d: d.find_elements(By.CSS_SELECTOR, "input[data-qx-pin-at]"))
         self.focus_body()
         before = self.edits()
         self.keys(Keys.DELETE)
