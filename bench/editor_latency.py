@@ -19,25 +19,20 @@ their times the same way.
 import argparse
 import json
 import os
-import shutil
 import statistics
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "tools", "serve"))
-from editor_server import EditorServer  # noqa: E402
+from editor_server import EditorServer, headless_chromium  # noqa: E402
 
 try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support.ui import WebDriverWait
 except ImportError as e:
     sys.exit("editor_latency.py needs python3-selenium (%s)" % e)
 
-CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
-DRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
 
 
 def layer(name, kind, mode, pins, **settings):
@@ -127,12 +122,7 @@ def percentile(values, p):
 
 
 def browser():
-    options = webdriver.ChromeOptions()
-    options.binary_location = CHROMIUM
-    for argument in ["--headless=new", "--disable-gpu", "--disable-dev-shm-usage",
-                     "--window-size=1280,900"] + (["--no-sandbox"] if os.geteuid() == 0 else []):
-        options.add_argument(argument)
-    return webdriver.Chrome(service=Service(DRIVER), options=options)
+    return headless_chromium(1280, 900)
 
 
 def whole_frames(driver, since=0.0):

@@ -41,27 +41,12 @@ void padTo4(std::string &out, char fill) {
 
 // The bytes of a PNG of the picture (at 8 bits, encoded on this thread).
 std::string pngOf(const GltfPicture &picture, const std::string &origin) {
-  char *bytes = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&bytes, &size);
-  if (!out) fail(origin, "out of memory for the picture");
-  std::string png;
-  try {
-    PngWriter writer(out, picture.width, picture.height, origin,
-                     PngLayout(8, picture.channels, false), 1, picture.colour);
-    const size_t rowBytes = static_cast<size_t>(picture.width) * picture.channels;
-    for (int y = 0; y < picture.height; ++y) writer.writeSamples(&picture.pixels[y * rowBytes]);
-    writer.finish();
-    std::fclose(out);
-    out = nullptr;
-    png.assign(bytes, size);
-  } catch (...) {
-    if (out) std::fclose(out);
-    std::free(bytes);
-    throw;
-  }
-  std::free(bytes);
-  return png;
+  const size_t rowBytes = static_cast<size_t>(picture.width) * picture.channels;
+  return pngBytes(picture.width, picture.height, origin, PngLayout(8, picture.channels, false), 1,
+                  picture.colour, [&](PngWriter &writer) {
+                    for (int y = 0; y < picture.height; ++y)
+                      writer.writeSamples(&picture.pixels[y * rowBytes]);
+                  });
 }
 
 // Writes bytes out to file without putting it in place (commit does).

@@ -4,6 +4,7 @@
 #include "png_band_pool.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -145,6 +146,29 @@ void PngWriter::putChunk(const char type[4], const unsigned char *data, size_t n
 
 void PngWriter::writeFailed() {
   fail(origin_, std::string("cannot write PNG: ") + std::strerror(errno));
+}
+
+std::string pngBytes(int width, int height, const std::string &origin, PngLayout layout,
+                     int threads, bool colour, const std::function<void(PngWriter &)> &rows) {
+  char *bytes = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&bytes, &size);
+  if (!out) fail(origin, "out of memory for the picture");
+  std::string png;
+  try {
+    PngWriter writer(out, width, height, origin, layout, threads, colour);
+    rows(writer);
+    writer.finish();
+    std::fclose(out);
+    out = nullptr;
+    png.assign(bytes, size);
+  } catch (...) {
+    if (out) std::fclose(out);
+    std::free(bytes);
+    throw;
+  }
+  std::free(bytes);
+  return png;
 }
 
 } // namespace qxtex

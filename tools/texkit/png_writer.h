@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,5 +64,11 @@ private:
   std::unique_ptr<PngBandPool> pool_;
   uint32_t adler_ = 1; // of the image data written so far
 };
+
+// The bytes of a PNG, width x height of layout, written in memory by rows
+// with the writer it is given (encoded on `threads` threads, 0: one per
+// core); throws a ToolError naming origin.
+std::string pngBytes(int width, int height, const std::string &origin, PngLayout layout,
+                     int threads, bool colour, const std::function<void(PngWriter &)> &rows);
 
 } // namespace qxtex

@@ -19,15 +19,10 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from editor_server import EditorServer  # noqa: E402
-
-CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
-DRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+from editor_server import EditorServer, chromium_available, headless_chromium  # noqa: E402
 try:
     from PIL import Image
-    from selenium import webdriver
     from selenium.common.exceptions import UnexpectedAlertPresentException
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.actions.action_builder import ActionBuilder
     from selenium.webdriver.common.by import By
@@ -36,7 +31,7 @@ try:
 except ImportError as e:
     print("skipped: python3-selenium or python3-pil is missing (%s)" % e)
     sys.exit(77)
-if not (os.access(CHROMIUM, os.X_OK) and os.access(DRIVER, os.X_OK)):
+if not chromium_available():
     print("skipped: chromium and chromium-driver are not installed")
     sys.exit(77)
 
@@ -99,17 +94,7 @@ class EditorPageTest(unittest.TestCase):
         with open(cls.path, "w") as f:
             f.write(run("info", "--json", "preset:marble"))
         cls.server = EditorServer(QXTEX, cls.folder.name)
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        arguments = ["--headless=new", "--disable-gpu", "--disable-dev-shm-usage",
-                     "--window-size=1024,860"]
-        # Chromium's sandbox refuses to start as root.
-        if os.geteuid() == 0:
-            arguments.append("--no-sandbox")
-        for argument in arguments:
-            options.add_argument(argument)
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        cls.driver = webdriver.Chrome(service=Service(DRIVER), options=options)
+        cls.driver = headless_chromium(1024, 860, browser_log=True)
 
     @classmethod
     def tearDownClass(cls):

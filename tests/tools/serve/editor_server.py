@@ -1,12 +1,43 @@
 """Starts `qxtex serve` on a folder of its own and talks to it, for the
-server's tests and the browser test."""
+server's tests and the browser test; starts Debian's Chromium headless for
+the browser tests and the editor's benchmark."""
 import http.client
 import json
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
 import urllib.parse
+
+
+CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
+DRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+
+
+def chromium_available():
+    """Whether Chromium and its driver are installed."""
+    return os.access(CHROMIUM, os.X_OK) and os.access(DRIVER, os.X_OK)
+
+
+def headless_chromium(width, height, extra=(), browser_log=False):
+    """A Selenium driver of headless Chromium with a window of width x
+    height (needs python3-selenium); browser_log keeps the console's
+    messages for driver.get_log("browser")."""
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    arguments = ["--headless=new", "--disable-gpu", "--disable-dev-shm-usage",
+                 "--window-size=%d,%d" % (width, height), *extra]
+    # Chromium's sandbox refuses to start as root.
+    if os.geteuid() == 0:
+        arguments.append("--no-sandbox")
+    for argument in arguments:
+        options.add_argument(argument)
+    if browser_log:
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return webdriver.Chrome(service=Service(DRIVER), options=options)
 
 
 class EditorServer:

@@ -13,16 +13,13 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from editor_server import EditorServer  # noqa: E402
+from editor_server import EditorServer, chromium_available, headless_chromium  # noqa: E402
 
 QXTEX = None
-CHROMIUM = "/usr/bin/chromium"
-DRIVER = "/usr/bin/chromedriver"
 
 try:
     from PIL import Image
     from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
 except ImportError:
     webdriver = None
@@ -36,16 +33,8 @@ class MaterialViewTest(unittest.TestCase):
             f.write(subprocess.run([QXTEX, "info", "--json", "preset:cellular-stone"],
                                    check=True, capture_output=True, text=True).stdout)
         cls.server = EditorServer(QXTEX, cls.folder.name)
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        arguments = ["--headless=new", "--disable-gpu", "--disable-dev-shm-usage",
-                     "--window-size=1280,900", "--disable-background-networking",
-                     "--no-first-run"]
-        if hasattr(os, "geteuid") and os.geteuid() == 0:
-            arguments.append("--no-sandbox")  # Chromium does not start as root without it
-        for argument in arguments:
-            options.add_argument(argument)
-        cls.driver = webdriver.Chrome(service=Service(DRIVER), options=options)
+        cls.driver = headless_chromium(1280, 900, ["--disable-background-networking",
+                                                   "--no-first-run"])
 
     @classmethod
     def tearDownClass(cls):
@@ -147,7 +136,7 @@ class MaterialViewTest(unittest.TestCase):
 
 if __name__ == "__main__":
     QXTEX = sys.argv.pop(1)
-    if webdriver is None or not (os.path.exists(CHROMIUM) and os.path.exists(DRIVER)):
+    if webdriver is None or not chromium_available():
         print("skipped: Chromium, its driver or Selenium is missing")
         sys.exit(77)
     unittest.main()

@@ -231,33 +231,9 @@ TexturePtr textureOfRecipe(const Json &recipe, const ServedFolder &folder) {
 
 namespace {
 
-// The bytes of a PNG that rows writes with the writer it is given.
-std::string pngBytes(int16_t width, int16_t height, const char *origin, PngLayout layout,
-                     bool colour, const std::function<void(PngWriter &)> &rows) {
-  char *bytes = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&bytes, &size);
-  if (!out) fail(origin, "out of memory for the picture");
-  std::string png;
-  try {
-    PngWriter writer(out, width, height, origin, layout, 0, colour);
-    rows(writer);
-    writer.finish();
-    std::fclose(out);
-    out = nullptr;
-    png.assign(bytes, size);
-  } catch (...) {
-    if (out) std::fclose(out);
-    std::free(bytes);
-    throw;
-  }
-  std::free(bytes);
-  return png;
-}
-
 // The rows of map as PNG bytes.
 std::string pngOf(QX_PixMap *map, int16_t width, int16_t height) {
-  return pngBytes(width, height, "preview", PngLayout(8), true, [&](PngWriter &writer) {
+  return pngBytes(width, height, "preview", PngLayout(8), 0, true, [&](PngWriter &writer) {
     forEachRow(map, height, [&](const unsigned char *row) { writer.writeRow(row); });
   });
 }
@@ -314,7 +290,7 @@ std::string drawMapPng(QX_Texture *texture, int map, int16_t width, int16_t heig
     }
     if (range) *range = found;
   }
-  return pngBytes(width, height, "map", PngLayout(8, kind.channels, false), kind.colour,
+  return pngBytes(width, height, "map", PngLayout(8, kind.channels, false), 0, kind.colour,
                   [&](PngWriter &writer) {
                     for (int16_t y = 0; y < height; ++y)
                       writer.writeSamples(samples.data() + static_cast<size_t>(rowBytes) * y);
