@@ -667,7 +667,13 @@ function pinEditor(box, layer, i) {
   box.append(row);
 }
 
+// Renders overlap: one waits for the settings of a kind while a click starts
+// the next. Only the newest puts its panel up, so an older one that finishes
+// late never brings back the state before the click.
+let renderCount = 0;
+
 async function render() {
+  const mine = ++renderCount;
   layerList();
   $("qx-tile").checked = state.recipe.tile === true;
   const panel = $("qx-panel");
@@ -714,6 +720,7 @@ async function render() {
     await placeControls(box, "global", null, 0, () => state.recipe, [kSeedSetting]);
     fresh.append(box);
   }
+  if (mine !== renderCount) return;
   panel.replaceChildren(...fresh.childNodes);
   placeError();
   if (state.pinFocus) {
