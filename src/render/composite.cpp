@@ -5,14 +5,6 @@
 #include <cmath>
 
 namespace qx {
-namespace {
-
-// Channels above 1 become 1 first, then channels below 0 become 0.
-double clampChannel(double c) {
-  if (c > 1.0) c = 1.0;
-  if (c < 0.0) c = 0.0;
-  return c;
-}
 
 // Turns D's hue by the value of S, keeping D's saturation and value.
 void hueShift(const Rgba &s, Rgba *d) {
@@ -21,69 +13,6 @@ void hueShift(const Rgba &s, Rgba *d) {
   double h = dh.h + sh.v;
   if (h > 1.0) h = h - 1.0;
   hsvToRgb(h, dh.s, dh.v, &d->r, &d->g, &d->b);
-}
-
-} // namespace
-
-void compositeLayer(const Rgba &s, Rgba *d, int16_t mode) {
-  if (s.a == 0.0) return;
-  const Rgba o = *d;
-  switch (mode) {
-  case kTransferReplace:
-    d->r = s.r;
-    d->g = s.g;
-    d->b = s.b;
-    d->a = s.a;
-    break;
-  case kTransferBlend75:
-  case kTransferBlend50:
-  case kTransferBlend25: {
-    const double f = mode == kTransferBlend75 ? 0.75 : mode == kTransferBlend50 ? 0.5 : 0.25;
-    d->r = o.r + (s.r - o.r) * f;
-    d->g = o.g + (s.g - o.g) * f;
-    d->b = o.b + (s.b - o.b) * f;
-    break;
-  }
-  case kTransferAdd:
-    d->r = clampChannel(o.r + s.r);
-    d->g = clampChannel(o.g + s.g);
-    d->b = clampChannel(o.b + s.b);
-    break;
-  case kTransferSubtract:
-    d->r = clampChannel(o.r - s.r);
-    d->g = clampChannel(o.g - s.g);
-    d->b = clampChannel(o.b - s.b);
-    break;
-  case kTransferAddGrey:
-  case kTransferSubtractGrey: {
-    double m = (s.b + s.g + s.r) * 0.3333333333333333;
-    if (mode == kTransferSubtractGrey) m = -m;
-    d->r = clampChannel(o.r + m);
-    d->g = clampChannel(o.g + m);
-    d->b = clampChannel(o.b + m);
-    break;
-  }
-  case kTransferAddOffset:
-    d->r = clampChannel(o.r + (s.r - 0.5));
-    d->g = clampChannel(o.g + (s.g - 0.5));
-    d->b = clampChannel(o.b + (s.b - 0.5));
-    break;
-  case kTransferHueShift:
-    hueShift(s, d);
-    break;
-  case kTransferMultiply:
-    d->r = o.r * s.r;
-    d->g = o.g * s.g;
-    d->b = o.b * s.b;
-    break;
-  default:
-    return;
-  }
-  if (s.a == 1.0) return;
-  const double keep = 1.0 - s.a;
-  d->r = d->r + keep * (o.r - d->r);
-  d->g = d->g + keep * (o.g - d->g);
-  d->b = d->b + keep * (o.b - d->b);
 }
 
 Hsv rgbToHsv(double r, double g, double b) {

@@ -272,15 +272,8 @@ void heightGradients(Heights heights, const PointBatch &p, double step, double a
   }
 }
 
-// Folded noise at frequencies 1, 2 and 4, each octave at 1/f of the height.
 void wrinkleHeights(const PointBatch &p, double *h) {
-  Values x, y, z, v;
-  for (int i = 0; i < p.n; ++i) h[i] = 0.0;
-  for (double f = 1.0; f <= 4.0; f *= 2.0) {
-    for (int i = 0; i < p.n; ++i) x[i] = f * p.x[i], y[i] = f * p.y[i], z[i] = f * p.z[i];
-    noiseBatch({x, y, z, p.n, p.period}, v);
-    for (int i = 0; i < p.n; ++i) h[i] += triangleWave((0.5 - v[i]) / f);
-  }
+  foldedNoiseBatch(p, h);
 }
 
 void dentHeights(const PointBatch &p, double *h) {

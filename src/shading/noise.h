@@ -76,4 +76,13 @@ inline double triangleWave(double t) {
   return f < 0.5 ? 2.0 * f : 2.0 * (1.0 - f);
 }
 
+// Folded noise at frequencies 1, 2 and 4, each octave at 1/f of the height:
+// the relief of Wrinkles.
+inline double foldedNoise(double x, double y, double z, const LatticeBasis *period = nullptr) {
+  double h = 0.0;
+  for (double f = 1.0; f <= 4.0; f *= 2.0)
+    h += triangleWave((0.5 - noise(f * x, f * y, f * z, period)) / f);
+  return h;
+}
+
 } // namespace qx

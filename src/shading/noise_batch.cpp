@@ -52,4 +52,10 @@ void vectorTurbulenceBatch(const PointBatch &p, double *ox, double *oy, double *
   }
 }
 
+void foldedNoiseBatch(const PointBatch &p, double *out) {
+  LatticeTables t;
+  if (const NoiseKernels *k = kernels(&t, p)) return k->foldedNoise(t, p, out);
+  for (int i = 0; i < p.n; ++i) out[i] = foldedNoise(p.x[i], p.y[i], p.z[i], p.period);
+}
+
 } // namespace qx

@@ -10,12 +10,8 @@ namespace {
 
 constexpr double kNoiseStep = 0.05; // height-gradient step of Wrinkles and Dents
 
-// Folded noise at frequencies 1, 2 and 4, each octave at 1/f of the height.
 inline double wrinkleHeight(const Point3 &q, const LatticeBasis *period) {
-  double h = 0.0;
-  for (double f = 1.0; f <= 4.0; f *= 2.0)
-    h += triangleWave((0.5 - noise(f * q.x, f * q.y, f * q.z, period)) / f);
-  return h;
+  return foldedNoise(q.x, q.y, q.z, period);
 }
 
 // Pits where the noise is high: 1 - noise^3.

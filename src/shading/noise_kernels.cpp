@@ -68,6 +68,13 @@ struct CellV {
   VD dx[2], dy[2], dz[2];    // offsets of the points from the corners, per axis
 };
 
+// The corner hashes of the cell lane 0 lay in last, at one octave: the
+// vectors of a batch go along a row, so the next one mostly starts in it.
+struct LastCell {
+  int32_t x = -1, y = -1, z = -1;
+  int32_t h[8];
+};
+
 // The hash of a corner is H[H[H[x] ^ y] ^ z], the inner lookups shared by
 // the corners that have them in common; r[k] its low 8 bits.
 HWY_INLINE void hashCell(const int32_t *hash, int32_t ix, int32_t iy, int32_t iz, int32_t r[8]) {
@@ -149,7 +156,7 @@ HWY_NOINLINE void otherPeriodicCells(const LatticeTables &t, VI ix, VI iy, VI iz
   }
 }
 
-HWY_INLINE bool findCell(const LatticeTables &t, VD x, VD y, VD z, CellV &c) {
+HWY_INLINE bool findCell(const LatticeTables &t, VD x, VD y, VD z, CellV &c, LastCell &last) {
   const D d;
   AxisV ax, ay, az;
   const VD shift = hn::Set(d, kShift);
@@ -172,7 +179,11 @@ HWY_INLINE bool findCell(const LatticeTables &t, VD x, VD y, VD z, CellV &c) {
       if (!hn::AllTrue(di, same)) otherPeriodicCells(t, ax.full, ay.full, az.full, c);
   } else {
     const int32_t ix = hn::GetLane(ax.i), iy = hn::GetLane(ay.i), iz = hn::GetLane(az.i);
-    hashCell(t.hash, ix, iy, iz, c.h[0]);
+    if (ix != last.x || iy != last.y || iz != last.z) {
+      hashCell(t.hash, ix, iy, iz, last.h);
+      last.x = ix, last.y = iy, last.z = iz;
+    }
+    for (int k = 0; k < 8; ++k) c.h[0][k] = last.h[k];
     const auto same = hn::And(hn::And(hn::Eq(ax.i, hn::Set(di, ix)), hn::Eq(ay.i, hn::Set(di, iy))),
                               hn::Eq(az.i, hn::Set(di, iz)));
     if constexpr (kLanes > 1)
@@ -211,39 +222,41 @@ HWY_INLINE VD entry(const CellV &c, int k, const double *rtable, int j) {
 }
 
 // 0.5 r[0] + dx r[1] + dy r[2] + dz r[3] for corner k, the RTable entries
-// read from rtable + the corner's index.
-HWY_INLINE VD cornerValue(const CellV &c, int k, const double *rtable) {
-  const D d;
-  VD v = hn::Mul(hn::Set(d, 0.5), entry(c, k, rtable, 0));
+// read from rtable + the corner's index, 0.5 r[0] from the halved table.
+HWY_INLINE VD cornerValue(const CellV &c, int k, const double *rtable, const double *half) {
+  VD v = entry(c, k, half, 0);
   v = hn::Add(v, hn::Mul(c.dx[k >> 2], entry(c, k, rtable, 1)));
   v = hn::Add(v, hn::Mul(c.dy[(k >> 1) & 1], entry(c, k, rtable, 2)));
   v = hn::Add(v, hn::Mul(c.dz[k & 1], entry(c, k, rtable, 3)));
   return v;
 }
 
-HWY_INLINE bool clampedNoise(const LatticeTables &t, VD x, VD y, VD z, VD &out) {
+HWY_INLINE bool clampedNoise(const LatticeTables &t, VD x, VD y, VD z, VD &out, LastCell &last) {
   const D d;
   CellV c;
-  if (!findCell(t, x, y, z, c)) return false;
-  VD sum = hn::Zero(d);
-  HWY_UNROLL(8)
-  for (int k = 0; k < 8; ++k) sum = hn::Add(sum, hn::Mul(c.w[k], cornerValue(c, k, t.rtable)));
+  if (!findCell(t, x, y, z, c, last)) return false;
+  // The one-point sum starts from 0 + the first term, which differs from
+  // the first term only in the sign of a zero; adding 0.5 erases that.
+  VD sum = hn::Mul(c.w[0], cornerValue(c, 0, t.rtable, t.half));
+  HWY_UNROLL(7)
+  for (int k = 1; k < 8; ++k)
+    sum = hn::Add(sum, hn::Mul(c.w[k], cornerValue(c, k, t.rtable, t.half)));
   const VD v = hn::Add(sum, hn::Set(d, 0.5));
   const VD zero = hn::Zero(d), one = hn::Set(d, 1.0);
   out = hn::IfThenElse(hn::Lt(v, zero), zero, hn::IfThenElse(hn::Gt(v, one), one, v));
   return true;
 }
 
-HWY_INLINE bool vectorSum(const LatticeTables &t, VD x, VD y, VD z, VD s[3]) {
+HWY_INLINE bool vectorSum(const LatticeTables &t, VD x, VD y, VD z, VD s[3], LastCell &last) {
   const D d;
   CellV c;
-  if (!findCell(t, x, y, z, c)) return false;
+  if (!findCell(t, x, y, z, c, last)) return false;
   s[0] = s[1] = s[2] = hn::Zero(d);
   HWY_UNROLL(8)
   for (int k = 0; k < 8; ++k) {
-    s[0] = hn::Add(s[0], hn::Mul(c.w[k], cornerValue(c, k, t.rtable)));
-    s[1] = hn::Add(s[1], hn::Mul(c.w[k], cornerValue(c, k, t.rtable + 4)));
-    s[2] = hn::Add(s[2], hn::Mul(c.w[k], cornerValue(c, k, t.rtable + 8)));
+    s[0] = hn::Add(s[0], hn::Mul(c.w[k], cornerValue(c, k, t.rtable, t.half)));
+    s[1] = hn::Add(s[1], hn::Mul(c.w[k], cornerValue(c, k, t.rtable + 4, t.half + 4)));
+    s[2] = hn::Add(s[2], hn::Mul(c.w[k], cornerValue(c, k, t.rtable + 8, t.half + 8)));
   }
   return true;
 }
@@ -253,17 +266,17 @@ constexpr int kOctaves = 5;
 // One vector of points: false when the one-point functions must answer for
 // them (a coordinate outside the range of the split).
 HWY_INLINE bool noiseLanes(const LatticeTables &t, const double *x, const double *y,
-                           const double *z, double *out) {
+                           const double *z, double *out, LastCell *last) {
   const D d;
   VD v;
-  if (!clampedNoise(t, hn::LoadU(d, x), hn::LoadU(d, y), hn::LoadU(d, z), v)) return false;
+  if (!clampedNoise(t, hn::LoadU(d, x), hn::LoadU(d, y), hn::LoadU(d, z), v, last[0])) return false;
   hn::StoreU(v, d, out);
   return true;
 }
 
 // Octave k samples the point times 2^k, weighted by 2^-k.
 HWY_INLINE bool turbulenceLanes(const LatticeTables &t, const double *x, const double *y,
-                                const double *z, double *out) {
+                                const double *z, double *out, LastCell *last) {
   const D d;
   const VD px = hn::LoadU(d, x), py = hn::LoadU(d, y), pz = hn::LoadU(d, z);
   VD sum = hn::Zero(d);
@@ -271,7 +284,8 @@ HWY_INLINE bool turbulenceLanes(const LatticeTables &t, const double *x, const d
   for (int k = 0; k < kOctaves; ++k, s *= 0.5, m *= 2.0) {
     const VD vm = hn::Set(d, m);
     VD v;
-    if (!clampedNoise(t, hn::Mul(px, vm), hn::Mul(py, vm), hn::Mul(pz, vm), v)) return false;
+    if (!clampedNoise(t, hn::Mul(px, vm), hn::Mul(py, vm), hn::Mul(pz, vm), v, last[k]))
+      return false;
     sum = hn::Add(sum, hn::Mul(hn::Set(d, s), v));
   }
   hn::StoreU(sum, d, out);
@@ -279,10 +293,11 @@ HWY_INLINE bool turbulenceLanes(const LatticeTables &t, const double *x, const d
 }
 
 HWY_INLINE bool vectorNoiseLanes(const LatticeTables &t, const double *x, const double *y,
-                                 const double *z, double *ox, double *oy, double *oz) {
+                                 const double *z, double *ox, double *oy, double *oz,
+                                 LastCell *last) {
   const D d;
   VD v[3];
-  if (!vectorSum(t, hn::LoadU(d, x), hn::LoadU(d, y), hn::LoadU(d, z), v)) return false;
+  if (!vectorSum(t, hn::LoadU(d, x), hn::LoadU(d, y), hn::LoadU(d, z), v, last[0])) return false;
   hn::StoreU(v[0], d, ox);
   hn::StoreU(v[1], d, oy);
   hn::StoreU(v[2], d, oz);
@@ -290,7 +305,8 @@ HWY_INLINE bool vectorNoiseLanes(const LatticeTables &t, const double *x, const 
 }
 
 HWY_INLINE bool vectorTurbulenceLanes(const LatticeTables &t, const double *x, const double *y,
-                                      const double *z, double *ox, double *oy, double *oz) {
+                                      const double *z, double *ox, double *oy, double *oz,
+                                      LastCell *last) {
   const D d;
   const VD px = hn::LoadU(d, x), py = hn::LoadU(d, y), pz = hn::LoadU(d, z);
   VD sum[3] = {hn::Zero(d), hn::Zero(d), hn::Zero(d)};
@@ -298,7 +314,7 @@ HWY_INLINE bool vectorTurbulenceLanes(const LatticeTables &t, const double *x, c
   for (int k = 0; k < kOctaves; ++k, s *= 0.5, m *= 2.0) {
     const VD vm = hn::Set(d, m), vs = hn::Set(d, s);
     VD v[3];
-    if (!vectorSum(t, hn::Mul(px, vm), hn::Mul(py, vm), hn::Mul(pz, vm), v)) return false;
+    if (!vectorSum(t, hn::Mul(px, vm), hn::Mul(py, vm), hn::Mul(pz, vm), v, last[k])) return false;
     for (int a = 0; a < 3; ++a) sum[a] = hn::Add(sum[a], hn::Mul(vs, v[a]));
   }
   hn::StoreU(sum[0], d, ox);
@@ -307,15 +323,43 @@ HWY_INLINE bool vectorTurbulenceLanes(const LatticeTables &t, const double *x, c
   return true;
 }
 
-// The four primitives as Op types for overBatch: lanes answers a vector of
+// triangleWave in each lane, by its operations in its order.
+HWY_INLINE VD triangleWaveV(VD t) {
+  const D d;
+  const VD one = hn::Set(d, 1.0), half = hn::Set(d, 0.5), two = hn::Set(d, 2.0);
+  const VD up = hn::Sub(t, hn::Trunc(t));
+  const VD down = hn::Add(hn::Add(t, one), hn::Trunc(hn::Neg(t)));
+  const VD f = hn::IfThenElse(hn::Ge(t, hn::Zero(d)), up, down);
+  return hn::IfThenElse(hn::Lt(f, half), hn::Mul(two, f), hn::Mul(two, hn::Sub(one, f)));
+}
+
+HWY_INLINE bool foldedNoiseLanes(const LatticeTables &t, const double *x, const double *y,
+                                 const double *z, double *out, LastCell *last) {
+  const D d;
+  const VD px = hn::LoadU(d, x), py = hn::LoadU(d, y), pz = hn::LoadU(d, z);
+  VD h = hn::Zero(d);
+  int k = 0;
+  for (double f = 1.0; f <= 4.0; f *= 2.0, ++k) {
+    const VD vf = hn::Set(d, f);
+    VD v;
+    if (!clampedNoise(t, hn::Mul(vf, px), hn::Mul(vf, py), hn::Mul(vf, pz), v, last[k]))
+      return false;
+    h = hn::Add(h, triangleWaveV(hn::Div(hn::Sub(hn::Set(d, 0.5), v), vf)));
+  }
+  hn::StoreU(h, d, out);
+  return true;
+}
+
+// The five primitives as Op types for overBatch: lanes answers a vector of
 // points (false: the one-point function must), one answers point k. (Types
 // rather than lambdas, so that every function carries the target's
 // attributes with both compilers.)
 struct NoiseOp {
+  static constexpr int kCells = 1; // octaves, each with its last cell
   static constexpr int kOuts = 1;
-  static bool lanes(const LatticeTables &t, const double *x, const double *y, const double *z,
-                    double *const *o) {
-    return noiseLanes(t, x, y, z, o[0]);
+  HWY_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
+                               const double *z, double *const *o, LastCell *last) {
+    return noiseLanes(t, x, y, z, o[0], last);
   }
   static void one(const LatticeTables &t, double x, double y, double z, double *const *o,
                   size_t k) {
@@ -324,10 +368,11 @@ struct NoiseOp {
 };
 
 struct TurbulenceOp {
+  static constexpr int kCells = kOctaves; // octaves, each with its last cell
   static constexpr int kOuts = 1;
-  static bool lanes(const LatticeTables &t, const double *x, const double *y, const double *z,
-                    double *const *o) {
-    return turbulenceLanes(t, x, y, z, o[0]);
+  HWY_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
+                               const double *z, double *const *o, LastCell *last) {
+    return turbulenceLanes(t, x, y, z, o[0], last);
   }
   static void one(const LatticeTables &t, double x, double y, double z, double *const *o,
                   size_t k) {
@@ -336,10 +381,11 @@ struct TurbulenceOp {
 };
 
 struct VectorNoiseOp {
+  static constexpr int kCells = 1; // octaves, each with its last cell
   static constexpr int kOuts = 3;
-  static bool lanes(const LatticeTables &t, const double *x, const double *y, const double *z,
-                    double *const *o) {
-    return vectorNoiseLanes(t, x, y, z, o[0], o[1], o[2]);
+  HWY_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
+                               const double *z, double *const *o, LastCell *last) {
+    return vectorNoiseLanes(t, x, y, z, o[0], o[1], o[2], last);
   }
   static void one(const LatticeTables &t, double x, double y, double z, double *const *o,
                   size_t k) {
@@ -349,15 +395,29 @@ struct VectorNoiseOp {
 };
 
 struct VectorTurbulenceOp {
+  static constexpr int kCells = kOctaves; // octaves, each with its last cell
   static constexpr int kOuts = 3;
-  static bool lanes(const LatticeTables &t, const double *x, const double *y, const double *z,
-                    double *const *o) {
-    return vectorTurbulenceLanes(t, x, y, z, o[0], o[1], o[2]);
+  HWY_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
+                               const double *z, double *const *o, LastCell *last) {
+    return vectorTurbulenceLanes(t, x, y, z, o[0], o[1], o[2], last);
   }
   static void one(const LatticeTables &t, double x, double y, double z, double *const *o,
                   size_t k) {
     const Point3 v = qx::vectorTurbulence(x, y, z, t.period);
     o[0][k] = v.x, o[1][k] = v.y, o[2][k] = v.z;
+  }
+};
+
+struct FoldedNoiseOp {
+  static constexpr int kCells = 3; // octaves, each with its last cell
+  static constexpr int kOuts = 1;
+  HWY_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
+                               const double *z, double *const *o, LastCell *last) {
+    return foldedNoiseLanes(t, x, y, z, o[0], last);
+  }
+  static void one(const LatticeTables &t, double x, double y, double z, double *const *o,
+                  size_t k) {
+    o[0][k] = qx::foldedNoise(x, y, z, t.period);
   }
 };
 
@@ -368,11 +428,12 @@ template <typename Op>
 void overBatch(const LatticeTables &t, const PointBatch &p, double *const *outs) {
   constexpr int kOuts = Op::kOuts;
   const size_t n = p.n > 0 ? static_cast<size_t>(p.n) : 0;
+  LastCell last[Op::kCells];
   size_t i = 0;
   for (; i + kLanes <= n; i += kLanes) {
     double *at[kOuts];
     for (int a = 0; a < kOuts; ++a) at[a] = outs[a] + i;
-    if (Op::lanes(t, p.x + i, p.y + i, p.z + i, at)) continue;
+    if (Op::lanes(t, p.x + i, p.y + i, p.z + i, at, last)) continue;
     for (size_t k = i; k < i + kLanes; ++k) Op::one(t, p.x[k], p.y[k], p.z[k], outs, k);
   }
   if (i == n) return;
@@ -381,7 +442,7 @@ void overBatch(const LatticeTables &t, const PointBatch &p, double *const *outs)
   for (size_t k = 0; k < rest; ++k) x[k] = p.x[i + k], y[k] = p.y[i + k], z[k] = p.z[i + k];
   double *at[kOuts];
   for (int a = 0; a < kOuts; ++a) at[a] = o[a];
-  if (Op::lanes(t, x, y, z, at)) {
+  if (Op::lanes(t, x, y, z, at, last)) {
     for (int a = 0; a < kOuts; ++a)
       for (size_t k = 0; k < rest; ++k) outs[a][i + k] = o[a][k];
     return;
@@ -411,11 +472,16 @@ void vectorTurbulenceKernel(const LatticeTables &t, const PointBatch &p, double 
   overBatch<VectorTurbulenceOp>(t, p, outs);
 }
 
+void foldedNoiseKernel(const LatticeTables &t, const PointBatch &p, double *out) {
+  double *const outs[1] = {out};
+  overBatch<FoldedNoiseOp>(t, p, outs);
+}
+
 } // namespace
 
 extern const NoiseKernels kNoiseKernels;
 const NoiseKernels kNoiseKernels = {noiseKernel, turbulenceKernel, vectorNoiseKernel,
-                                    vectorTurbulenceKernel};
+                                    vectorTurbulenceKernel, foldedNoiseKernel};
 extern const NoiseKernels *const kNoiseKernelsOf;
 const NoiseKernels *const kNoiseKernelsOf = &kNoiseKernels;
 

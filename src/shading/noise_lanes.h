@@ -13,6 +13,10 @@ namespace qx {
 struct NoiseLanes {
   alignas(64) int32_t Hash[kHashTableSize]; // the hash table's entries
   const int16_t *From;                      // the hash table they were copied from; null: none
+  // RTable's entries halved (exactly: none is below the normal range), so
+  // that a corner's 0.5 r[0] is read rather than multiplied.
+  alignas(64) double HalfR[kRTableSize];
+  const double *HalfFrom; // the RTable they were halved from; null: none
 };
 
 // Written only by initNoiseTables (through widenHashTable).
@@ -20,6 +24,10 @@ extern NoiseLanes gNoiseLanes;
 
 // Copies hash (kHashTableSize entries, or null) into gNoiseLanes.
 void widenHashTable(const int16_t *hash);
+
+// Halves rtable (kRTableSize entries, or null) into gNoiseLanes, unless
+// halving some entry would round.
+void halveRTable(const double *rtable);
 
 // The corner hashes of the cells reduced lately over one lattice, kept for
 // later vectors, octaves and rows (reducing a cell costs more than hashing
@@ -36,6 +44,7 @@ struct CornerMemos {
 struct LatticeTables {
   const int32_t *hash;
   const double *rtable;
+  const double *half;         // rtable's entries halved
   const LatticeBasis *period; // null: the plain lattice
 };
 

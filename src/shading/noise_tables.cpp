@@ -105,6 +105,7 @@ int16_t initNoiseTables() {
   gNoiseTables.HashTable = buildHashTable();
   widenHashTable(gNoiseTables.HashTable);
   gNoiseTables.RTable = buildRTable();
+  halveRTable(gNoiseTables.RTable);
   auto *sine = static_cast<double *>(QX_ALLOC_PTR(kSineTableSize * sizeof(double)));
   gNoiseTables.SineTable = sine;
   if (!sine) {
