@@ -112,21 +112,7 @@ void spotsValues(const ColorLayer &, const PointBatch &points, double *t, Shadin
 
 void graniteValues(const ColorLayer &, const PointBatch &points, double *t,
                    ShadingContext &context) {
-  const PointBatch p = tilePoints(points, context);
-  constexpr int kGraniteOctaves = 6;
-  const int n = p.n;
-  Values x, y, z, v;
-  for (int i = 0; i < n; ++i) t[i] = 0.0;
-  double f = 1.0;
-  for (int k = 0; k < kGraniteOctaves; ++k, f *= 2.0) {
-    for (int i = 0; i < n; ++i) {
-      x[i] = 4.0 * p.x[i] * f;
-      y[i] = 4.0 * p.y[i] * f;
-      z[i] = 4.0 * p.z[i] * f;
-    }
-    noiseBatch({x, y, z, n, p.period}, v);
-    for (int i = 0; i < n; ++i) t[i] += std::fabs(0.5 - v[i]) / f;
-  }
+  graniteNoiseBatch(tilePoints(points, context), t);
 }
 
 void agateValues(const ColorLayer &layer, const PointBatch &points, double *t,

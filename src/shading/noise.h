@@ -76,6 +76,17 @@ inline double triangleWave(double t) {
   return f < 0.5 ? 2.0 * f : 2.0 * (1.0 - f);
 }
 
+// Six octaves of noise folded about 0.5: octave k samples 4 * 2^k * (x, y,
+// z) and weighs by 2^-k (powers of two, so the order of the factors does not
+// change the bits); the sum stays within 0..0.984375. Granite's value.
+inline double graniteNoise(double x, double y, double z, const LatticeBasis *period = nullptr) {
+  x = 4.0 * x, y = 4.0 * y, z = 4.0 * z;
+  double t = 0.0, f = 1.0;
+  for (int k = 0; k < 6; ++k, f *= 2.0)
+    t += std::fabs(0.5 - noise(x * f, y * f, z * f, period)) / f;
+  return t;
+}
+
 // Folded noise at frequencies 1, 2 and 4, each octave at 1/f of the height:
 // the relief of Wrinkles.
 inline double foldedNoise(double x, double y, double z, const LatticeBasis *period = nullptr) {

@@ -58,4 +58,10 @@ void foldedNoiseBatch(const PointBatch &p, double *out) {
   for (int i = 0; i < p.n; ++i) out[i] = foldedNoise(p.x[i], p.y[i], p.z[i], p.period);
 }
 
+void graniteNoiseBatch(const PointBatch &p, double *out) {
+  LatticeTables t;
+  if (const NoiseKernels *k = kernels(&t, p)) return k->graniteNoise(t, p, out);
+  for (int i = 0; i < p.n; ++i) out[i] = graniteNoise(p.x[i], p.y[i], p.z[i], p.period);
+}
+
 } // namespace qx

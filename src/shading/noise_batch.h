@@ -26,5 +26,6 @@ void turbulenceBatch(const PointBatch &p, double *out);
 void vectorNoiseBatch(const PointBatch &p, double *ox, double *oy, double *oz);
 void vectorTurbulenceBatch(const PointBatch &p, double *ox, double *oy, double *oz);
 void foldedNoiseBatch(const PointBatch &p, double *out);
+void graniteNoiseBatch(const PointBatch &p, double *out);
 
 } // namespace qx

@@ -344,13 +344,35 @@ HWY_INLINE bool foldedNoiseLanes(const LatticeTables &t, const double *x, const 
     VD v;
     if (!clampedNoise(t, hn::Mul(vf, px), hn::Mul(vf, py), hn::Mul(vf, pz), v, last[k]))
       return false;
-    h = hn::Add(h, triangleWaveV(hn::Div(hn::Sub(hn::Set(d, 0.5), v), vf)));
+    // v lies in 0..1, so 0.5 - v is 0 or at least 2^-54 across and a
+    // quotient by a power of two is the product by its inverse.
+    h = hn::Add(h, triangleWaveV(hn::Mul(hn::Sub(hn::Set(d, 0.5), v), hn::Set(d, 1.0 / f))));
   }
   hn::StoreU(h, d, out);
   return true;
 }
 
-// The five primitives as Op types for overBatch: lanes answers a vector of
+HWY_INLINE bool graniteNoiseLanes(const LatticeTables &t, const double *x, const double *y,
+                                  const double *z, double *out, LastCell *last) {
+  const D d;
+  const VD four = hn::Set(d, 4.0), half = hn::Set(d, 0.5);
+  const VD px = hn::Mul(four, hn::LoadU(d, x)), py = hn::Mul(four, hn::LoadU(d, y)),
+           pz = hn::Mul(four, hn::LoadU(d, z));
+  VD sum = hn::Zero(d);
+  double f = 1.0;
+  for (int k = 0; k < 6; ++k, f *= 2.0) {
+    const VD vf = hn::Set(d, f);
+    VD v;
+    if (!clampedNoise(t, hn::Mul(px, vf), hn::Mul(py, vf), hn::Mul(pz, vf), v, last[k]))
+      return false;
+    // As in foldedNoiseLanes: the quotient by 2^k is the product by 2^-k.
+    sum = hn::Add(sum, hn::Mul(hn::Abs(hn::Sub(half, v)), hn::Set(d, 1.0 / f)));
+  }
+  hn::StoreU(sum, d, out);
+  return true;
+}
+
+// The six primitives as Op types for overBatch: lanes answers a vector of
 // points (false: the one-point function must), one answers point k. (Types
 // rather than lambdas, so that every function carries the target's
 // attributes with both compilers.)
@@ -421,6 +443,19 @@ struct FoldedNoiseOp {
   }
 };
 
+struct GraniteNoiseOp {
+  static constexpr int kCells = 6; // octaves, each with its last cell
+  static constexpr int kOuts = 1;
+  HWY_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
+                               const double *z, double *const *o, LastCell *last) {
+    return graniteNoiseLanes(t, x, y, z, o[0], last);
+  }
+  static void one(const LatticeTables &t, double x, double y, double z, double *const *o,
+                  size_t k) {
+    o[0][k] = qx::graniteNoise(x, y, z, t.period);
+  }
+};
+
 // The batch a vector at a time; the last, partial vector is padded with the
 // origin and only its own points are written. A vector that Op::lanes
 // refuses is answered point by point.
@@ -477,11 +512,17 @@ void foldedNoiseKernel(const LatticeTables &t, const PointBatch &p, double *out)
   overBatch<FoldedNoiseOp>(t, p, outs);
 }
 
+void graniteNoiseKernel(const LatticeTables &t, const PointBatch &p, double *out) {
+  double *const outs[1] = {out};
+  overBatch<GraniteNoiseOp>(t, p, outs);
+}
+
 } // namespace
 
 extern const NoiseKernels kNoiseKernels;
-const NoiseKernels kNoiseKernels = {noiseKernel, turbulenceKernel, vectorNoiseKernel,
-                                    vectorTurbulenceKernel, foldedNoiseKernel};
+const NoiseKernels kNoiseKernels = {noiseKernel,       turbulenceKernel,
+                                    vectorNoiseKernel, vectorTurbulenceKernel,
+                                    foldedNoiseKernel, graniteNoiseKernel};
 extern const NoiseKernels *const kNoiseKernelsOf;
 const NoiseKernels *const kNoiseKernelsOf = &kNoiseKernels;
 

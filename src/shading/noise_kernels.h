@@ -21,6 +21,7 @@ struct NoiseKernels {
   void (*vectorTurbulence)(const LatticeTables &tables, const PointBatch &p, double *ox, double *oy,
                            double *oz);
   void (*foldedNoise)(const LatticeTables &tables, const PointBatch &p, double *out);
+  void (*graniteNoise)(const LatticeTables &tables, const PointBatch &p, double *out);
 };
 
 // The kernels of target; null for kScalar and for a target the build has no

@@ -134,12 +134,13 @@ protected:
     constexpr double kUntouched = -12345.0;
     const qx::PointBatch p{s.x.data(), s.y.data(), s.z.data(), n};
     std::vector<double> a(kNoiseBatch + 1, kUntouched), b(a), c(a), d(a), e(a), f(a), g(a), h(a),
-        w(a);
+        w(a), r(a);
     qx::noiseBatch(p, a.data());
     qx::turbulenceBatch(p, b.data());
     qx::vectorNoiseBatch(p, c.data(), d.data(), e.data());
     qx::vectorTurbulenceBatch(p, f.data(), g.data(), h.data());
     qx::foldedNoiseBatch(p, w.data());
+    qx::graniteNoiseBatch(p, r.data());
     for (int i = 0; i < n; ++i) {
       const double x = s.x[i], y = s.y[i], z = s.z[i];
       SCOPED_TRACE(testing::Message()
@@ -154,8 +155,9 @@ protected:
       ASSERT_EQ(bits(g[i]), bits(vt.y)) << "vectorTurbulence.y";
       ASSERT_EQ(bits(h[i]), bits(vt.z)) << "vectorTurbulence.z";
       ASSERT_EQ(bits(w[i]), bits(qx::foldedNoise(x, y, z))) << "foldedNoise " << w[i];
+      ASSERT_EQ(bits(r[i]), bits(qx::graniteNoise(x, y, z))) << "graniteNoise " << r[i];
     }
-    for (const std::vector<double> *out : {&a, &b, &c, &d, &e, &f, &g, &h, &w})
+    for (const std::vector<double> *out : {&a, &b, &c, &d, &e, &f, &g, &h, &w, &r})
       for (int i = n; i <= kNoiseBatch; ++i) ASSERT_EQ((*out)[i], kUntouched) << "wrote past n";
   }
 
