@@ -69,9 +69,11 @@ void hueShift(const Rgba &s, Rgba *d);
     d->g = clampChannel(o.g + (s.g - 0.5));
     d->b = clampChannel(o.b + (s.b - 0.5));
     break;
-  case kTransferHueShift:
-    hueShift(s, d);
-    break;
+  case kTransferHueShift: {
+    // A copy of its own, so that S never has to live in memory.
+    const Rgba layer = s;
+    hueShift(layer, d);
+  } break;
   case kTransferMultiply:
     d->r = o.r * s.r;
     d->g = o.g * s.g;

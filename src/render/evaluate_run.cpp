@@ -113,12 +113,19 @@ void layerInRun(const Texture *texture, SampleState &s, ShadingContext &context,
   PixMap *holder = state->cacheHolder;
   const bool cached = holder && holder->useCaches && index < holder->cacheCount;
   for (int i = 0; i < run.n; ++i) {
-    Rgba c = ClearColor;
-    colorMapGetColor(layer->colorMap, value[i], &c);
+    // The colour is worked on as a value: the lookup and the cache each
+    // have a copy of their own in memory, so that the compositing never
+    // reads back, two at a time, fields just stored one by one.
+    Rgba looked = ClearColor;
+    colorMapGetColor(layer->colorMap, value[i], &looked);
+    Rgba c = looked;
     c.r = c.r < 0.0 ? 0.0 : c.r > 1.0 ? 1.0 : c.r;
     c.g = c.g < 0.0 ? 0.0 : c.g > 1.0 ? 1.0 : c.g;
     c.b = c.b < 0.0 ? 0.0 : c.b > 1.0 ? 1.0 : c.b;
-    if (cached) cacheWrite(holder, index, run.column[i], run.row, c);
+    if (cached) {
+      const Rgba kept = c;
+      cacheWrite(holder, index, run.column[i], run.row, kept);
+    }
     compositeLayer(c, &run.colour[i], layer->transferMode);
     s.layerColor = c;
   }
