@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -859,6 +860,35 @@ class EditorPageTest(unittest.TestCase):
             self.assertEqual(self.saved("once-out.json")["lights"][0]["Location"][0], -5)
         finally:
             d.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", doubled)
+
+    def test_a_panel_drawn_late_never_covers_a_later_one(self):
+        """A panel waiting for its settings from a busy server does not come
+        up over the panel of a later click: here the bump's settings come a
+        second and a half late, and the layer tab is clicked meanwhile."""
+        d = self.driver
+        late = d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            const fetched = window.fetch;
+            window.qxLate = 0;
+            window.fetch = async (...args) => {
+              const answer = await fetched(...args);
+              if (String(args[0]).startsWith('/api/settings?scope=bump')) {
+                await new Promise((r) => setTimeout(r, 1500));
+                window.qxLate += 1;
+              }
+              return answer;
+            };"""})
+        try:
+            self.write("late.json", json.loads(run("info", "--json", "preset:marble")))
+            self.load("&file=late.json")
+            d.find_element(By.CSS_SELECTOR, '[data-qx-tab="bump"]').click()
+            d.find_element(By.CSS_SELECTOR, '[data-qx-tab="layer"]').click()
+            WebDriverWait(d, 20).until(lambda d: d.execute_script("return window.qxLate") >= 1)
+            time.sleep(0.5)
+            panel = d.find_element(By.ID, "qx-panel")
+            self.assertTrue(panel.find_elements(By.CSS_SELECTOR, '[data-qx-attr="Color Shader Type"]'))
+            self.assertFalse(panel.find_elements(By.CSS_SELECTOR, '[data-qx-attr="Bump Shader Type"]'))
+        finally:
+            d.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", late)
 
     def test_every_control_is_labelled_and_tagged(self):
         d = self.driver
