@@ -32,6 +32,21 @@ using VL = hn::Vec<DL>;
 
 constexpr size_t kLanes = HWY_LANES(double);
 
+// The Ops' vector functions go inline into their batch loop, where the
+// compiler can keep the tables and the memo in registers. Under a sanitizer
+// that makes the file several times slower to build, for no use: the choice
+// is the compiler's there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QX_LANES_INLINE inline
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QX_LANES_INLINE inline
+#endif
+#endif
+#ifndef QX_LANES_INLINE
+#define QX_LANES_INLINE HWY_INLINE
+#endif
+
 constexpr double kShift = 10000.0;
 
 // One axis of a cell, all lanes: the low 12 bits of the integer part, taken
@@ -379,8 +394,8 @@ HWY_INLINE bool graniteNoiseLanes(const LatticeTables &t, const double *x, const
 struct NoiseOp {
   static constexpr int kCells = 1; // octaves, each with its last cell
   static constexpr int kOuts = 1;
-  HWY_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
-                               const double *z, double *const *o, LastCell *last) {
+  QX_LANES_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
+                                    const double *z, double *const *o, LastCell *last) {
     return noiseLanes(t, x, y, z, o[0], last);
   }
   static void one(const LatticeTables &t, double x, double y, double z, double *const *o,
@@ -392,8 +407,8 @@ struct NoiseOp {
 struct TurbulenceOp {
   static constexpr int kCells = kOctaves; // octaves, each with its last cell
   static constexpr int kOuts = 1;
-  HWY_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
-                               const double *z, double *const *o, LastCell *last) {
+  QX_LANES_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
+                                    const double *z, double *const *o, LastCell *last) {
     return turbulenceLanes(t, x, y, z, o[0], last);
   }
   static void one(const LatticeTables &t, double x, double y, double z, double *const *o,
@@ -405,8 +420,8 @@ struct TurbulenceOp {
 struct VectorNoiseOp {
   static constexpr int kCells = 1; // octaves, each with its last cell
   static constexpr int kOuts = 3;
-  HWY_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
-                               const double *z, double *const *o, LastCell *last) {
+  QX_LANES_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
+                                    const double *z, double *const *o, LastCell *last) {
     return vectorNoiseLanes(t, x, y, z, o[0], o[1], o[2], last);
   }
   static void one(const LatticeTables &t, double x, double y, double z, double *const *o,
@@ -419,8 +434,8 @@ struct VectorNoiseOp {
 struct VectorTurbulenceOp {
   static constexpr int kCells = kOctaves; // octaves, each with its last cell
   static constexpr int kOuts = 3;
-  HWY_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
-                               const double *z, double *const *o, LastCell *last) {
+  QX_LANES_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
+                                    const double *z, double *const *o, LastCell *last) {
     return vectorTurbulenceLanes(t, x, y, z, o[0], o[1], o[2], last);
   }
   static void one(const LatticeTables &t, double x, double y, double z, double *const *o,
@@ -433,8 +448,8 @@ struct VectorTurbulenceOp {
 struct FoldedNoiseOp {
   static constexpr int kCells = 3; // octaves, each with its last cell
   static constexpr int kOuts = 1;
-  HWY_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
-                               const double *z, double *const *o, LastCell *last) {
+  QX_LANES_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
+                                    const double *z, double *const *o, LastCell *last) {
     return foldedNoiseLanes(t, x, y, z, o[0], last);
   }
   static void one(const LatticeTables &t, double x, double y, double z, double *const *o,
@@ -446,8 +461,8 @@ struct FoldedNoiseOp {
 struct GraniteNoiseOp {
   static constexpr int kCells = 6; // octaves, each with its last cell
   static constexpr int kOuts = 1;
-  HWY_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
-                               const double *z, double *const *o, LastCell *last) {
+  QX_LANES_INLINE static bool lanes(const LatticeTables &t, const double *x, const double *y,
+                                    const double *z, double *const *o, LastCell *last) {
     return graniteNoiseLanes(t, x, y, z, o[0], last);
   }
   static void one(const LatticeTables &t, double x, double y, double z, double *const *o,
