@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from editor_server import EditorServer, chromium_available, headless_chromium  # noqa: E402
 try:
     from PIL import Image
-    from selenium.common.exceptions import UnexpectedAlertPresentException
+    from selenium.common.exceptions import TimeoutException, UnexpectedAlertPresentException
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.actions.action_builder import ActionBuilder
     from selenium.webdriver.common.by import By
@@ -1218,8 +1218,17 @@ class EditorPageTest(unittest.TestCase):
         self.assertEqual(current(), ["true", "false"])
         self.wait_done()
         # Delete deletes the chosen pin; Ctrl+Z brings it back, Ctrl+Shift+Z takes it again.
-        d.find_element(By.CSS_SELECTOR, '.pins [data-qx-pin="1"]').click()
-        WebDriverWait(d, 20).until(lambda d: d.find_elements(By.CSS_SELECTOR, "input[data-qx-pin-at]"))
+        # The pin is chosen from the pin list: the keys are under test here,
+        # the marker's click in the tests of the colour map.
+        self.focus_body()
+        self.wait_done()
+        self.set_value(d.find_element(By.ID, "qx-pin-list"), "1")
+        try:
+            WebDriverWait(d, 20).until(lambda d: d.find_elements(By.CSS_SELECTOR, "input[data-qx-pin-at]"))
+        except TimeoutException:
+            self.shot("pin-not-chosen")
+            self.fail("no pin chosen; the panel shows: "
+                      + d.find_element(By.ID, "qx-panel").text[:300].replace("\n", " | "))
         self.focus_body()
         before = self.edits()
         self.keys(Keys.DELETE)
