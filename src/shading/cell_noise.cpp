@@ -61,10 +61,10 @@ inline CellSite siteAt(RandomState &random, const Corner &c, const LatticeBasis 
   return site;
 }
 
-// The next value of the generator, as qx::rand draws it.
-inline int32_t draw(uint32_t &next) {
-  next = next * 1103515245u + 12345u;
-  return static_cast<int32_t>((next / 65536u) % 32768u);
+// The 81 neighbours of a cell: the offsets -2..2 on each axis with at most
+// one of them at -2 or 2.
+constexpr bool isNeighbour(int dx, int dy, int dz) {
+  return (dx == 2 || dx == -2) + (dy == 2 || dy == -2) + (dz == 2 || dz == -2) <= 1;
 }
 
 // Corners within this bound keep every neighbour's corner (corner - 2 ..
@@ -81,23 +81,22 @@ void drawNeighbours(RandomState &random, const int16_t *table, const Corner &cor
   const int32_t ix = static_cast<int32_t>(corner.x), iy = static_cast<int32_t>(corner.y),
                 iz = static_cast<int32_t>(corner.z);
   int32_t count = 0;
-  uint32_t next = random.next;
+  RandomState r = random;
   for (int dx = -2; dx <= 2; ++dx) {
     const int32_t hx = table[(ix + dx) & 4095];
     for (int dy = -2; dy <= 2; ++dy) {
       const int32_t hxy = table[hx ^ ((iy + dy) & 4095)];
       for (int dz = -2; dz <= 2; ++dz) {
-        int edges = (dx == 2 || dx == -2) + (dy == 2 || dy == -2) + (dz == 2 || dz == -2);
-        if (edges > 1) continue;
-        next = static_cast<uint32_t>(table[hxy ^ ((iz + dz) & 4095)]);
+        if (!isNeighbour(dx, dy, dz)) continue;
+        qx::srand(r, static_cast<uint32_t>(table[hxy ^ ((iz + dz) & 4095)]));
         Point3 &p = points[count++];
-        p.x = (corner.x + dx) + (draw(next) % 10000) * 0.0001;
-        p.y = (corner.y + dy) + (draw(next) % 10000) * 0.0001;
-        p.z = (corner.z + dz) + (draw(next) % 10000) * 0.0001;
+        p.x = (corner.x + dx) + (qx::rand(r) % 10000) * 0.0001;
+        p.y = (corner.y + dy) + (qx::rand(r) % 10000) * 0.0001;
+        p.z = (corner.z + dz) + (qx::rand(r) % 10000) * 0.0001;
       }
     }
   }
-  random.next = next;
+  random = r;
 }
 
 // The neighbours are taken from the cell's corner, not from the sample point,
@@ -114,8 +113,7 @@ void rebuild(RandomState &random, CellList &list, const Corner &corner, int32_t 
     for (int dx = -2; dx <= 2; ++dx)
       for (int dy = -2; dy <= 2; ++dy)
         for (int dz = -2; dz <= 2; ++dz) {
-          int edges = (dx == 2 || dx == -2) + (dy == 2 || dy == -2) + (dz == 2 || dz == -2);
-          if (edges > 1) continue;
+          if (!isNeighbour(dx, dy, dz)) continue;
           points[count++] =
               siteAt(random, {corner.x + dx, corner.y + dy, corner.z + dz}, period).point;
         }
@@ -131,7 +129,7 @@ void rebuild(RandomState &random, CellList &list, const Corner &corner, int32_t 
 // its hash, not its point).
 inline void seedAsDrawn(RandomState &random, int32_t h) {
   qx::srand(random, static_cast<uint32_t>(h));
-  for (int i = 0; i < 3; ++i) random.next = random.next * 1103515245u + 12345u;
+  for (int i = 0; i < 3; ++i) qx::rand(random);
 }
 
 inline bool holds(const CellList &list, const Corner &c, int32_t hash, const LatticeBasis *period) {
@@ -178,8 +176,7 @@ void setCellPoints(CellList &list, const CellCorner &corner, const Point3 *point
   for (int dx = -2; dx <= 2; ++dx)
     for (int dy = -2; dy <= 2; ++dy)
       for (int dz = -2; dz <= 2; ++dz) {
-        int edges = (dx == 2 || dx == -2) + (dy == 2 || dy == -2) + (dz == 2 || dz == -2);
-        if (edges > 1) continue;
+        if (!isNeighbour(dx, dy, dz)) continue;
         // Group 0 is the block; 1 + 2 axis + (side above) a face.
         const int group = dx == -2   ? 1
                           : dx == 2  ? 2

@@ -16,10 +16,16 @@ struct RandomState {
 };
 
 // Restarts the sequence.
-void srand(RandomState &random, uint32_t seed);
+inline void srand(RandomState &random, uint32_t seed) {
+  random.next = seed;
+}
 
 // Next value of the sequence, 0..32767:
 // next = next * 1103515245 + 12345; value = (next / 65536) % 32768.
-int32_t rand(RandomState &random);
+// Inline: a cell list draws 243 values as it is built.
+inline int32_t rand(RandomState &random) {
+  random.next = random.next * 1103515245u + 12345u;
+  return static_cast<int32_t>((random.next / 65536u) % 32768u);
+}
 
 } // namespace qx
